@@ -1,0 +1,34 @@
+// The stand-in host's control interface, for glavro.exe and the tests.
+// GLAVRO.dll exports GlavroControl by name; it is not a plug-in service.
+#pragma once
+
+struct GlavroControlApi {
+    int version;
+    // Starts the host on a data directory (created when missing). nullptr on
+    // success, else a one-line reason.
+    const char* (*start)(const char* data_dir);
+    // Applies one setting NAME=VALUE (see the README); nullptr or a reason.
+    const char* (*set)(const char* name, const char* value);
+    // Arms a failure: SERVICE[:K[:N]]; nullptr or a reason.
+    const char* (*fail)(const char* spec);
+    // Forgets every armed failure and the call counts.
+    void (*clear_failures)();
+    // Writes a line (UTF-8) to the output and the transcript.
+    void (*say)(const char* utf8);
+    // Everything shown since start (UTF-8).
+    const char* (*transcript)();
+    void (*clear_transcript)();
+    // Number of live blocks of the checking allocator, and of faults it saw
+    // (double free, foreign pointer, overwritten guard).
+    int (*live_blocks)();
+    int (*heap_faults)();
+    // Reports leaks and faults to the output; answers their total.
+    int (*stop)();
+    // The host's current data directory.
+    const char* (*data_directory)();
+    // Runs item N (1-based) of the registered menu; answers 0 and the
+    // handler's answer, or -1 when there is no such item.
+    int (*run_menu_item)(int n, int* answer);
+};
+
+using GlavroControlFn = const GlavroControlApi* (*)();

@@ -1,0 +1,134 @@
+// The exported entries of GLAVRO.dll and their "not provided yet" answers.
+#include <cstring>
+
+#include "failures.h"
+#include "host.h"
+#include "registry.h"
+
+namespace {
+
+template <class R>
+R Answer(auto value) {
+    if constexpr (std::is_void_v<R>)
+        return;
+    else
+        return static_cast<R>(value);
+}
+
+template <int Pos, class Sig, auto Fail>
+struct NotProvided;
+
+template <int Pos, class R, class... A, auto Fail>
+struct NotProvided<Pos, R(A...), Fail> {
+    static R call(A...) {
+        glavro::NoteNotProvided(Pos);
+        return Answer<R>(Fail);
+    }
+    static R fail(A...) { return Answer<R>(Fail); }
+};
+
+template <int Pos, class R, class... A, auto Fail>
+struct NotProvided<Pos, R(A..., ...), Fail> {
+    static R call(A..., ...) {
+        glavro::NoteNotProvided(Pos);
+        return Answer<R>(Fail);
+    }
+    static R fail(A..., ...) { return Answer<R>(Fail); }
+};
+
+// thiscall members without arguments of their own.
+template <int Pos>
+struct NotProvidedMember {
+    static int GLAVRO_THISCALL call(void*) {
+        glavro::NoteNotProvided(Pos);
+        return 0;
+    }
+    static int GLAVRO_THISCALL fail(void*) { return 0; }
+};
+template <int Pos>
+struct NotProvidedConstructor {
+    static void* GLAVRO_THISCALL call(void* self) {
+        glavro::NoteNotProvided(Pos);
+        return self;
+    }
+    static void* GLAVRO_THISCALL fail(void* self) { return self; }
+};
+
+}  // namespace
+
+#define NOT_PROVIDED_C(poz, sig, porazka) reinterpret_cast<void*>(&NotProvided<poz, sig, porazka>::call)
+#define NOT_PROVIDED_M(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::call)
+#define NOT_PROVIDED_D(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::call)
+#define NOT_PROVIDED_K(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedConstructor<poz>::call)
+
+void* GlavroImpl[sdk::kServiceCount] = {
+#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) NOT_PROVIDED_##forma(poz, sig, porazka),
+#include "../sdk/host_services.inc"
+#undef HOST_SERVICE
+};
+
+#define FAIL_C(poz, sig, porazka) reinterpret_cast<void*>(&NotProvided<poz, sig, porazka>::fail)
+#define FAIL_M(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::fail)
+#define FAIL_D(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::fail)
+#define FAIL_K(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedConstructor<poz>::fail)
+
+// What an injected failure answers: the service's failure value, silently.
+extern "C" void* const GlavroFailAnswer[sdk::kServiceCount];
+void* const GlavroFailAnswer[sdk::kServiceCount] = {
+#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) FAIL_##forma(poz, sig, porazka),
+#include "../sdk/host_services.inc"
+#undef HOST_SERVICE
+};
+
+// One exported entry per position. It counts the call for fault injection
+// and either answers the service's failure or jumps on with every register
+// and argument untouched.
+#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka)             \
+    asm(".text\n"                                                        \
+        ".globl _GlavroEntry_" #poz "\n"                                 \
+        "_GlavroEntry_" #poz ":\n"                                       \
+        "    pushl %ecx\n"                                               \
+        "    pushl %edx\n"                                               \
+        "    pushl $" #poz "\n"                                          \
+        "    call _GlavroShouldFail\n"                                   \
+        "    addl $4, %esp\n"                                            \
+        "    popl %edx\n"                                                \
+        "    popl %ecx\n"                                                \
+        "    testl %eax, %eax\n"                                         \
+        "    jne 1f\n"                                                   \
+        "    jmp *_GlavroImpl+(4*" #poz ")\n"                            \
+        "1:  jmp *_GlavroFailAnswer+(4*" #poz ")\n");
+#include "../sdk/host_services.inc"
+#undef HOST_SERVICE
+
+namespace glavro {
+
+namespace {
+struct ServiceInfo {
+    int ordinal;
+    const char* name;
+};
+constexpr ServiceInfo kServices[] = {
+#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) {ord, #nazwa},
+#include "../sdk/host_services.inc"
+#undef HOST_SERVICE
+};
+static_assert(sizeof kServices / sizeof kServices[0] == sdk::kServiceCount);
+}  // namespace
+
+int OrdinalAt(int position) {
+    return position >= 0 && position < sdk::kServiceCount ? kServices[position].ordinal : 0;
+}
+
+const char* NameAt(int position) {
+    return position >= 0 && position < sdk::kServiceCount ? kServices[position].name : "";
+}
+
+int PositionOfName(const char* name) {
+    for (int i = 0; i < sdk::kServiceCount; ++i)
+        if (std::strcmp(kServices[i].name, name) == 0)
+            return i;
+    return -1;
+}
+
+}  // namespace glavro

@@ -1,0 +1,75 @@
+#include "failures.h"
+
+#include <cstdlib>
+#include <vector>
+
+#include "registry.h"
+
+namespace glavro {
+namespace {
+
+struct Armed {
+    int position;
+    long first;  // 1-based call number of the first failing call
+    long last;   // last failing call number
+};
+
+std::vector<Armed> g_armed;
+long g_calls[sdk::kServiceCount];
+
+bool ParseCount(const std::string& text, long& out) {
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (*end != '\0' || v < 0)
+        return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+std::string ArmFailure(const std::string& spec) {
+    std::string name = spec, rest;
+    if (auto c = spec.find(':'); c != std::string::npos) {
+        name = spec.substr(0, c);
+        rest = spec.substr(c + 1);
+    }
+    int position = PositionOfName(name.c_str());
+    if (position < 0)
+        return "unknown service '" + name + "' in --fail " + spec;
+    long k = 1, n = 0;
+    if (!rest.empty()) {
+        std::string ks = rest, ns;
+        if (auto c = rest.find(':'); c != std::string::npos) {
+            ks = rest.substr(0, c);
+            ns = rest.substr(c + 1);
+            if (!ParseCount(ns, n))
+                return "bad count N in --fail " + spec;
+        }
+        if (!ParseCount(ks, k) || k < 1)
+            return "bad call number K in --fail " + spec;
+    }
+    g_armed.push_back({position, k, k + n});
+    return {};
+}
+
+void ClearFailures() {
+    g_armed.clear();
+    for (long& c : g_calls)
+        c = 0;
+}
+
+}  // namespace glavro
+
+extern "C" int GlavroShouldFail(int position) {
+    using namespace glavro;
+    if (position < 0 || position >= sdk::kServiceCount)
+        return 0;
+    long call = ++g_calls[position];
+    for (const Armed& a : g_armed)
+        if (a.position == position && call >= a.first && call <= a.last)
+            return 1;
+    return 0;
+}

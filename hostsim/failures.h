@@ -1,0 +1,11 @@
+// Fault injection: the K-th call of a service and the N after it fail.
+#pragma once
+#include <string>
+
+extern "C" int GlavroShouldFail(int position);
+
+namespace glavro {
+// spec is SERVICE[:K[:N]]; answers an empty text or the reason it was refused.
+std::string ArmFailure(const std::string& spec);
+void ClearFailures();
+}  // namespace glavro

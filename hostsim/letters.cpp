@@ -1,0 +1,138 @@
+#include "letters.h"
+
+#include <cstring>
+
+#include "registry.h"
+#include "sdk/mazovia.h"
+
+namespace glavro {
+namespace {
+
+// The upper halves of code page 437 (Mazovia replaces 18 of its letters)
+// and of Windows-1250, as Unicode; 0 marks an unassigned byte.
+constexpr char32_t kCp437[128] = {
+    0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF, 0x00EE,
+    0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9, 0x00FF, 0x00D6,
+    0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA, 0x00F1, 0x00D1, 0x00AA,
+    0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB, 0x2591, 0x2592, 0x2593, 0x2502,
+    0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557, 0x255D, 0x255C, 0x255B, 0x2510, 0x2514,
+    0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F, 0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550,
+    0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256B, 0x256A, 0x2518, 0x250C,
+    0x2588, 0x2584, 0x258C, 0x2590, 0x2580, 0x03B1, 0x00DF, 0x0393, 0x03C0, 0x03A3, 0x03C3, 0x00B5, 0x03C4,
+    0x03A6, 0x0398, 0x03A9, 0x03B4, 0x221E, 0x03C6, 0x03B5, 0x2229, 0x2261, 0x00B1, 0x2265, 0x2264, 0x2320,
+    0x2321, 0x00F7, 0x2248, 0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
+};
+
+constexpr char32_t kCp1250[128] = {
+    0x20AC, 0,      0x201A, 0,      0x201E, 0x2026, 0x2020, 0x2021, 0,      0x2030, 0x0160, 0x2039, 0x015A,
+    0x0164, 0x017D, 0x0179, 0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0,      0x2122,
+    0x0161, 0x203A, 0x015B, 0x0165, 0x017E, 0x017A, 0x00A0, 0x02C7, 0x02D8, 0x0141, 0x00A4, 0x0104, 0x00A6,
+    0x00A7, 0x00A8, 0x00A9, 0x015E, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x017B, 0x00B0, 0x00B1, 0x02DB, 0x0142,
+    0x00B4, 0x00B5, 0x00B6, 0x00B7, 0x00B8, 0x0105, 0x015F, 0x00BB, 0x013D, 0x02DD, 0x013E, 0x017C, 0x0154,
+    0x00C1, 0x00C2, 0x0102, 0x00C4, 0x0139, 0x0106, 0x00C7, 0x010C, 0x00C9, 0x0118, 0x00CB, 0x011A, 0x00CD,
+    0x00CE, 0x010E, 0x0110, 0x0143, 0x0147, 0x00D3, 0x00D4, 0x0150, 0x00D6, 0x00D7, 0x0158, 0x016E, 0x00DA,
+    0x0170, 0x00DC, 0x00DD, 0x0162, 0x00DF, 0x0155, 0x00E1, 0x00E2, 0x0103, 0x00E4, 0x013A, 0x0107, 0x00E7,
+    0x010D, 0x00E9, 0x0119, 0x00EB, 0x011B, 0x00ED, 0x00EE, 0x010F, 0x0111, 0x0144, 0x0148, 0x00F3, 0x00F4,
+    0x0151, 0x00F6, 0x00F7, 0x0159, 0x016F, 0x00FA, 0x0171, 0x00FC, 0x00FD, 0x0163, 0x02D9,
+};
+
+char32_t MazoviaChar(unsigned char c) {
+    if (c < 0x80)
+        return c;
+    for (const auto& l : sdk::kPolishLetters)
+        if (l.mazovia == c)
+            return l.unicode;
+    return kCp437[c - 0x80];
+}
+
+char32_t Cp1250Char(unsigned char c) { return c < 0x80 ? c : kCp1250[c - 0x80]; }
+
+char32_t KindChar(unsigned char c, int kind) { return kind == 1 ? MazoviaChar(c) : Cp1250Char(c); }
+
+int KindByte(char32_t u, int kind) {
+    if (u < 0x80)
+        return static_cast<int>(u);
+    for (int b = 0x80; b < 0x100; ++b)
+        if (KindChar(static_cast<unsigned char>(b), kind) == u)
+            return b;
+    return -1;
+}
+
+void AppendUtf8(std::string& out, char32_t u) {
+    if (u == 0)
+        u = 0xFFFD;
+    if (u < 0x80) {
+        out += static_cast<char>(u);
+    } else if (u < 0x800) {
+        out += static_cast<char>(0xC0 | (u >> 6));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    } else {
+        out += static_cast<char>(0xE0 | (u >> 12));
+        out += static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (u & 0x3F));
+    }
+}
+
+std::string ToUtf8(const std::string& bytes, int kind) {
+    std::string out;
+    for (unsigned char c : bytes)
+        AppendUtf8(out, KindChar(c, kind));
+    return out;
+}
+
+std::string FromUtf8(const std::string& utf8, int kind) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char b = static_cast<unsigned char>(utf8[i]);
+        char32_t u = b;
+        std::size_t len = 1;
+        if (b >= 0xF0)
+            len = 4, u = b & 0x07;
+        else if (b >= 0xE0)
+            len = 3, u = b & 0x0F;
+        else if (b >= 0xC0)
+            len = 2, u = b & 0x1F;
+        for (std::size_t k = 1; k < len && i + k < utf8.size(); ++k)
+            u = (u << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
+        i += len;
+        int c = KindByte(u, kind);
+        out += c < 0 ? '?' : static_cast<char>(c);
+    }
+    return out;
+}
+
+}  // namespace
+
+std::string MazoviaToUtf8(const std::string& bytes) { return ToUtf8(bytes, 1); }
+std::string Cp1250ToUtf8(const std::string& bytes) { return ToUtf8(bytes, 2); }
+std::string Utf8ToMazovia(const std::string& utf8) { return FromUtf8(utf8, 1); }
+std::string Utf8ToCp1250(const std::string& utf8) { return FromUtf8(utf8, 2); }
+
+bool IsKnownKind(int kind) { return kind >= 1 && kind <= 3; }
+
+unsigned char ConvertLetter(unsigned char c, int from_kind, int to_kind) {
+    if (c < 0x80 || from_kind == to_kind || (from_kind != 1 && to_kind != 1))
+        return c;
+    int b = KindByte(KindChar(c, from_kind), to_kind);
+    return b < 0 ? '?' : static_cast<unsigned char>(b);
+}
+
+namespace {
+
+// Copies src to dest converting every letter; dest may be src. Unknown
+// kinds copy unchanged.
+char* convert_letters(char* dest, const char* src, int from_kind, int to_kind) {
+    if (!dest || !src)
+        return nullptr;
+    std::size_t n = std::strlen(src);
+    std::memmove(dest, src, n + 1);
+    if (IsKnownKind(from_kind) && IsKnownKind(to_kind))
+        for (std::size_t i = 0; i < n; ++i)
+            dest[i] = static_cast<char>(ConvertLetter(static_cast<unsigned char>(dest[i]), from_kind, to_kind));
+    return dest;
+}
+
+GLAVRO_PROVIDE(convert_letters, convert_letters);
+
+}  // namespace
+}  // namespace glavro

@@ -1,0 +1,14 @@
+// The host's letter kinds: 1 Mazovia (the host's own), 2 Windows-1250 (price
+// files), 3 Windows-1250 (the log). The console and the transcript are UTF-8.
+#pragma once
+#include <string>
+
+namespace glavro {
+std::string MazoviaToUtf8(const std::string& bytes);
+std::string Cp1250ToUtf8(const std::string& bytes);
+std::string Utf8ToMazovia(const std::string& utf8);
+std::string Utf8ToCp1250(const std::string& utf8);
+// Converts one byte between kinds; a character the target lacks becomes '?'.
+unsigned char ConvertLetter(unsigned char c, int from_kind, int to_kind);
+bool IsKnownKind(int kind);
+}  // namespace glavro

@@ -1,0 +1,14 @@
+// The host's checking allocator (mem_alloc, mem_realloc, mem_free).
+#pragma once
+#include <cstddef>
+
+namespace glavro {
+void* HostAlloc(std::size_t size);
+void HostFree(void* block);
+int LiveBlocks();
+int HeapFaults();
+// Prints leaks and faults; answers their total.
+int ReportHeap();
+// Number of times a growth had to move a block (for the benchmark).
+long MovedGrowths();
+}  // namespace glavro
