@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <vector>
 
 #include "control.h"
 #include "failures.h"
@@ -39,7 +40,14 @@ bool IsNumber(const std::string& v) {
     return *end == '\0';
 }
 
+std::vector<void (*)()>& StartHooks() {
+    static std::vector<void (*)()> hooks;
+    return hooks;
+}
+
 }  // namespace
+
+OnStart::OnStart(void (*fn)()) { StartHooks().push_back(fn); }
 
 std::string StartHost(const std::string& data_dir) {
     std::error_code ec;
@@ -48,6 +56,10 @@ std::string StartHost(const std::string& data_dir) {
         return "cannot make the data directory " + data_dir;
     g_data_dir = fs::absolute(data_dir, ec).string();
     g_transcript.clear();
+    g_settings.clear();
+    ClearFailures();
+    for (auto fn : StartHooks())
+        fn();
     return {};
 }
 

@@ -10,6 +10,11 @@ const std::string& DataDirectory();
 // Path of a file in the data directory.
 std::string DataPath(const std::string& name);
 
+// Runs a function at every start of the host (to forget state of a run).
+struct OnStart {
+    explicit OnStart(void (*fn)());
+};
+
 // Settings given with --set NAME=VALUE (and the host's own defaults).
 std::string ApplySetting(const std::string& name, const std::string& value);
 std::string Setting(const std::string& name, const std::string& fallback = "");

@@ -181,6 +181,8 @@ void* mem_realloc(void** block, unsigned size) {
     return *block;
 }
 
+OnStart g_reset_faults([] { g_faults = 0; });
+
 GLAVRO_PROVIDE(mem_alloc, mem_alloc);
 GLAVRO_PROVIDE(mem_free, mem_free);
 GLAVRO_PROVIDE(mem_realloc, mem_realloc);

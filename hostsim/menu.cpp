@@ -79,6 +79,12 @@ int menu_unregister(unsigned menu_id) {
     return 1;
 }
 
+OnStart g_reset([] {
+    g_registered = false;
+    g_menu_id = 0;
+    g_items.clear();
+});
+
 GLAVRO_PROVIDE(menu_register, menu_register);
 GLAVRO_PROVIDE(menu_unregister, menu_unregister);
 

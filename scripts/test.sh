@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test (unit, end-to-end) under Wine.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+bash "$root/scripts/build.sh"
+build="${VELMORAN_BUILD_DIR:-$root/build}"
+export WINEDEBUG=-all
+rm -rf "$build/bin/scratch"
+cd "$build"
+ctest --output-on-failure "$@"

@@ -1,0 +1,142 @@
+// Binding by ordinal: the eager pass, the missing-service record, the entry
+// forms and the module name.
+#include <windows.h>
+
+#include <cstring>
+
+#include "host/TablicaFunkcjiHosta.h"
+#include "host_fixture.h"
+
+namespace {
+
+HMODULE Host() { return GetModuleHandleA("GLAVRO"); }
+
+class BindingTest : public HostTest {
+protected:
+    void TearDown() override {
+        testhost::UseHost("");
+        HostTest::TearDown();
+    }
+    void Use(const std::string& variant) {
+        testhost::UseHost(testhost::VariantPath(variant));
+        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+        testhost::Api().set("quiet", "1");
+        blocks_before = testhost::Api().live_blocks();
+    }
+};
+
+TEST_F(BindingTest, FullHostBindsEveryEntryToItsOrdinal) {
+    EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 0u);
+    for (int i = 0; i < sdk::kServiceCount; ++i) {
+        void* expected = reinterpret_cast<void*>(GetProcAddress(Host(), MAKEINTRESOURCEA(TablicaFunkcjiHosta[i].numer)));
+        ASSERT_NE(expected, nullptr) << "position " << i;
+        EXPECT_EQ(TablicaFunkcjiHosta[i].cel, expected) << "position " << i;
+    }
+    for (auto n : BrakujaceFunkcje.NumeryBrakujacych)
+        EXPECT_EQ(n, 0);
+}
+
+TEST_F(BindingTest, OrdinalsAreAllDifferent) {
+    for (int i = 0; i < sdk::kServiceCount; ++i)
+        for (int j = i + 1; j < sdk::kServiceCount; ++j)
+            ASSERT_NE(TablicaFunkcjiHosta[i].numer, TablicaFunkcjiHosta[j].numer) << i << " and " << j;
+}
+
+TEST_F(BindingTest, ThreeMissingAreRecordedInTableOrder) {
+    Use("lacks3");
+    EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 3u);
+    const std::uint16_t expected[8] = {32300, 52015, 52028, 0, 0, 0, 0, 0};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(BrakujaceFunkcje.NumeryBrakujacych[i], expected[i]) << i;
+    EXPECT_EQ(TablicaFunkcjiHosta[10].cel, nullptr);
+    EXPECT_EQ(TablicaFunkcjiHosta[50].cel, nullptr);
+    EXPECT_EQ(TablicaFunkcjiHosta[120].cel, nullptr);
+    EXPECT_NE(TablicaFunkcjiHosta[11].cel, nullptr);
+}
+
+TEST_F(BindingTest, ElevenMissingRecordTheFirstEightAndCountAll) {
+    Use("lacks11");
+    EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 11u);
+    const std::uint16_t expected[8] = {41611, 30005, 32300, 40519, 50800, 52154, 52599, 20953};
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(BrakujaceFunkcje.NumeryBrakujacych[i], expected[i]) << i;
+}
+
+TEST_F(BindingTest, CallThroughEmptyEntryAnswersTheFailureValue) {
+    Use("lacks3");
+    // message_box, path_append and host_state_flags are missing from this host.
+    EXPECT_EQ(message_box("t", "x", 1), 0);
+    char path[16] = "a";
+    EXPECT_EQ(path_append(path, "b"), nullptr);
+    EXPECT_STREQ(path, "a");
+    EXPECT_EQ(host_state_flags(), 0u);
+    // The jump-through entry of an empty position answers the failure too.
+    using Box = int (*)(const char*, const char*, int);
+    auto jump = reinterpret_cast<Box>(AdresPrzejscia(pozycja::message_box));
+    EXPECT_EQ(jump("t", "x", 1), 0);
+    // A lazy entry that finds nothing counts the ordinal and answers failure.
+    TablicaFunkcjiHosta[pozycja::message_box].cel = AdresLeniwegoWejscia(pozycja::message_box);
+    EXPECT_EQ(message_box("t", "x", 1), 0);
+    EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 4u);
+    EXPECT_EQ(TablicaFunkcjiHosta[pozycja::message_box].cel, nullptr);
+}
+
+TEST_F(BindingTest, LazyEntryBindsAndPassesTheArgumentsOn) {
+    void* bound = TablicaFunkcjiHosta[pozycja::convert_letters].cel;
+    TablicaFunkcjiHosta[pozycja::convert_letters].cel = AdresLeniwegoWejscia(pozycja::convert_letters);
+    char text[] = "\x86\x9c";  // ą Ł in the host's letters
+    char* answer = convert_letters(text, text, sdk::kLettersHost, sdk::kLettersPriceFile);
+    EXPECT_EQ(answer, text);
+    EXPECT_STREQ(text, "\xB9\xA3");
+    EXPECT_EQ(TablicaFunkcjiHosta[pozycja::convert_letters].cel, bound);
+    EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 0u);
+}
+
+TEST_F(BindingTest, JumpThroughLeadsToTheBoundFunction) {
+    using Convert = char* (*)(char*, const char*, int, int);
+    auto jump = reinterpret_cast<Convert>(AdresPrzejscia(pozycja::convert_letters));
+    char text[] = "\xB9";
+    EXPECT_EQ(jump(text, text, sdk::kLettersPriceFile, sdk::kLettersHost), text);
+    EXPECT_STREQ(text, "\x86");
+}
+
+TEST_F(BindingTest, LookupByNameIsNotCounted) {
+    void* entry = reinterpret_cast<void*>(1);
+    EXPECT_EQ(PobierzFunkcjeHosta("no_such_service", &entry), nullptr);
+    EXPECT_EQ(entry, nullptr);
+    EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 0u);
+    EXPECT_NE(PobierzFunkcjeHosta("GlavroControl", &entry), nullptr);
+    EXPECT_NE(entry, nullptr);
+}
+
+TEST_F(BindingTest, HookKeepsIdentityAndFindsTheMainModule) {
+    EXPECT_EQ(ModulGlowny, Host());
+    EXPECT_EQ(UchwytModulu, GetModuleHandleA(nullptr));
+    EXPECT_STREQ(NazwaModulu, "unit_tests.exe");
+    EXPECT_EQ(reinterpret_cast<void*>(host_callback),
+              reinterpret_cast<void*>(GetProcAddress(Host(), MAKEINTRESOURCEA(sdk::kHostCallbackOrdinal))));
+    // Other events answer 1 and change nothing.
+    void* before = UchwytModulu;
+    EXPECT_EQ(ZnajdzModulGlowny(reinterpret_cast<void*>(0x1234), DLL_PROCESS_DETACH, nullptr), 1);
+    EXPECT_EQ(ZnajdzModulGlowny(reinterpret_cast<void*>(0x1234), DLL_THREAD_ATTACH, nullptr), 1);
+    EXPECT_EQ(UchwytModulu, before);
+}
+
+TEST(ModuleName, TakesTheTextAfterTheLastSeparators) {
+    struct Case {
+        const char* path;
+        const char* name;
+    } cases[] = {
+        {"X:\\A\\B/VelmoranCenniki.dll", "VelmoranCenniki.dll"},
+        {"VelmoranCenniki.dll", "VelmoranCenniki.dll"},
+        {"C:\\Program\\Glavro\\VelmoranCenniki.dll", "VelmoranCenniki.dll"},
+        {"a/b/c.dll", "c.dll"},
+        {"X:/A\\B\\c.dll", "c.dll"},
+        {"C:\\dir\\", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(WyluskajNazwePliku(c.path), c.name) << c.path;
+}
+
+}  // namespace

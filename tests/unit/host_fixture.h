@@ -1,0 +1,38 @@
+// In-process tests run the plug-in's code against the real GLAVRO.dll: the
+// test program loads the host, runs the raw start-up hook and the eager
+// binding itself, and checks the host's allocator after every test.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "common/paths.h"
+#include "hostsim/control.h"
+
+namespace testhost {
+
+// The host in use; loaded by the test program's main.
+const GlavroControlApi& Api();
+// Replaces the loaded host with the GLAVRO.dll at path (a host variant) and
+// binds again from scratch; an empty path goes back to the normal host.
+void UseHost(const std::string& path);
+std::string VariantPath(const std::string& name);  // bin/variants/NAME/GLAVRO.dll
+// Resets the plug-in's binding state and runs the hook and the eager pass.
+void BindPlugin();
+
+}  // namespace testhost
+
+// Every test gets a fresh data directory, an empty transcript, no armed
+// failures, quiet output; afterwards the host's allocator must hold no block
+// of the test and have seen no fault.
+class HostTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    std::string Transcript() const { return testhost::Api().transcript(); }
+    void Set(const std::string& name, const std::string& value);
+    void Fail(const std::string& spec);
+    std::filesystem::path data_dir;
+    int blocks_before = 0;
+};
