@@ -11,19 +11,7 @@ namespace {
 
 HMODULE Host() { return GetModuleHandleA("GLAVRO"); }
 
-class BindingTest : public HostTest {
-protected:
-    void TearDown() override {
-        testhost::UseHost("");
-        HostTest::TearDown();
-    }
-    void Use(const std::string& variant) {
-        testhost::UseHost(testhost::VariantPath(variant));
-        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
-        testhost::Api().set("quiet", "1");
-        blocks_before = testhost::Api().live_blocks();
-    }
-};
+using BindingTest = HostTest;
 
 TEST_F(BindingTest, FullHostBindsEveryEntryToItsOrdinal) {
     EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 0u);
@@ -43,7 +31,7 @@ TEST_F(BindingTest, OrdinalsAreAllDifferent) {
 }
 
 TEST_F(BindingTest, ThreeMissingAreRecordedInTableOrder) {
-    Use("lacks3");
+    UseVariant("lacks3");
     EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 3u);
     const std::uint16_t expected[8] = {32300, 52015, 52028, 0, 0, 0, 0, 0};
     for (int i = 0; i < 8; ++i)
@@ -55,7 +43,7 @@ TEST_F(BindingTest, ThreeMissingAreRecordedInTableOrder) {
 }
 
 TEST_F(BindingTest, ElevenMissingRecordTheFirstEightAndCountAll) {
-    Use("lacks11");
+    UseVariant("lacks11");
     EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 11u);
     const std::uint16_t expected[8] = {41611, 30005, 32300, 40519, 50800, 52154, 52599, 20953};
     for (int i = 0; i < 8; ++i)
@@ -63,7 +51,7 @@ TEST_F(BindingTest, ElevenMissingRecordTheFirstEightAndCountAll) {
 }
 
 TEST_F(BindingTest, CallThroughEmptyEntryAnswersTheFailureValue) {
-    Use("lacks3");
+    UseVariant("lacks3");
     // message_box, path_append and host_state_flags are missing from this host.
     EXPECT_EQ(message_box("t", "x", 1), 0);
     char path[16] = "a";

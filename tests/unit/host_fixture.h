@@ -33,6 +33,10 @@ protected:
     std::string Transcript() const { return testhost::Api().transcript(); }
     void Set(const std::string& name, const std::string& value);
     void Fail(const std::string& spec);
+    // Runs the rest of the test on a host variant (bin/variants/NAME); the
+    // normal host comes back after the test.
+    void UseVariant(const std::string& name);
     std::filesystem::path data_dir;
+    bool on_variant = false;
     int blocks_before = 0;
 };

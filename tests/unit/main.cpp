@@ -63,6 +63,12 @@ void HostTest::SetUp() {
 }
 
 void HostTest::TearDown() {
+    if (on_variant) {
+        testhost::UseHost("");
+        on_variant = false;
+        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+        blocks_before = testhost::Api().live_blocks();
+    }
     testhost::Api().clear_failures();
     EXPECT_EQ(testhost::Api().live_blocks(), blocks_before) << "the test left host memory behind";
     EXPECT_EQ(testhost::Api().heap_faults(), 0) << "the host's allocator saw a fault";
@@ -71,6 +77,15 @@ void HostTest::TearDown() {
 void HostTest::Set(const std::string& name, const std::string& value) {
     const char* r = testhost::Api().set(name.c_str(), value.c_str());
     ASSERT_EQ(r, nullptr) << r;
+}
+
+void HostTest::UseVariant(const std::string& name) {
+    testhost::UseHost(testhost::VariantPath(name));
+    on_variant = true;
+    const char* r = testhost::Api().start(data_dir.string().c_str());
+    ASSERT_EQ(r, nullptr) << r;
+    testhost::Api().set("quiet", "1");
+    blocks_before = testhost::Api().live_blocks();
 }
 
 void HostTest::Fail(const std::string& spec) {

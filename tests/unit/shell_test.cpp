@@ -170,16 +170,6 @@ TEST_F(ShellTest, FeaturesWordComesFirstWhenSet) {
 
 class MissingServicesTest : public ShellTest {
 protected:
-    void TearDown() override {
-        testhost::UseHost("");
-        ShellTest::TearDown();
-    }
-    void Use(const std::string& variant) {
-        testhost::UseHost(testhost::VariantPath(variant));
-        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
-        testhost::Api().set("quiet", "1");
-        blocks_before = testhost::Api().live_blocks();
-    }
     std::string Expected(const std::string& lista, const char* zaimek) {
         char bufor[kRozmiarRaportu];
         std::snprintf(bufor, sizeof bufor,
@@ -192,7 +182,7 @@ protected:
 };
 
 TEST_F(MissingServicesTest, OneMissingSaysJej) {
-    Use("lacks1");
+    UseVariant("lacks1");
     char bufor[kRozmiarRaportu];
     EXPECT_EQ(OpiszBrakujaceFunkcje(bufor), 1);
     EXPECT_EQ(std::string(bufor), Expected(sdk::mazovia("funkcję o numerze 52599").c_str(), "jej"));
@@ -200,14 +190,14 @@ TEST_F(MissingServicesTest, OneMissingSaysJej) {
 }
 
 TEST_F(MissingServicesTest, ThreeMissingAreListedAscending) {
-    Use("lacks3");
+    UseVariant("lacks3");
     char bufor[kRozmiarRaportu];
     EXPECT_EQ(OpiszBrakujaceFunkcje(bufor), 3);
     EXPECT_EQ(std::string(bufor), Expected("funkcje o numerach 32300, 52015, 52028", "ich"));
 }
 
 TEST_F(MissingServicesTest, ElevenMissingListTheEightRecordedAscending) {
-    Use("lacks11");
+    UseVariant("lacks11");
     char bufor[kRozmiarRaportu];
     EXPECT_EQ(OpiszBrakujaceFunkcje(bufor), 11);
     EXPECT_EQ(std::string(bufor),
