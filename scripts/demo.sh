@@ -27,7 +27,8 @@ glavro --data "$data" menu
 step "a host of another interface level: the load-failure report"
 glavro --data "$data" --set interface-level=111 menu || echo "(glavro exited $?: the plug-in was not loaded)"
 
-step "a host that lacks three services"
-glavro --data "$data" --host "$build/bin/variants/lacks3/GLAVRO.dll" menu || echo "(glavro exited $?)"
+step "an older host that also lacks three services: they are named first"
+glavro --data "$data" --host "$build/bin/variants/lacks3/GLAVRO.dll" --set interface-level=111 menu \
+    || echo "(glavro exited $?: the plug-in was not loaded)"
 
 printf '\nThe transcript of the run is in %s/transcript.txt\n' "$data"

@@ -58,10 +58,11 @@ TEST(PluginOnHost, HostsThatDoNotFitGetTheReport) {
         {{"--set", "handshake=1", "--set", "handshake-reasons=Brak licencji", "menu"}, "Brak licencji"},
         {{"--set", "record-length.319=2036", "--set", "record-length.49=0", "menu"},
          "{tp25p40}Prom\t2034\t2036\n{tp25p40}k9\t1024\tbrak\n"},
-        {{"--host", Variant("lacks3"), "menu"}, "funkcje o numerach 32300, 52015, 52028 z modułu głównego,\n"
-                                                "jednak moduł główny ich nie posiada."},
-        {{"--host", Variant("lacks1"), "option"}, "funkcję o numerze 52599 z modułu głównego,\njednak moduł główny "
-                                                  "jej nie posiada."},
+        // Missing services come first in the report of a refused registration.
+        {{"--host", Variant("lacks3"), "--set", "interface-level=111", "menu"},
+         "funkcje o numerach 32300, 52015, 52028 z modułu głównego,\njednak moduł główny ich nie posiada."},
+        {{"--host", Variant("lacks1"), "--set", "handshake=1", "option"},
+         "funkcję o numerze 52599 z modułu głównego,\njednak moduł główny jej nie posiada."},
     };
     for (auto& c : cases) {
         auto dir = testpaths::FreshDir("refused");
@@ -72,6 +73,17 @@ TEST(PluginOnHost, HostsThatDoNotFitGetTheReport) {
         EXPECT_TRUE(Has(r.transcript, "[host] callback(1, -1)")) << r.transcript;
         EXPECT_FALSE(Has(r.transcript, "[menu 31043]")) << r.transcript;
     }
+}
+
+TEST(PluginOnHost, MissingServicesAnswerFailureInsteadOfCrashing) {
+    // This host lacks message_box among others; the registration checks pass,
+    // so the plug-in loads and its message simply is not shown.
+    auto dir = testpaths::FreshDir("lacking");
+    GlavroRun r = RunGlavro(dir, {"--host", Variant("lacks3"), "run", "2"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(Has(r.transcript, "[menu 31043]")) << r.transcript;
+    EXPECT_TRUE(Has(r.transcript, "menu item 2 answered 0")) << r.transcript;
+    EXPECT_FALSE(Has(r.transcript, "[message box")) << r.transcript;
 }
 
 TEST(PluginOnHost, UnregisterRemovesTheMenu) {

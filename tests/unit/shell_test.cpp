@@ -21,6 +21,8 @@ void ForgetShellState() {
         w.zgloszony = 0;
     }
     BrakujaceCechy = 0;
+    host_callback = reinterpret_cast<HostCallback>(reinterpret_cast<void*>(
+        GetProcAddress(GetModuleHandleA("GLAVRO"), MAKEINTRESOURCEA(sdk::kHostCallbackOrdinal))));
 }
 
 void DefaultCallback(int, int) {}
@@ -119,7 +121,8 @@ TEST_F(ShellTest, RecordSizeReportRows) {
     EXPECT_EQ(OpiszNiezgodneRekordy(bufor), -1);
     std::string expected = std::string(sdk::mazovia("Rozmiary rekordów niektórych tabel nie zgadzają się\nmiędzy "
                                                     "programem a wtyczką '")) +
-                           OpisWtyczki.data() + "' (moduł 'unit_tests.exe'):\n\n\x01tl18l33\x01TABELA\tWE "
+                           OpisWtyczki.data() + sdk::mazovia("' (moduł 'unit_tests.exe'):").c_str() +
+                           "\n\n\x01tl18l33\x01TABELA\tWE "
                            "WTYCZCE\tW PROGRAMIE\n\x01tp25p40\x01Prom\t2034\t2036\n\x01tp25p40\x01k9\t1024\tbrak\n" +
                            std::string(sdk::mazovia("\nModuł \x02unit_tests.exe\x01\nNIE zostanie załadowany!"));
     EXPECT_EQ(std::string(bufor), expected);
