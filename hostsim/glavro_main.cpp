@@ -40,8 +40,10 @@ const char kUsage[] =
     "                       interface-level=N   interface level the host reports (112)\n"
     "                       handshake=N         the handshake's answer (0 = accepted)\n"
     "                       handshake-reasons=TEXT  reasons of a refusing handshake\n"
-    "                       record-length.T=N   record length of table T (49, 319, 320);\n"
-    "                                           0: the host has no buffer for it\n"
+    "                       record-length.T=N   record length of table T (48, 49, 117, 319,\n"
+    "                                           320); 0: the host has no buffer for it\n"
+    "                       unattended=1        as --unattended\n"
+    "                       state-flags=N       initial host state flags (decimal or 0x hex)\n"
     "                       date=TEXT, time=TEXT   fixed host date and time texts\n"
     "                       quiet=1             transcript only, nothing on the console\n"
     "  --fail SERVICE[:K[:N]]  the K-th call (default 1) of SERVICE and the N after it\n"
@@ -174,11 +176,13 @@ int main(int argc, char** argv) {
         if (const char* r = api->set(name.c_str(), value.c_str()))
             Fail(r);
     if (o.unattended)
-        api->set("unattended", "1");
+        if (const char* r = api->set("unattended", "1"))
+            Fail(r);
     if (!o.keys.empty()) {
         if (!fs::is_regular_file(o.keys))
             Fail("no keys file " + o.keys);
-        api->set("keys", fs::absolute(o.keys).string().c_str());
+        if (const char* r = api->set("keys", fs::absolute(o.keys).string().c_str()))
+            Fail(r);
     }
     for (auto& spec : o.failures)
         if (const char* r = api->fail(spec.c_str()))

@@ -1,5 +1,9 @@
 #include "host.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,9 +26,9 @@ std::string g_transcript;
 
 bool KnownSetting(const std::string& name) {
     static const char* const kKnown[] = {
-        "interface-level", "handshake", "handshake-reasons", "record-length.49",
-        "record-length.319", "record-length.320", "unattended", "keys", "quiet",
-        "date", "time",
+        "interface-level", "handshake", "handshake-reasons", "record-length.48", "record-length.49",
+        "record-length.117", "record-length.319", "record-length.320", "unattended", "keys", "quiet",
+        "date", "time", "state-flags",
     };
     for (const char* k : kKnown)
         if (name == k)
@@ -40,14 +44,49 @@ bool IsNumber(const std::string& v) {
     return *end == '\0';
 }
 
+// A 32-bit unsigned number, decimal or 0x hexadecimal.
+bool IsFlags(const std::string& v) {
+    if (v.empty() || v[0] == '-' || v[0] == '+' || v[0] == ' ')
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    unsigned long long n = std::strtoull(v.c_str(), &end, 0);
+    return *end == '\0' && errno == 0 && n <= 0xFFFFFFFFull;
+}
+
 std::vector<void (*)()>& StartHooks() {
     static std::vector<void (*)()> hooks;
+    return hooks;
+}
+
+std::vector<int (*)()>& StopHooks() {
+    static std::vector<int (*)()> hooks;
+    return hooks;
+}
+
+struct SettingHook {
+    std::string prefix;
+    std::string (*fn)(const std::string&, const std::string&);
+};
+std::vector<SettingHook>& SettingHooks() {
+    static std::vector<SettingHook> hooks;
     return hooks;
 }
 
 }  // namespace
 
 OnStart::OnStart(void (*fn)()) { StartHooks().push_back(fn); }
+OnStop::OnStop(int (*fn)()) { StopHooks().push_back(fn); }
+OnSetting::OnSetting(const char* prefix, std::string (*fn)(const std::string&, const std::string&)) {
+    SettingHooks().push_back({prefix, fn});
+}
+
+int ReportStop() {
+    int total = 0;
+    for (auto fn : StopHooks())
+        total += fn();
+    return total + ReportHeap();
+}
 
 std::string StartHost(const std::string& data_dir) {
     std::error_code ec;
@@ -56,6 +95,9 @@ std::string StartHost(const std::string& data_dir) {
         return "cannot make the data directory " + data_dir;
     g_data_dir = fs::absolute(data_dir, ec).string();
     g_transcript.clear();
+    // The transcript file holds what this run showed, like the console.
+    if (FILE* f = std::fopen(DataPath("transcript.txt").c_str(), "wb"))
+        std::fclose(f);
     g_settings.clear();
     ClearFailures();
     for (auto fn : StartHooks())
@@ -67,6 +109,16 @@ const std::string& DataDirectory() { return g_data_dir; }
 
 std::string DataPath(const std::string& name) { return (fs::path(g_data_dir) / name).string(); }
 
+std::string ResolvePath(const std::string& path) {
+    std::string p = path;
+    for (char& c : p)
+        if (c == '/')
+            c = '\\';
+    // "C:..." and "\..." name their own place; anything else lies in the data directory.
+    bool own = (p.size() >= 2 && p[1] == ':') || (!p.empty() && p[0] == '\\');
+    return own ? p : (fs::path(g_data_dir) / p).string();
+}
+
 std::string ApplySetting(const std::string& name, const std::string& value) {
     if (!KnownSetting(name))
         return "unknown setting '" + name + "'";
@@ -74,6 +126,20 @@ std::string ApplySetting(const std::string& name, const std::string& value) {
                    name == "unattended" || name == "quiet";
     if (numeric && !IsNumber(value))
         return "setting " + name + " needs a number, not '" + value + "'";
+    if (name.rfind("record-length.", 0) == 0) {
+        long n = std::strtol(value.c_str(), nullptr, 10);
+        if (n < 0 || n > 32767)
+            return "setting " + name + " needs a record length from 0 to 32767, not '" + value + "'";
+    }
+    if (name == "state-flags" && !IsFlags(value))
+        return "setting state-flags needs a 32-bit number (decimal or 0x...), not '" + value + "'";
+    // The callers' buffers for these texts are 256 bytes.
+    if ((name == "date" || name == "time") && value.size() > 255)
+        return "setting " + name + " is longer than 255 characters";
+    for (const SettingHook& h : SettingHooks())
+        if (name.rfind(h.prefix, 0) == 0)
+            if (std::string r = h.fn(name, value); !r.empty())
+                return r;
     g_settings[name] = value;
     return {};
 }
@@ -82,6 +148,8 @@ std::string Setting(const std::string& name, const std::string& fallback) {
     auto it = g_settings.find(name);
     return it == g_settings.end() ? fallback : it->second;
 }
+
+bool HasSetting(const std::string& name) { return g_settings.count(name) != 0; }
 
 long SettingNumber(const std::string& name, long fallback) {
     auto it = g_settings.find(name);
@@ -94,6 +162,9 @@ void Show(const std::string& utf8) {
         text += '\n';
     g_transcript += text;
     if (SettingNumber("quiet", 0) == 0) {
+        // Bytes as in the transcript: no CR added before every LF.
+        static const bool binary = _setmode(_fileno(stdout), _O_BINARY) != -1;
+        (void)binary;
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }
@@ -133,7 +204,7 @@ const char* CtlTranscript() { return Transcript().c_str(); }
 void CtlClearTranscript() { ClearTranscript(); }
 int CtlLive() { return LiveBlocks(); }
 int CtlFaults() { return HeapFaults(); }
-int CtlStop() { return ReportHeap(); }
+int CtlStop() { return ReportStop(); }
 const char* CtlDataDir() { return g_data_dir.c_str(); }
 int CtlRunMenuItem(int n, int* answer) {
     using Handler = int (*)();

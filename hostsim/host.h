@@ -9,15 +9,32 @@ std::string StartHost(const std::string& data_dir);
 const std::string& DataDirectory();
 // Path of a file in the data directory.
 std::string DataPath(const std::string& name);
+// A path as a service gets it: relative paths and bare names lie in the data
+// directory; '\\' and '/' both separate.
+std::string ResolvePath(const std::string& path);
 
 // Runs a function at every start of the host (to forget state of a run).
 struct OnStart {
     explicit OnStart(void (*fn)());
 };
 
+// Runs a function at every stop of the host (the leak report); it shows what
+// it finds and answers how many faults or leaks that was.
+struct OnStop {
+    explicit OnStop(int (*fn)());
+};
+// Runs for every setting applied whose name begins with prefix, before it is
+// stored; an answer that is not empty refuses the setting with that reason.
+struct OnSetting {
+    OnSetting(const char* prefix, std::string (*fn)(const std::string& name, const std::string& value));
+};
+// Everything the stop hooks and the allocator report; answers the total.
+int ReportStop();
+
 // Settings given with --set NAME=VALUE (and the host's own defaults).
 std::string ApplySetting(const std::string& name, const std::string& value);
 std::string Setting(const std::string& name, const std::string& fallback = "");
+bool HasSetting(const std::string& name);
 long SettingNumber(const std::string& name, long fallback);
 
 // Shows a text (UTF-8) to the user: standard output (unless quiet) and the

@@ -191,6 +191,10 @@ GLAVRO_PROVIDE(mem_realloc, mem_realloc);
 
 void* HostAlloc(std::size_t size) { return mem_alloc(static_cast<unsigned>(size)); }
 void HostFree(void* block) { mem_free(block); }
+void HostFault(const std::string& what) {
+    ++g_faults;
+    Show("[host] fault: " + what);
+}
 int LiveBlocks() { return static_cast<int>(g_live.size()); }
 int HeapFaults() { return g_faults; }
 long MovedGrowths() { return g_moved; }

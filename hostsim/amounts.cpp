@@ -1,0 +1,122 @@
+// Amounts: the host's VAT table, rounding and the gross/net conversion.
+// Amounts arrive as doubles that carry the binary error of their decimal
+// source (12.99 * 10000 is 129899.99999999999), so a quotient is first
+// snapped to 15 significant digits; a decimal half then rounds as a half.
+#include <charconv>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <string>
+
+#include "host.h"
+#include "registry.h"
+#include "texts.h"
+
+namespace glavro {
+namespace {
+
+struct Vat {
+    int code;
+    const char* text;  // as a price file writes the rate
+    int percent;
+};
+constexpr Vat kVatTable[] = {
+    {1, "23", 23}, {2, "8", 8}, {3, "5", 5}, {4, "0", 0}, {5, "zw", 0},
+};
+constexpr int kVatUnknown = 99;
+constexpr int kVatNotGiven = 33;
+
+// "23", " 23 % ", "23.00", "8,0", "ZW": the rate's digits without leading
+// zeros (or "zw"); empty when the text is no rate.
+std::string RateKey(const char* rate) {
+    std::string s = TrimBlanks(rate);
+    if (!s.empty() && s.back() == '%') {
+        s.pop_back();
+        s = TrimBlanks(s.c_str());
+        if (s.empty() || !std::isdigit(static_cast<unsigned char>(s[0])))
+            return {};
+    }
+    if (s.size() == 2 && std::tolower(static_cast<unsigned char>(s[0])) == 'z' &&
+        std::tolower(static_cast<unsigned char>(s[1])) == 'w')
+        return "zw";
+    std::size_t i = 0;
+    std::string digits;
+    for (; i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])); ++i)
+        digits += s[i];
+    if (digits.empty())
+        return {};
+    if (i < s.size()) {
+        if ((s[i] != '.' && s[i] != ',') || i + 1 == s.size())
+            return {};
+        for (++i; i < s.size(); ++i)
+            if (s[i] != '0')
+                return {};
+    }
+    std::size_t nz = digits.find_first_not_of('0');
+    return nz == std::string::npos ? "0" : digits.substr(nz);
+}
+
+int vat_code_from_text(const char* rate) {
+    std::string key = RateKey(rate);
+    for (const Vat& v : kVatTable)
+        if (key == v.text)
+            return v.code;
+    return kVatUnknown;
+}
+
+// The quotient as its shortest decimal of 15 significant digits.
+double Snapped(double x) {
+    char t[64];
+    auto r = std::to_chars(t, t + sizeof t, x, std::chars_format::general, 15);
+    double s = x;
+    std::from_chars(t, r.ptr, s);
+    return s;
+}
+
+double RoundTo(double amount, double precision) {
+    if (!std::isfinite(amount) || !(precision > 0))
+        return amount;
+    double q = std::round(Snapped(amount / precision));  // std::round: halves away from zero
+    return q * precision + 0.0;                          // no negative zero
+}
+
+double round_amount(double amount, int precision) { return RoundTo(amount, precision); }
+
+double convert_gross_net(int kind, int vat_code, double amount, int precision) {
+    int percent = -1;
+    for (const Vat& v : kVatTable)
+        if (v.code == vat_code)
+            percent = v.percent;
+    if (vat_code == kVatNotGiven)
+        percent = 0;
+    if (percent < 0) {
+        Show("[host] convert_gross_net: unknown VAT code " + std::to_string(vat_code) + ", converted at rate 0");
+        percent = 0;
+    }
+    // By whole percents, so 1350 gross at 8% is exactly 1250 net.
+    if (kind == 1)
+        return RoundTo(amount * 100.0 / (100 + percent), precision);
+    if (kind == 2)
+        return RoundTo(amount * (100 + percent) / 100.0, precision);
+    Show("[host] convert_gross_net: unknown kind " + std::to_string(kind) + " (1 gross to net, 2 net to gross)");
+    return 0.0;
+}
+
+long double_to_long(double value) {
+    if (std::isnan(value))
+        return 0;
+    double r = std::round(Snapped(value));
+    if (r >= static_cast<double>(LONG_MAX))
+        return LONG_MAX;
+    if (r <= static_cast<double>(LONG_MIN))
+        return LONG_MIN;
+    return static_cast<long>(r);
+}
+
+GLAVRO_PROVIDE(vat_code_from_text, vat_code_from_text);
+GLAVRO_PROVIDE(round_amount, round_amount);
+GLAVRO_PROVIDE(convert_gross_net, convert_gross_net);
+GLAVRO_PROVIDE(double_to_long, double_to_long);
+
+}  // namespace
+}  // namespace glavro

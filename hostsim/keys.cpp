@@ -1,0 +1,124 @@
+// The key queue of the host's dialogs, read from the keys file when the
+// setting `keys` is applied; forgotten at every host start.
+#include "keys.h"
+
+#include <cctype>
+#include <cstdio>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "host.h"
+#include "letters.h"
+
+namespace glavro {
+namespace {
+
+struct Named {
+    const char* name;
+    int code;
+};
+constexpr Named kNames[] = {
+    {"Enter", key::kEnter}, {"Esc", key::kEsc},     {"Space", key::kSpace},   {"Tab", key::kTab},
+    {"Up", key::kUp},       {"Down", key::kDown},   {"Left", key::kLeft},     {"Right", key::kRight},
+    {"Home", key::kHome},   {"End", key::kEnd},     {"Backspace", key::kBackspace},
+    {"Delete", key::kDelete}, {"F11", key::kF11},   {"F12", key::kF12},
+};
+
+std::deque<int> g_queue;
+
+bool SameName(const std::string& a, const char* b) {
+    std::size_t i = 0;
+    for (; i < a.size() && b[i]; ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return i == a.size() && !b[i];
+}
+
+int CodeOf(const std::string& name) {
+    for (const Named& n : kNames)
+        if (SameName(name, n.name))
+            return n.code;
+    for (int f = 1; f <= 10; ++f)
+        if (SameName(name, ("F" + std::to_string(f)).c_str()))
+            return key::kF1 + ((f - 1) << 8);
+    return -1;
+}
+
+// Reads the keys file into keys; answers an empty text or the reason.
+std::string ReadKeys(const std::string& path, std::deque<int>& keys) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f)
+        return "no keys file " + path;
+    std::string line;
+    for (int number = 1; std::getline(f, line); ++number) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::size_t i = line.find_first_not_of(" \t");
+        if (i == std::string::npos || line[i] == '#')
+            continue;
+        // One token a line, or several separated by blanks.
+        while (i < line.size()) {
+            if (line[i] == '"') {
+                std::size_t end = line.find('"', i + 1);
+                if (end == std::string::npos)
+                    return "keys file " + path + " line " + std::to_string(number) + ": a text without its closing \"";
+                for (unsigned char c : Utf8ToMazovia(line.substr(i + 1, end - i - 1)))
+                    keys.push_back(c);
+                i = end + 1;
+            } else {
+                std::size_t end = line.find_first_of(" \t", i);
+                std::string token = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
+                int code = CodeOf(token);
+                if (code < 0)
+                    return "keys file " + path + " line " + std::to_string(number) + ": unknown key '" + token + "'";
+                keys.push_back(code);
+                i = end == std::string::npos ? line.size() : end;
+            }
+            i = line.find_first_not_of(" \t", i);
+            if (i == std::string::npos)
+                break;
+        }
+    }
+    return {};
+}
+
+OnStart g_reset([] { g_queue.clear(); });
+
+OnSetting g_keys_setting("keys", [](const std::string&, const std::string& value) {
+    std::deque<int> keys;
+    std::string reason = value.empty() ? std::string() : ReadKeys(ResolvePath(value), keys);
+    // glavro.exe applies --keys without looking at the answer, so say it here too.
+    if (reason.empty())
+        g_queue.swap(keys);
+    else
+        Show("[host] keys refused: " + reason);
+    return reason;
+});
+
+}  // namespace
+
+int NextKey() {
+    if (g_queue.empty())
+        return key::kEnter;
+    int k = g_queue.front();
+    g_queue.pop_front();
+    return k;
+}
+
+int KeysLeft() { return static_cast<int>(g_queue.size()); }
+
+std::string KeyName(int code) {
+    for (const Named& n : kNames)
+        if (n.code == code)
+            return n.name;
+    if (code >= key::kF1 && code <= key::kF1 + (9 << 8) && (code & 0xFF) == 0)
+        return "F" + std::to_string(((code - key::kF1) >> 8) + 1);
+    if (code > 0x20 && code < 0x100)
+        return "'" + MazoviaToUtf8(std::string(1, static_cast<char>(code))) + "'";
+    char t[16];
+    std::snprintf(t, sizeof t, "0x%04X", static_cast<unsigned>(code));
+    return t;
+}
+
+}  // namespace glavro

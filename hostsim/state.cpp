@@ -1,0 +1,93 @@
+// The host's own state as the plug-in sees it: the unattended flag, the date
+// and time texts, the state flags.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "host.h"
+#include "registry.h"
+
+namespace glavro {
+namespace {
+
+// The plug-in keeps the flag's address and reads it at every message, so the
+// flag lives as long as the host and follows the setting.
+int g_unattended = 0;
+unsigned g_state_flags = 0;
+
+unsigned ParseFlags(const std::string& v) { return static_cast<unsigned>(std::strtoull(v.c_str(), nullptr, 0)); }
+
+OnStart g_reset([] {
+    g_unattended = 0;
+    g_state_flags = 0;
+});
+
+OnSetting g_unattended_setting("unattended", [](const std::string&, const std::string& v) {
+    g_unattended = std::strtol(v.c_str(), nullptr, 10) != 0 ? 1 : 0;
+    return std::string();
+});
+
+OnSetting g_flags_setting("state-flags", [](const std::string&, const std::string& v) {
+    g_state_flags = ParseFlags(v);
+    return std::string();
+});
+
+int* batch_mode_flag() { return &g_unattended; }
+
+// Copies a fixed text of a setting, bounded like the callers' 256-byte buffers.
+char* FixedText(char* buffer, const std::string& text) {
+    std::snprintf(buffer, 256, "%s", text.c_str());
+    return buffer;
+}
+
+char* current_date_text(char* buffer) {
+    if (!buffer)
+        return nullptr;
+    if (HasSetting("date"))
+        return FixedText(buffer, Setting("date"));
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    std::snprintf(buffer, 9, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
+    return buffer;
+}
+
+char* current_time_text(char* buffer, int) {
+    if (!buffer)
+        return nullptr;
+    if (HasSetting("time"))
+        return FixedText(buffer, Setting("time"));
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    std::snprintf(buffer, 9, "%02u:%02u:%02u", t.wHour, t.wMinute, t.wSecond);
+    return buffer;
+}
+
+std::string Hex(unsigned v) {
+    char t[16];
+    std::snprintf(t, sizeof t, "0x%X", v);
+    return t;
+}
+
+unsigned host_state_flags() { return g_state_flags; }
+
+int set_host_state_flags(unsigned bits, int on) {
+    if (on)
+        g_state_flags |= bits;
+    else
+        g_state_flags &= ~bits;
+    if (bits)
+        Show("[host] state flags " + Hex(bits) + (on ? " set" : " cleared"));
+    return 1;
+}
+
+GLAVRO_PROVIDE(batch_mode_flag, batch_mode_flag);
+GLAVRO_PROVIDE(current_date_text, current_date_text);
+GLAVRO_PROVIDE(current_time_text, current_time_text);
+GLAVRO_PROVIDE(host_state_flags, host_state_flags);
+GLAVRO_PROVIDE(set_host_state_flags, set_host_state_flags);
+
+}  // namespace
+}  // namespace glavro

@@ -1,0 +1,97 @@
+// The record buffers of the host's tables (table_buffer, table_buffer_clear).
+//
+// One buffer object per table, at a fixed address for the whole process (the
+// plug-in keeps it): bytes 0-1 the table number, 6-7 the signed 16-bit record
+// length, 8-11 the address of the record data. The record data is host
+// memory, not the plug-in's checking allocator.
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host.h"
+#include "registry.h"
+
+namespace glavro {
+namespace {
+
+struct Table {
+    int number;
+    long default_length;
+};
+// 48 (warehouses) and 117 (codes) have no layout of their own here yet;
+// 256 bytes hold any record of theirs that the plug-in reads.
+constexpr Table kTables[] = {
+    {sdk::kTableWarehouses, 256},
+    {sdk::kTableGoods, sdk::kRecordGoods},
+    {sdk::kTableCodes, 256},
+    {sdk::kTablePriceLists, sdk::kRecordPriceList},
+    {sdk::kTablePriceListItems, sdk::kRecordPriceListItem},
+};
+constexpr int kTableCount = sizeof kTables / sizeof kTables[0];
+constexpr std::size_t kLongestRecord = 32767;
+
+struct alignas(4) BufferObject {
+    std::uint16_t table;
+    std::uint16_t reserved1;
+    std::uint16_t reserved2;
+    std::int16_t record_length;
+    unsigned char* data;
+    std::uint32_t reserved3;
+};
+static_assert(offsetof(BufferObject, record_length) == sdk::kBufferRecordLengthOffset);
+static_assert(offsetof(BufferObject, data) == sdk::kBufferRecordDataOffset);
+
+BufferObject g_buffers[kTableCount];
+std::vector<unsigned char> g_data[kTableCount];
+
+int IndexOf(int table) {
+    for (int i = 0; i < kTableCount; ++i)
+        if (kTables[i].number == table)
+            return i;
+    return -1;
+}
+
+void* table_buffer(int table) {
+    int i = IndexOf(table);
+    if (i < 0)
+        return nullptr;
+    long length = SettingNumber("record-length." + std::to_string(table), kTables[i].default_length);
+    if (length <= 0 || length > 32767)
+        return nullptr;
+    BufferObject& b = g_buffers[i];
+    if (b.record_length != length || !b.data) {
+        // Room for the longest record once, so the data address never moves
+        // while the plug-in holds it; a new length starts from zero bytes.
+        if (g_data[i].empty())
+            g_data[i].resize(kLongestRecord);
+        std::memset(g_data[i].data(), 0, g_data[i].size());
+        b = BufferObject{static_cast<std::uint16_t>(table), 0, 0, static_cast<std::int16_t>(length),
+                         g_data[i].data(), 0};
+    }
+    return &b;
+}
+
+int table_buffer_clear(void* buffer, int) {
+    for (int i = 0; i < kTableCount; ++i)
+        if (buffer == &g_buffers[i] && g_buffers[i].data) {
+            std::memset(g_buffers[i].data, 0, static_cast<std::size_t>(g_buffers[i].record_length));
+            return 1;
+        }
+    Show("[host] table_buffer_clear of something that is not a record buffer of the host");
+    return 0;
+}
+
+// Records of an earlier run are not this run's.
+OnStart g_reset([] {
+    for (int i = 0; i < kTableCount; ++i)
+        if (g_buffers[i].data)
+            std::memset(g_buffers[i].data, 0, g_data[i].size());
+});
+
+GLAVRO_PROVIDE(table_buffer, table_buffer);
+GLAVRO_PROVIDE(table_buffer_clear, table_buffer_clear);
+
+}  // namespace
+}  // namespace glavro
