@@ -5,6 +5,7 @@
 
 #include "Komunikaty.h"
 #include "host/TablicaFunkcjiHosta.h"
+#include "import/CImpVelmoranCen.h"
 #include "sdk/mazovia.h"
 
 namespace {
@@ -37,8 +38,25 @@ void ZapiszPytaj(int wartosc) {
     OperacjaIni(velmoran::kPlikIni, sdk::kIniWrite, velmoran::kSekcjaIni, velmoran::kKluczPytaj, "%d", wartosc);
 }
 
-int PolecenieNiedostepne() {
+// The configuration and import commands come with their own operations of
+// the command object; until then a command says it is not available.
+int PolecenieNiedostepne(CImpVelmoranCen&) {
     PokazKomunikat(kNiedostepne);
+    return 0;
+}
+
+// One command on a fresh command object, with the host's command bit held
+// for its time unless it was already set.
+int UruchomPolecenie(int (*polecenie)(CImpVelmoranCen&)) {
+    CImpVelmoranCen obiekt;
+    bool ustawiony = false;
+    if ((host_state_flags() & sdk::kStateCommandRunning) == 0) {
+        set_host_state_flags(sdk::kStateCommandRunning, 1);
+        ustawiony = true;
+    }
+    polecenie(obiekt);
+    if (ustawiony)
+        set_host_state_flags(sdk::kStateCommandRunning, 0);
     return 0;
 }
 
@@ -54,9 +72,9 @@ const MenuRekord MenuWtyczki = {
     0, 0x40AB, kTytulMenu, static_cast<std::uint16_t>(sdk::kMenuId), 0, 0xFFFFFFFFu, &PodmenuWtyczki,
 };
 
-int UruchomKonfiguracje() { return PolecenieNiedostepne(); }
-int ImportujCenyDoMagazynow() { return PolecenieNiedostepne(); }
-int ImportujCennikiSpecjalne() { return PolecenieNiedostepne(); }
+int UruchomKonfiguracje() { return UruchomPolecenie(PolecenieNiedostepne); }
+int ImportujCenyDoMagazynow() { return UruchomPolecenie(PolecenieNiedostepne); }
+int ImportujCennikiSpecjalne() { return UruchomPolecenie(PolecenieNiedostepne); }
 
 int PokazOpcjeWtyczki(int) {
     std::int32_t wartosc = 0;

@@ -282,6 +282,37 @@ TEST(MenuRecord, DescriptionIsFiftyFourMazoviaCharacters) {
     EXPECT_EQ(std::string(OpisWtyczki.data()), "VELMORAN\n- Zmiana cen w magazynie\n- Wczytanie cennik\xA2w");
 }
 
+// --- command handlers ----------------------------------------------------------
+
+TEST_F(ShellTest, CommandHoldsTheHostBitOnlyWhenItWasClear) {
+    struct Case {
+        const char* flags;
+        bool touched;
+    } cases[] = {{"0", true}, {"0x0001", true}, {"0x8000", false}, {"0x8001", false}};
+    for (auto& c : cases) {
+        for (auto handler : {&UruchomKonfiguracje, &ImportujCenyDoMagazynow, &ImportujCennikiSpecjalne}) {
+            ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+            Set("quiet", "1");
+            Set("state-flags", c.flags);
+            EXPECT_EQ(handler(), 0);
+            std::string t = Transcript();
+            auto set = t.find("state flags 0x8000 set");
+            auto cleared = t.find("state flags 0x8000 cleared");
+            auto shown = t.find("[message box");
+            if (c.touched) {
+                ASSERT_NE(set, std::string::npos) << t;
+                ASSERT_NE(cleared, std::string::npos) << t;
+                EXPECT_LT(set, shown);
+                EXPECT_LT(shown, cleared);
+            } else {
+                EXPECT_EQ(set, std::string::npos) << t;
+                EXPECT_EQ(cleared, std::string::npos) << t;
+            }
+            EXPECT_EQ(host_state_flags(), std::strtoul(c.flags, nullptr, 0));
+        }
+    }
+}
+
 // --- "Pytaj" -------------------------------------------------------------------
 
 class PytajTest : public ShellTest {

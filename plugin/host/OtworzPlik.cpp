@@ -1,0 +1,31 @@
+#include "OtworzPlik.h"
+
+#include <cstring>
+
+#include "TablicaFunkcjiHosta.h"
+
+void* OtworzPlik(void* holder, const char* nazwa, const char* tryb) {
+    void* strumien = fopen_share(nazwa, tryb, 64, 0, -1, 0, 0, 0, 0);
+    return file_holder_create(holder, strumien);
+}
+
+void* OtworzTabele(void* holder, int numerPliku, const char* sciezka, void* wartosc, int* zmienna) {
+    void* strumien = _fopensw_check(numerPliku, sciezka, wartosc, zmienna,
+                                    AdresPrzejscia(pozycja::fopensw_callback), 0, 0, 0);
+    return file_holder_create(holder, strumien);
+}
+
+void* OtworzIndeks(void* holder, const char* sciezka, int wartosc, int* zmienna) {
+    void* strumien = fopen_ind(sciezka, wartosc, zmienna, 0, 0, 0, 0, 0);
+    return file_holder_create(holder, strumien);
+}
+
+void* OtworzStrumien(const char* nazwa, const char* tryb) {
+    // Zeroed so that a holder the host failed to build reads as empty.
+    PrzechowalniaPliku przechowalnia;
+    std::memset(&przechowalnia, 0, sizeof przechowalnia);
+    OtworzPlik(&przechowalnia, nazwa, tryb);
+    void* strumien = file_holder_release(&przechowalnia);
+    file_holder_destroy(&przechowalnia);
+    return strumien;
+}

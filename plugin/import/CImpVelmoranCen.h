@@ -1,0 +1,92 @@
+// The command object of one menu command: the configuration, the host's
+// record buffers, the price file being read and its parsed document.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "config/KonfiguracjaCennikow.h"
+#include "sdk/wdialogbase.h"
+
+namespace velmoran {
+constexpr int kPrzyrostPozycji = 100;  // the item list grows by this many records
+constexpr int kKodVatBrak = 33;        // host VAT code for "no rate given"
+constexpr int kRozmiarLiniiPliku = 1024;
+}  // namespace velmoran
+
+// One item line of a price file.
+struct PozycjaDokumentu {
+    char Nazwa[121];
+    char Kod[17];
+    char Vat[10];
+    char Jm[10];
+    char CenaSpB[32];
+    char CenaSpN[32];
+    char Asortyment[10];
+    std::int16_t KodVat1;
+    std::int16_t KodVat2;
+    double CenaBrutto;  // price times 10000
+    double CenaNetto;
+    std::int16_t NrMagazynu;
+    std::int16_t NrTowaru;
+};
+
+// The parsed price file: header fields named after the file's keys, then
+// the item list in host memory.
+struct DokumentCennika {
+    char TypPolskichLiter[32];
+    char TypDok[2560];
+    char NazwaHZC[256];
+    char Data[32];
+    char DataOdCzas[32];
+    char Data2[32];
+    char DataDoCzas[32];
+    char Data3[32];
+    char Data3OdCzas[32];
+    char Data4[32];
+    char Data4DoCzas[32];
+    PozycjaDokumentu* Pozycje;
+    std::int32_t IloscPozycji;
+    std::int32_t PojemnoscPozycji;
+};
+
+class CImpVelmoranCen final : public WDialogBase {
+public:
+    CImpVelmoranCen();
+    ~CImpVelmoranCen();
+
+    // Virtual table slots 0, 1 and 3; the others are the host's.
+    void UsunSkalarnie(unsigned flagi) override;
+    int ObsluzZdarzenie(int id, int rodzaj) override;
+    int ufun2(int id, int rodzaj) override;
+
+    // Configuration file. Read: 0 when the whole record was read. Write: 1
+    // when the record reached the file. Default directory: 0 when set, 1
+    // when refused (katalog and the other fields untouched).
+    int WczytajKonfiguracje();
+    int ZapiszKonfiguracje();
+    int UstawDomyslnyKatalog();
+
+    // Document and price-file reading. The line functions take any
+    // zero-terminated text; an item line always answers 0 (a refused growth
+    // is reported inside). NormalizujCzas writes at most 31 characters and
+    // the NUL. WczytajTrescPliku reads PlikImportu to its end (true) or up
+    // to an item line of a type other than typ (false); it does not close it.
+    void WyczyscDokument();
+    void WczytajNaglowek(const char* linia);
+    int DodajPozycjeDoDokumentu(const char* linia);
+    static void NormalizujCzas(char* cel, const char* zrodlo);
+    bool WczytajTrescPliku(const char* typ);
+
+    KonfiguracjaCennikow Konfiguracja;
+    std::uint8_t* RekK9;
+    std::uint8_t* RekProm;
+    std::uint8_t* RekPromDok;
+    void* BufK9;
+    void* BufProm;
+    void* BufPromDok;
+    void* PlikImportu;
+    DokumentCennika Dokument;
+
+private:
+    void DolaczPozycje(const PozycjaDokumentu& pozycja);
+};

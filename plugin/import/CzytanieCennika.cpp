@@ -1,0 +1,211 @@
+// The price-file reader: header lines, item lines and time values.
+#include <cstring>
+
+#include "CImpVelmoranCen.h"
+#include "host/TablicaFunkcjiHosta.h"
+
+namespace {
+
+// Working space of the header reader; a longer key is no known key, a longer
+// value is cut (no field keeps more that means anything to the plug-in).
+constexpr std::size_t kNajdluzszyKlucz = 255;
+constexpr std::size_t kNajdluzszaWartosc = 511;
+// A time is cut to this many characters so that its normalised form fits.
+constexpr std::size_t kNajdluzszyCzas = 27;
+constexpr std::size_t kPoleCzasu = 32;
+constexpr int kPolaLinii = 7;
+constexpr char kPrefiksPozycji[] = "Linia:";
+constexpr std::size_t kDlugoscPrefiksu = sizeof kPrefiksPozycji - 1;
+
+enum class Rodzaj { Tekst, NazwaZLiterami, Data, Czas };
+
+struct KluczNaglowka {
+    const char* nazwa;
+    Rodzaj rodzaj;
+    std::size_t polozenie;  // of the field in DokumentCennika
+    int dlugosc;            // characters the field keeps
+};
+
+#define POLE(nazwa) offsetof(DokumentCennika, nazwa), static_cast<int>(sizeof(DokumentCennika::nazwa) - 1)
+const KluczNaglowka kKlucze[] = {
+    {"TypPolskichLiter", Rodzaj::Tekst, POLE(TypPolskichLiter)},
+    {"TypDok", Rodzaj::Tekst, POLE(TypDok)},
+    {"NazwaHZC", Rodzaj::NazwaZLiterami, POLE(NazwaHZC)},
+    {"Data", Rodzaj::Data, POLE(Data)},
+    {"DataOdCzas", Rodzaj::Czas, POLE(DataOdCzas)},
+    {"Data2", Rodzaj::Data, POLE(Data2)},
+    {"DataDoCzas", Rodzaj::Czas, POLE(DataDoCzas)},
+    {"Data3", Rodzaj::Data, POLE(Data3)},
+    {"Data3OdCzas", Rodzaj::Czas, POLE(Data3OdCzas)},
+    {"Data4", Rodzaj::Data, POLE(Data4)},
+    {"Data4DoCzas", Rodzaj::Czas, POLE(Data4DoCzas)},
+};
+#undef POLE
+
+struct PoleLinii {
+    const char* nazwa;
+    int dlugoscNazwy;
+    std::size_t polozenie;  // of the field in PozycjaDokumentu
+    int szerokosc;
+};
+
+#define POLE(tekst, nazwa) \
+    tekst, static_cast<int>(sizeof tekst - 1), offsetof(PozycjaDokumentu, nazwa), \
+        static_cast<int>(sizeof(PozycjaDokumentu::nazwa) - 1)
+const PoleLinii kPola[] = {
+    {POLE("Nazwa{", Nazwa)},       {POLE("Kod{", Kod)},           {POLE("VAT{", Vat)},
+    {POLE("JM{", Jm)},             {POLE("CenaSp{b", CenaSpB)},   {POLE("CenaSp{n", CenaSpN)},
+    {POLE("Asortyment{", Asortyment)},
+};
+#undef POLE
+
+static_assert(sizeof(DokumentCennika::Data) == kPoleCzasu && sizeof(DokumentCennika::DataOdCzas) == kPoleCzasu);
+
+// Copies at most limit characters of src into dest (limit + 1 bytes).
+void KopiujOgraniczone(char* dest, const char* src, std::size_t dlugosc, std::size_t limit) {
+    if (dlugosc > limit)
+        dlugosc = limit;
+    std::memcpy(dest, src, dlugosc);
+    dest[dlugosc] = '\0';
+}
+
+}  // namespace
+
+void CImpVelmoranCen::NormalizujCzas(char* cel, const char* zrodlo) {
+    if (!zrodlo || zrodlo[0] == '\0') {
+        std::memcpy(cel, "0:00:00", sizeof "0:00:00");
+        return;
+    }
+    std::size_t i = 0;
+    for (; i < kNajdluzszyCzas && zrodlo[i] != '\0'; ++i)
+        cel[i] = (zrodlo[i] >= '0' && zrodlo[i] <= '9') ? zrodlo[i] : ':';
+    std::memcpy(cel + i, ":00", sizeof ":00");
+}
+
+void CImpVelmoranCen::WczytajNaglowek(const char* linia) {
+    const char* dwukropek = std::strchr(linia, ':');
+    if (!dwukropek)
+        return;
+    std::size_t dlugoscKlucza = static_cast<std::size_t>(dwukropek - linia);
+    if (dlugoscKlucza > kNajdluzszyKlucz)
+        return;
+    char klucz[kNajdluzszyKlucz + 1];
+    KopiujOgraniczone(klucz, linia, dlugoscKlucza, kNajdluzszyKlucz);
+
+    const char* poczatek = dwukropek + 1;
+    std::size_t dlugoscWartosci = std::strlen(poczatek);
+    if (dlugoscWartosci > 0 && poczatek[dlugoscWartosci - 1] == '\n')
+        --dlugoscWartosci;
+    char wartosc[kNajdluzszaWartosc + 1];
+    KopiujOgraniczone(wartosc, poczatek, dlugoscWartosci, kNajdluzszaWartosc);
+
+    for (const KluczNaglowka& k : kKlucze) {
+        // Over the name and its terminator: equal keys only.
+        if (text_compare_n(klucz, k.nazwa, static_cast<int>(std::strlen(k.nazwa)) + 1) != 0)
+            continue;
+        char* pole = reinterpret_cast<char*>(&Dokument) + k.polozenie;
+        switch (k.rodzaj) {
+        case Rodzaj::Tekst:
+            pole[0] = '\0';
+            copy_text(pole, wartosc, k.dlugosc);
+            break;
+        case Rodzaj::NazwaZLiterami: {
+            // Converted into a buffer of its own, so a conversion that changes
+            // the length can still be cut to the field's width.
+            char zamienione[4 * (kNajdluzszaWartosc + 1)];
+            std::memcpy(zamienione, wartosc, std::strlen(wartosc) + 1);
+            convert_letters(zamienione, wartosc, sdk::kLettersPriceFile, sdk::kLettersHost);
+            zamienione[sizeof zamienione - 1] = '\0';
+            pole[0] = '\0';
+            copy_text(pole, zamienione, k.dlugosc);
+            break;
+        }
+        case Rodzaj::Data:
+            pole[0] = '\0';
+            date_text_convert(pole, wartosc);
+            break;
+        case Rodzaj::Czas:
+            NormalizujCzas(pole, wartosc);
+            break;
+        }
+        pole[k.dlugosc] = '\0';
+        return;
+    }
+}
+
+int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
+    PozycjaDokumentu pozycja;
+    std::memset(&pozycja, 0, sizeof pozycja);
+
+    const char* r = linia;
+    for (std::size_t i = 0; i < kDlugoscPrefiksu && *r != '\0'; ++i)
+        ++r;
+    for (int n = 0; n < kPolaLinii; ++n) {
+        if (*r == '\n')
+            break;
+        // A field without its closing brace ends the fields; those read so
+        // far are kept and the item is appended all the same.
+        const char* klamra = std::strchr(r, '}');
+        if (!klamra)
+            break;
+        for (const PoleLinii& p : kPola) {
+            if (text_compare_n(r, p.nazwa, p.dlugoscNazwy) != 0)
+                continue;
+            const char* wartosc = r + p.dlugoscNazwy;
+            std::size_t dlugosc = static_cast<std::size_t>(klamra - wartosc);
+            if (dlugosc > static_cast<std::size_t>(p.szerokosc))
+                dlugosc = static_cast<std::size_t>(p.szerokosc);
+            char* pole = reinterpret_cast<char*>(&pozycja) + p.polozenie;
+            copy_text(pole, wartosc, static_cast<int>(dlugosc));
+            pole[dlugosc] = '\0';
+            break;
+        }
+        r = klamra + 1;
+    }
+
+    if (pozycja.Vat[0] != '\0') {
+        pozycja.KodVat1 = static_cast<std::int16_t>(vat_code_from_text(pozycja.Vat));
+        pozycja.KodVat2 = static_cast<std::int16_t>(vat_code_from_text(pozycja.Vat));
+    } else {
+        pozycja.KodVat1 = velmoran::kKodVatBrak;
+        pozycja.KodVat2 = velmoran::kKodVatBrak;
+    }
+
+    if (pozycja.CenaSpB[0] != '\0') {
+        double brutto = text_to_double(pozycja.CenaSpB);
+        pozycja.CenaBrutto = round_amount(brutto * 10000.0, 100);
+        pozycja.CenaNetto =
+            static_cast<double>(double_to_long(convert_gross_net(1, pozycja.KodVat1, pozycja.CenaBrutto, 100)));
+    } else {
+        double netto = text_to_double(pozycja.CenaSpN);
+        pozycja.CenaNetto = round_amount(netto * 10000.0, 100);
+        pozycja.CenaBrutto =
+            static_cast<double>(double_to_long(convert_gross_net(2, pozycja.KodVat1, pozycja.CenaNetto, 100)));
+    }
+
+    DolaczPozycje(pozycja);
+    return 0;
+}
+
+bool CImpVelmoranCen::WczytajTrescPliku(const char* typ) {
+    char linia[velmoran::kRozmiarLiniiPliku];
+    stream_notify(PlikImportu);
+    while (file_gets(linia, sizeof linia, PlikImportu)) {
+        linia[sizeof linia - 1] = '\0';
+        std::size_t dlugosc = std::strlen(linia);
+        if (dlugosc > 1 && linia[dlugosc - 2] == '\r' && linia[dlugosc - 1] == '\n') {
+            linia[dlugosc - 2] = '\n';
+            linia[dlugosc - 1] = '\0';
+        }
+        if (std::strncmp(linia, kPrefiksPozycji, kDlugoscPrefiksu) != 0) {
+            WczytajNaglowek(linia);
+            continue;
+        }
+        // An item line of another document type: the file is not this
+        // command's.
+        if (std::strcmp(Dokument.TypDok, typ) != 0)
+            return false;
+        DodajPozycjeDoDokumentu(linia);
+    }
+    return true;
+}

@@ -1,0 +1,253 @@
+// The configuration record and its file VelmoranCenniki.cnf.
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "config/KonfiguracjaCennikow.h"
+#include "host_fixture.h"
+#include "import/CImpVelmoranCen.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Okno(const std::string& tekst) {
+    return "[message box, kind 1] Uwaga\n" + tekst + "\n[end of message box]";
+}
+
+int Wystapienia(const std::string& w, const std::string& czego) {
+    int n = 0;
+    for (auto at = w.find(czego); at != std::string::npos; at = w.find(czego, at + 1))
+        ++n;
+    return n;
+}
+
+const std::string kBrakOdczytu =
+    Okno("Nie można otworzyć pliku konfiguracynego do odczytu!\nOperacja niekompletna!");
+const std::string kBladCzytania = Okno("Błąd podczas czytania konfiguracji!\nOperacja niekompletna!");
+const std::string kBrakZapisu = Okno("Nie można otworzyć pliku konfiguracji do zapisu!");
+const std::string kBladZapisu = Okno("Błąd zapisu pliku konfiguracji!\nKonfiguracja nie została zapisana!");
+const std::string kZaDlugi =
+    Okno("Domyślny katalog cenników jest dłuższy niż 100 znaków!\nKatalog nie został ustawiony!");
+const std::string kNieznany =
+    Okno("Nie można ustalić domyślnego katalogu cenników!\nKatalog nie został ustawiony!");
+
+// A record whose every byte differs from its neighbours.
+std::string Wzor(std::size_t n, unsigned ziarno) {
+    std::string s(n, '\0');
+    for (std::size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 37 + ziarno) % 251 + 1);
+    return s;
+}
+
+std::string Bajty(const KonfiguracjaCennikow& k) {
+    return std::string(reinterpret_cast<const char*>(&k), sizeof k);
+}
+
+class ConfigTest : public HostTest {
+protected:
+    fs::path Plik() const { return data_dir / "VelmoranCenniki.cnf"; }
+    std::string DomyslnyKatalog() const { return std::string(testhost::Api().data_directory()) + "\\VelmoranCenniki\\"; }
+    // The command object with every configuration byte set, so that zeroing
+    // and untouched bytes both show.
+    void Zapelnij(CImpVelmoranCen& o, unsigned ziarno = 7) {
+        std::string w = Wzor(sizeof o.Konfiguracja, ziarno);
+        std::memcpy(&o.Konfiguracja, w.data(), w.size());
+    }
+};
+
+TEST_F(ConfigTest, RecordLayoutIsPackedTo828Bytes) {
+    KonfiguracjaCennikow k{};
+    auto at = [&](const void* pole) { return static_cast<const char*>(pole) - reinterpret_cast<const char*>(&k); };
+    EXPECT_EQ(sizeof k, 828u);
+    EXPECT_EQ(at(&k.dopiszNowe), 101);
+    EXPECT_EQ(at(&k.nazwaMagNowych), 105);
+    EXPECT_EQ(at(&k.rezerwa), 126);
+    EXPECT_EQ(at(&k.magazyny[99]), 626 + 2 * 99);
+    EXPECT_EQ(at(&k.rezerwaKoncowa), 826);
+}
+
+TEST_F(ConfigTest, MissingFileGivesAnEmptyRecord) {
+    CImpVelmoranCen o;
+    Zapelnij(o);
+    EXPECT_EQ(o.WczytajKonfiguracje(), 1);
+    EXPECT_EQ(Bajty(o.Konfiguracja), std::string(828, '\0'));
+    EXPECT_EQ(Wystapienia(Transcript(), kBrakOdczytu), 1) << Transcript();
+    EXPECT_FALSE(fs::exists(Plik())) << "a read must not create the file";
+}
+
+TEST_F(ConfigTest, FileLengthsAroundTheRecord) {
+    struct Case {
+        std::size_t dlugosc;
+        int wynik;
+    } cases[] = {{828, 0}, {900, 0}, {827, 1}, {0, 1}, {1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("file of " + std::to_string(c.dlugosc) + " bytes");
+        testhost::Api().clear_transcript();
+        fs::remove_all(data_dir / "VelmoranCenniki");
+        const std::string zawartosc = Wzor(c.dlugosc, 3);
+        testpaths::WriteFile(Plik(), zawartosc);
+        CImpVelmoranCen o;
+        Zapelnij(o, 11);
+        EXPECT_EQ(o.WczytajKonfiguracje(), c.wynik);
+        if (c.wynik == 0) {
+            EXPECT_EQ(Bajty(o.Konfiguracja), zawartosc.substr(0, 828));
+            EXPECT_EQ(Transcript().find("[message box"), std::string::npos) << Transcript();
+        } else {
+            // Zero but for the default directory, which now exists.
+            std::string oczekiwane(828, '\0');
+            std::string katalog = DomyslnyKatalog();
+            ASSERT_LE(katalog.size(), 100u);
+            oczekiwane.replace(0, katalog.size(), katalog);
+            EXPECT_EQ(Bajty(o.Konfiguracja), oczekiwane);
+            EXPECT_TRUE(fs::is_directory(data_dir / "VelmoranCenniki"));
+            EXPECT_EQ(Wystapienia(Transcript(), kBladCzytania), 1) << Transcript();
+        }
+        EXPECT_EQ(testpaths::ReadFile(Plik()), zawartosc) << "reading changed the file";
+    }
+}
+
+TEST_F(ConfigTest, WriteThenReadKeepsEveryByte) {
+    CImpVelmoranCen zapis;
+    Zapelnij(zapis, 5);
+    zapis.Konfiguracja.magazyny[3] = 5;
+    zapis.Konfiguracja.rezerwaKoncowa[0] = '\xFE';
+    zapis.Konfiguracja.rezerwaKoncowa[1] = '\x00';
+    const std::string bajty = Bajty(zapis.Konfiguracja);
+    testpaths::WriteFile(Plik(), std::string(2000, 'x'));  // a longer file is replaced whole
+    EXPECT_EQ(zapis.ZapiszKonfiguracje(), 1);
+    EXPECT_EQ(testpaths::ReadFile(Plik()), bajty);
+    EXPECT_EQ(Bajty(zapis.Konfiguracja), bajty) << "writing changed the record";
+
+    CImpVelmoranCen odczyt;
+    EXPECT_EQ(odczyt.WczytajKonfiguracje(), 0);
+    EXPECT_EQ(Bajty(odczyt.Konfiguracja), bajty);
+    EXPECT_EQ(odczyt.Konfiguracja.magazyny[3], 5);
+    EXPECT_EQ(odczyt.Konfiguracja.rezerwaKoncowa[0], 0xFE);
+    EXPECT_EQ(Transcript().find("[message box"), std::string::npos) << Transcript();
+}
+
+TEST_F(ConfigTest, FailedWriteIsReportedAsNotSaved) {
+    struct Case {
+        const char* awaria;
+        const std::string& komunikat;
+        bool plikNietkniety;
+    } cases[] = {
+        {"fopen_share", kBrakZapisu, true},
+        {"file_holder_release", kBrakZapisu, false},
+        {"file_write", kBladZapisu, false},
+        {"file_close", kBladZapisu, false},
+    };
+    const std::string stary = Wzor(828, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.awaria);
+        testpaths::WriteFile(Plik(), stary);
+        testhost::Api().clear_failures();
+        testhost::Api().clear_transcript();
+        Fail(c.awaria);
+        CImpVelmoranCen o;
+        Zapelnij(o, 9);
+        const std::string przed = Bajty(o.Konfiguracja);
+        EXPECT_EQ(o.ZapiszKonfiguracje(), 0);
+        EXPECT_EQ(Wystapienia(Transcript(), c.komunikat), 1) << Transcript();
+        EXPECT_EQ(Transcript().find("[message box", Transcript().find(c.komunikat) + 1), std::string::npos)
+            << "one message only:\n" << Transcript();
+        EXPECT_EQ(Bajty(o.Konfiguracja), przed);
+        if (c.plikNietkniety) {
+            EXPECT_EQ(testpaths::ReadFile(Plik()), stary);
+        }
+    }
+}
+
+TEST_F(ConfigTest, FailedReadServices) {
+    struct Case {
+        const char* awaria;
+        const std::string& komunikat;
+    } cases[] = {
+        {"fopen_share", kBrakOdczytu},
+        {"file_read", kBladCzytania},
+    };
+    testpaths::WriteFile(Plik(), Wzor(828, 2));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.awaria);
+        testhost::Api().clear_failures();
+        testhost::Api().clear_transcript();
+        Fail(c.awaria);
+        CImpVelmoranCen o;
+        Zapelnij(o);
+        EXPECT_EQ(o.WczytajKonfiguracje(), 1);
+        EXPECT_EQ(Wystapienia(Transcript(), c.komunikat), 1) << Transcript();
+        EXPECT_EQ(Bajty(o.Konfiguracja).substr(101), std::string(727, '\0'));
+    }
+}
+
+// The default directory against the 100 characters of katalog: the data
+// directory is made as long as each case needs.
+TEST_F(ConfigTest, DefaultDirectoryThatDoesNotFitIsRefused) {
+    const std::size_t bazowa = std::strlen(testhost::Api().data_directory());
+    const std::size_t dopisek = std::strlen("\\VelmoranCenniki\\");
+    for (std::size_t dlugosc : {std::size_t{100}, std::size_t{101}, std::size_t{240}}) {
+        SCOPED_TRACE("default of " + std::to_string(dlugosc) + " characters");
+        ASSERT_GT(dlugosc, bazowa + dopisek + 1);
+        fs::path dluga = data_dir / std::string(dlugosc - bazowa - dopisek - 1, 'k');
+        ASSERT_EQ(testhost::Api().start(dluga.string().c_str()), nullptr);
+        testhost::Api().set("quiet", "1");
+        ASSERT_EQ(DomyslnyKatalog().size(), dlugosc);
+
+        CImpVelmoranCen o;
+        Zapelnij(o, 13);
+        o.Konfiguracja.katalog[0] = '\0';
+        const std::string przed = Bajty(o.Konfiguracja);
+        int wynik = o.UstawDomyslnyKatalog();
+        if (dlugosc <= 100) {
+            EXPECT_EQ(wynik, 0);
+            EXPECT_EQ(std::string(o.Konfiguracja.katalog), DomyslnyKatalog());
+            EXPECT_TRUE(fs::is_directory(dluga / "VelmoranCenniki"));
+        } else {
+            EXPECT_EQ(wynik, 1);
+            EXPECT_EQ(Wystapienia(Transcript(), kZaDlugi), 1) << Transcript();
+            EXPECT_EQ(Bajty(o.Konfiguracja), przed);
+            EXPECT_FALSE(fs::exists(dluga / "VelmoranCenniki"));
+        }
+        EXPECT_EQ(Bajty(o.Konfiguracja).substr(101), przed.substr(101));
+    }
+}
+
+TEST_F(ConfigTest, ShortFileWithTooLongDefaultLeavesAnEmptyRecord) {
+    fs::path dluga = data_dir / std::string(120, 'd');
+    ASSERT_EQ(testhost::Api().start(dluga.string().c_str()), nullptr);
+    testhost::Api().set("quiet", "1");
+    testpaths::WriteFile(dluga / "VelmoranCenniki.cnf", "krotki");
+    CImpVelmoranCen o;
+    EXPECT_EQ(o.WczytajKonfiguracje(), 1);
+    EXPECT_EQ(Bajty(o.Konfiguracja), std::string(828, '\0'));
+    EXPECT_EQ(Wystapienia(Transcript(), kBladCzytania), 1) << Transcript();
+    EXPECT_EQ(Wystapienia(Transcript(), kZaDlugi), 1) << Transcript();
+}
+
+TEST_F(ConfigTest, DefaultDirectoryWhenHostServicesFail) {
+    {
+        // No data directory: the default is the bare subdirectory.
+        Fail("data_directory");
+        CImpVelmoranCen o;
+        Zapelnij(o);
+        o.Konfiguracja.katalog[0] = '\0';
+        EXPECT_EQ(o.UstawDomyslnyKatalog(), 0);
+        EXPECT_STREQ(o.Konfiguracja.katalog, "VelmoranCenniki\\");
+    }
+    {
+        // No appending: refused, rather than taking the data directory itself.
+        testhost::Api().clear_failures();
+        testhost::Api().clear_transcript();
+        Fail("path_append");
+        CImpVelmoranCen o;
+        Zapelnij(o);
+        o.Konfiguracja.katalog[0] = '\0';
+        const std::string przed = Bajty(o.Konfiguracja);
+        EXPECT_EQ(o.UstawDomyslnyKatalog(), 1);
+        EXPECT_EQ(Bajty(o.Konfiguracja), przed);
+        EXPECT_EQ(Wystapienia(Transcript(), kNieznany), 1) << Transcript();
+    }
+}
+
+}  // namespace
