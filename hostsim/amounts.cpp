@@ -2,7 +2,6 @@
 // Amounts arrive as doubles that carry the binary error of their decimal
 // source (12.99 * 10000 is 129899.99999999999), so a quotient is first
 // snapped to 15 significant digits; a decimal half then rounds as a half.
-#include <charconv>
 #include <cctype>
 #include <climits>
 #include <cmath>
@@ -57,6 +56,15 @@ std::string RateKey(const char* rate) {
 }
 
 int vat_code_from_text(const char* rate) {
+    // The usual form, a bare rate of one or two digits, without building texts.
+    if (rate && std::isdigit(static_cast<unsigned char>(rate[0])) &&
+        (rate[1] == '\0' || (std::isdigit(static_cast<unsigned char>(rate[1])) && rate[2] == '\0'))) {
+        int percent = rate[1] ? (rate[0] - '0') * 10 + (rate[1] - '0') : rate[0] - '0';
+        for (const Vat& v : kVatTable)
+            if (v.code != 5 && v.percent == percent)
+                return v.code;
+        return kVatUnknown;
+    }
     std::string key = RateKey(rate);
     for (const Vat& v : kVatTable)
         if (key == v.text)
@@ -64,13 +72,28 @@ int vat_code_from_text(const char* rate) {
     return kVatUnknown;
 }
 
-// The quotient as its shortest decimal of 15 significant digits.
+// The quotient rounded to 15 significant digits. Scaling by an exact power
+// of ten keeps this cheap; amounts are far inside the exact range.
 double Snapped(double x) {
-    char t[64];
-    auto r = std::to_chars(t, t + sizeof t, x, std::chars_format::general, 15);
-    double s = x;
-    std::from_chars(t, r.ptr, s);
-    return s;
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double ax = std::fabs(x);
+    if (ax == 0.0 || !std::isfinite(ax))
+        return x;
+    int digits = 0;
+    if (ax >= 1.0 && ax < 1e22) {
+        while (ax >= kPow10[digits + 1])
+            ++digits;
+    } else {
+        digits = static_cast<int>(std::floor(std::log10(ax)));
+    }
+    auto nearest = [](double y) { return y >= 0 ? std::floor(y + 0.5) : -std::floor(-y + 0.5); };
+    int shift = 14 - digits;
+    if (shift >= 0 && shift <= 22)
+        return nearest(x * kPow10[shift]) / kPow10[shift];
+    if (shift < 0 && -shift <= 22)
+        return nearest(x / kPow10[-shift]) * kPow10[-shift];
+    return x;
 }
 
 double RoundTo(double amount, double precision) {

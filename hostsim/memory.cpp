@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,7 @@ constexpr unsigned char kGuardByte = 0xFD;
 constexpr unsigned char kFreshByte = 0xCD;
 constexpr std::size_t kLargeBlock = 256 * 1024;
 constexpr std::size_t kPage = 4096;
+constexpr std::size_t kLargeReserve = 32u << 20;
 
 struct Header {
     std::uint32_t magic;
@@ -66,7 +68,9 @@ Header* NewBlock(std::size_t size) {
     Header* h = nullptr;
     std::uint32_t reserved = 0, committed = 0;
     if (size >= kLargeBlock) {
-        reserved = static_cast<std::uint32_t>(RoundUp(total * 2, 64 * 1024));
+        // Room to grow in place: four times the block, at least 32 MiB of
+        // address space (committed only as the block grows).
+        reserved = static_cast<std::uint32_t>(RoundUp(std::max<std::size_t>(total * 4, kLargeReserve), 64 * 1024));
         void* base = VirtualAlloc(nullptr, reserved, MEM_RESERVE, PAGE_NOACCESS);
         if (!base)
             return nullptr;
@@ -118,10 +122,16 @@ bool GrowInPlace(Header* h, std::size_t size) {
         return false;
     std::size_t need = RoundUp(total, kPage);
     if (need > h->committed) {
-        if (!VirtualAlloc(reinterpret_cast<unsigned char*>(h) + h->committed, need - h->committed, MEM_COMMIT,
-                          PAGE_READWRITE))
+        // Commit ahead (doubling), so a block that grows a little at a time
+        // asks the system for pages only now and then.
+        auto* from = reinterpret_cast<unsigned char*>(h) + h->committed;
+        std::size_t ahead = std::min<std::size_t>(std::max<std::size_t>(need, 2u * h->committed), h->reserved);
+        if (VirtualAlloc(from, ahead - h->committed, MEM_COMMIT, PAGE_READWRITE))
+            h->committed = static_cast<std::uint32_t>(ahead);
+        else if (VirtualAlloc(from, need - h->committed, MEM_COMMIT, PAGE_READWRITE))
+            h->committed = static_cast<std::uint32_t>(need);
+        else
             return false;
-        h->committed = static_cast<std::uint32_t>(need);
     }
     return true;
 }

@@ -99,8 +99,55 @@ char* date_text_convert(char* dest, const char* src) {
     return dest;
 }
 
+// Up to 15 significant digits and 22 decimals the value is one exact integer
+// divided by one exact power of ten, which IEEE division rounds correctly;
+// anything else takes the general way. Answers false when it cannot tell.
+bool FastDecimal(const char* t, double& out) {
+    static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!t)
+        return false;
+    const char* p = t;
+    while (IsBlank(*p))
+        ++p;
+    bool negative = false;
+    if (*p == '+' || *p == '-')
+        negative = *p++ == '-';
+    unsigned long long mantissa = 0;
+    int digits = 0, decimals = 0;
+    bool point = false, any = false;
+    for (;; ++p) {
+        if (IsDigit(*p)) {
+            any = true;
+            if (mantissa == 0 && *p == '0') {
+                if (point)
+                    ++decimals;
+                continue;
+            }
+            if (++digits > 15)
+                return false;
+            mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+            if (point)
+                ++decimals;
+        } else if ((*p == '.' || *p == ',') && !point) {
+            point = true;
+        } else {
+            break;
+        }
+    }
+    while (IsBlank(*p))
+        ++p;
+    if (*p != '\0' || !any || decimals > 22)
+        return false;
+    double v = static_cast<double>(mantissa) / kPow10[decimals];
+    out = negative ? -v : v;
+    return true;
+}
+
 double text_to_double(const char* text) {
     double v = 0.0;
+    if (FastDecimal(text, v))
+        return v + 0.0;  // no negative zero
     return ParseDecimal(TrimBlanks(text), v) ? v + 0.0 : 0.0;  // no negative zero
 }
 
