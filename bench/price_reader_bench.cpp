@@ -21,6 +21,7 @@
 
 #include "hostsim/control.h"
 #include "host/OtworzPlik.h"
+#include "common/plugin_binding.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
 
@@ -52,13 +53,7 @@ bool ZaladujHosta(const fs::path& katalog) {
         return false;
     }
     g_api->set("quiet", "1");
-    for (int i = 0; i < sdk::kServiceCount; ++i)
-        TablicaFunkcjiHosta[i].cel = AdresLeniwegoWejscia(i);
-    BrakujaceFunkcje = {};
-    ModulGlowny = nullptr;
-    host_callback = nullptr;
-    ZnajdzModulGlowny(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
-    WiazanieWstepne();
+    RebindPlugin();
     return BrakujaceFunkcje.LiczbaBrakujacych == 0;
 }
 

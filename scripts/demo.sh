@@ -16,7 +16,7 @@ glavro --data "$data" init
 step "load the plug-in, register, activate and show the menu (first install)"
 glavro --data "$data" menu
 
-step "open the plug-in's option and tick the box"
+step "tick the box of the first-install notice, then open the option"
 keys="$(mktemp)"
 printf 'Space\nEnter\n' > "$keys"
 glavro --data "$data" --keys "$keys" option

@@ -33,19 +33,8 @@ using Usuwanie = void(__attribute__((thiscall))*)(void*, unsigned);
 
 void* const* Tablica(void* obiekt) { return *static_cast<void* const* const*>(obiekt); }
 
-std::string Okno(const std::string& tekst) {
-    return "[message box, kind 1] Uwaga\n" + tekst + "\n[end of message box]";
-}
-
-int Wystapienia(const std::string& w, const std::string& czego) {
-    int n = 0;
-    for (auto at = w.find(czego); at != std::string::npos; at = w.find(czego, at + 1))
-        ++n;
-    return n;
-}
-
 const std::string kBladPamieci =
-    Okno("Błąd rezerwowania pamięci w DodajPozycjeDoDokumentu!\nOperacja niekompletna!");
+    MessageBoxShown("Błąd rezerwowania pamięci w DodajPozycjeDoDokumentu!\nOperacja niekompletna!");
 
 class CommandObjectTest : public HostTest {
 protected:
@@ -53,7 +42,7 @@ protected:
     int ZywychObiektow() {
         testhost::Api().clear_transcript();
         testhost::Api().stop();
-        return Wystapienia(Transcript(), "WDialogBase object");
+        return Occurrences(Transcript(), "WDialogBase object");
     }
     static std::string Linia(int numer) { return "Linia:Kod{" + std::to_string(numer) + "}\n"; }
 };
@@ -163,7 +152,7 @@ TEST_F(CommandObjectTest, RefusedGrowthDropsExactlyThatItem) {
     Fail("mem_realloc:2");  // the growth at the 101st item
     for (int i = 1; i <= 105; ++i)
         o.DodajPozycjeDoDokumentu(Linia(i).c_str());
-    EXPECT_EQ(Wystapienia(Transcript(), kBladPamieci), 1) << Transcript();
+    EXPECT_EQ(Occurrences(Transcript(), kBladPamieci), 1) << Transcript();
     EXPECT_EQ(o.Dokument.IloscPozycji, 104);
     EXPECT_EQ(o.Dokument.PojemnoscPozycji, 200);
     EXPECT_STREQ(o.Dokument.Pozycje[99].Kod, "100");
@@ -176,7 +165,7 @@ TEST_F(CommandObjectTest, RefusedFirstAllocationLeavesTheListEmpty) {
     Fail("mem_realloc:1:2");  // the first three tries
     for (int i = 1; i <= 4; ++i)
         o.DodajPozycjeDoDokumentu(Linia(i).c_str());
-    EXPECT_EQ(Wystapienia(Transcript(), kBladPamieci), 3) << Transcript();
+    EXPECT_EQ(Occurrences(Transcript(), kBladPamieci), 3) << Transcript();
     ASSERT_NE(o.Dokument.Pozycje, nullptr);
     EXPECT_EQ(o.Dokument.IloscPozycji, 1);
     EXPECT_EQ(o.Dokument.PojemnoscPozycji, 100);

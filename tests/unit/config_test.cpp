@@ -11,26 +11,15 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Okno(const std::string& tekst) {
-    return "[message box, kind 1] Uwaga\n" + tekst + "\n[end of message box]";
-}
-
-int Wystapienia(const std::string& w, const std::string& czego) {
-    int n = 0;
-    for (auto at = w.find(czego); at != std::string::npos; at = w.find(czego, at + 1))
-        ++n;
-    return n;
-}
-
 const std::string kBrakOdczytu =
-    Okno("Nie można otworzyć pliku konfiguracynego do odczytu!\nOperacja niekompletna!");
-const std::string kBladCzytania = Okno("Błąd podczas czytania konfiguracji!\nOperacja niekompletna!");
-const std::string kBrakZapisu = Okno("Nie można otworzyć pliku konfiguracji do zapisu!");
-const std::string kBladZapisu = Okno("Błąd zapisu pliku konfiguracji!\nKonfiguracja nie została zapisana!");
+    MessageBoxShown("Nie można otworzyć pliku konfiguracynego do odczytu!\nOperacja niekompletna!");
+const std::string kBladCzytania = MessageBoxShown("Błąd podczas czytania konfiguracji!\nOperacja niekompletna!");
+const std::string kBrakZapisu = MessageBoxShown("Nie można otworzyć pliku konfiguracji do zapisu!");
+const std::string kBladZapisu = MessageBoxShown("Błąd zapisu pliku konfiguracji!\nKonfiguracja nie została zapisana!");
 const std::string kZaDlugi =
-    Okno("Domyślny katalog cenników jest dłuższy niż 100 znaków!\nKatalog nie został ustawiony!");
+    MessageBoxShown("Domyślny katalog cenników jest dłuższy niż 100 znaków!\nKatalog nie został ustawiony!");
 const std::string kNieznany =
-    Okno("Nie można ustalić domyślnego katalogu cenników!\nKatalog nie został ustawiony!");
+    MessageBoxShown("Nie można ustalić domyślnego katalogu cenników!\nKatalog nie został ustawiony!");
 
 // A record whose every byte differs from its neighbours.
 std::string Wzor(std::size_t n, unsigned ziarno) {
@@ -72,7 +61,7 @@ TEST_F(ConfigTest, MissingFileGivesAnEmptyRecord) {
     Zapelnij(o);
     EXPECT_EQ(o.WczytajKonfiguracje(), 1);
     EXPECT_EQ(Bajty(o.Konfiguracja), std::string(828, '\0'));
-    EXPECT_EQ(Wystapienia(Transcript(), kBrakOdczytu), 1) << Transcript();
+    EXPECT_EQ(Occurrences(Transcript(), kBrakOdczytu), 1) << Transcript();
     EXPECT_FALSE(fs::exists(Plik())) << "a read must not create the file";
 }
 
@@ -101,7 +90,7 @@ TEST_F(ConfigTest, FileLengthsAroundTheRecord) {
             oczekiwane.replace(0, katalog.size(), katalog);
             EXPECT_EQ(Bajty(o.Konfiguracja), oczekiwane);
             EXPECT_TRUE(fs::is_directory(data_dir / "VelmoranCenniki"));
-            EXPECT_EQ(Wystapienia(Transcript(), kBladCzytania), 1) << Transcript();
+            EXPECT_EQ(Occurrences(Transcript(), kBladCzytania), 1) << Transcript();
         }
         EXPECT_EQ(testpaths::ReadFile(Plik()), zawartosc) << "reading changed the file";
     }
@@ -149,7 +138,7 @@ TEST_F(ConfigTest, FailedWriteIsReportedAsNotSaved) {
         Zapelnij(o, 9);
         const std::string przed = Bajty(o.Konfiguracja);
         EXPECT_EQ(o.ZapiszKonfiguracje(), 0);
-        EXPECT_EQ(Wystapienia(Transcript(), c.komunikat), 1) << Transcript();
+        EXPECT_EQ(Occurrences(Transcript(), c.komunikat), 1) << Transcript();
         EXPECT_EQ(Transcript().find("[message box", Transcript().find(c.komunikat) + 1), std::string::npos)
             << "one message only:\n" << Transcript();
         EXPECT_EQ(Bajty(o.Konfiguracja), przed);
@@ -176,7 +165,7 @@ TEST_F(ConfigTest, FailedReadServices) {
         CImpVelmoranCen o;
         Zapelnij(o);
         EXPECT_EQ(o.WczytajKonfiguracje(), 1);
-        EXPECT_EQ(Wystapienia(Transcript(), c.komunikat), 1) << Transcript();
+        EXPECT_EQ(Occurrences(Transcript(), c.komunikat), 1) << Transcript();
         EXPECT_EQ(Bajty(o.Konfiguracja).substr(101), std::string(727, '\0'));
     }
 }
@@ -205,7 +194,7 @@ TEST_F(ConfigTest, DefaultDirectoryThatDoesNotFitIsRefused) {
             EXPECT_TRUE(fs::is_directory(dluga / "VelmoranCenniki"));
         } else {
             EXPECT_EQ(wynik, 1);
-            EXPECT_EQ(Wystapienia(Transcript(), kZaDlugi), 1) << Transcript();
+            EXPECT_EQ(Occurrences(Transcript(), kZaDlugi), 1) << Transcript();
             EXPECT_EQ(Bajty(o.Konfiguracja), przed);
             EXPECT_FALSE(fs::exists(dluga / "VelmoranCenniki"));
         }
@@ -221,8 +210,8 @@ TEST_F(ConfigTest, ShortFileWithTooLongDefaultLeavesAnEmptyRecord) {
     CImpVelmoranCen o;
     EXPECT_EQ(o.WczytajKonfiguracje(), 1);
     EXPECT_EQ(Bajty(o.Konfiguracja), std::string(828, '\0'));
-    EXPECT_EQ(Wystapienia(Transcript(), kBladCzytania), 1) << Transcript();
-    EXPECT_EQ(Wystapienia(Transcript(), kZaDlugi), 1) << Transcript();
+    EXPECT_EQ(Occurrences(Transcript(), kBladCzytania), 1) << Transcript();
+    EXPECT_EQ(Occurrences(Transcript(), kZaDlugi), 1) << Transcript();
 }
 
 TEST_F(ConfigTest, DefaultDirectoryWhenHostServicesFail) {
@@ -246,7 +235,7 @@ TEST_F(ConfigTest, DefaultDirectoryWhenHostServicesFail) {
         const std::string przed = Bajty(o.Konfiguracja);
         EXPECT_EQ(o.UstawDomyslnyKatalog(), 1);
         EXPECT_EQ(Bajty(o.Konfiguracja), przed);
-        EXPECT_EQ(Wystapienia(Transcript(), kNieznany), 1) << Transcript();
+        EXPECT_EQ(Occurrences(Transcript(), kNieznany), 1) << Transcript();
     }
 }
 

@@ -23,6 +23,19 @@ void BindPlugin();
 
 }  // namespace testhost
 
+// A message box as the host's transcript shows it (text in UTF-8).
+inline std::string MessageBoxShown(const std::string& text) {
+    return "[message box, kind 1] Uwaga\n" + text + "\n[end of message box]";
+}
+
+// How often part occurs in text.
+inline int Occurrences(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
 // Every test gets a fresh data directory, an empty transcript, no armed
 // failures, quiet output; afterwards the host's allocator must hold no block
 // of the test and have seen no fault.

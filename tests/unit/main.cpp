@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "common/plugin_binding.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "host_fixture.h"
 
@@ -32,15 +33,7 @@ std::string VariantPath(const std::string& name) {
     return (testpaths::BinDir() / "variants" / name / "GLAVRO.dll").string();
 }
 
-void BindPlugin() {
-    for (int i = 0; i < sdk::kServiceCount; ++i)
-        TablicaFunkcjiHosta[i].cel = AdresLeniwegoWejscia(i);
-    BrakujaceFunkcje = {};
-    ModulGlowny = nullptr;
-    host_callback = nullptr;
-    ZnajdzModulGlowny(GetModuleHandleA(nullptr), DLL_PROCESS_ATTACH, nullptr);
-    WiazanieWstepne();
-}
+void BindPlugin() { RebindPlugin(); }
 
 void UseHost(const std::string& path) {
     if (g_host)

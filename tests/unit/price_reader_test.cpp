@@ -12,10 +12,6 @@
 
 namespace {
 
-std::string Okno(const std::string& tekst) {
-    return "[message box, kind 1] Uwaga\n" + tekst + "\n[end of message box]";
-}
-
 struct PoleNaglowka {
     const char* nazwa;
     std::size_t polozenie;
@@ -390,7 +386,7 @@ TEST_F(PriceReaderTest, RefusedGrowthInAFileDropsOneLine) {
     EXPECT_EQ(o.Dokument.IloscPozycji, 119);
     EXPECT_STREQ(o.Dokument.Pozycje[100].Kod, "102");
     const std::string komunikat =
-        Okno("Błąd rezerwowania pamięci w DodajPozycjeDoDokumentu!\nOperacja niekompletna!");
+        MessageBoxShown("Błąd rezerwowania pamięci w DodajPozycjeDoDokumentu!\nOperacja niekompletna!");
     auto at = Transcript().find(komunikat);
     ASSERT_NE(at, std::string::npos) << Transcript();
     EXPECT_EQ(Transcript().find(komunikat, at + 1), std::string::npos);
