@@ -114,6 +114,25 @@ TEST(PluginOnHost, MenuCommandsAttendedAndUnattended) {
     EXPECT_TRUE(Has(none.transcript, "the menu has no item 4"));
 }
 
+TEST(PluginOnHost, InjectedFailuresReachThePlugin) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string absent;   // what the failed service would have shown
+        std::string present;  // what still happens
+    } cases[] = {
+        {{"--fail", "menu_register", "menu"}, "[menu 31043]", "Zainstalowano"},
+        {{"--fail", "host_dialog", "menu"}, "[dialog 1668]", "[menu 31043]"},
+        {{"--fail", "message_box:1", "run", "1"}, "[message box", "menu item 1 answered 0"},
+    };
+    for (auto& c : cases) {
+        auto dir = testpaths::FreshDir("fail");
+        GlavroRun r = RunGlavro(dir, c.args);
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_FALSE(Has(r.transcript, c.absent)) << r.transcript;
+        EXPECT_TRUE(Has(r.transcript, c.present)) << r.transcript;
+    }
+}
+
 TEST(PluginOnHost, InitMakesAnEmptyDataDirectory) {
     auto dir = testpaths::FreshDir("init") / "new";
     GlavroRun r = RunGlavro(dir, {"init"});
