@@ -80,14 +80,17 @@ void* const GlavroFailAnswer[sdk::kServiceCount] = {
 #undef HOST_SERVICE
 };
 
-// One exported entry per position. It counts the call for fault injection
-// and either answers the service's failure or jumps on with every register
-// and argument untouched.
+// One exported entry per position. While a failure is armed it counts the
+// call and either answers the service's failure or jumps on; otherwise it
+// jumps on at once. Registers and arguments stay untouched either way.
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka)             \
     asm(".text\n"                                                        \
         ".globl _GlavroEntry_" #poz "\n"                                 \
         "_GlavroEntry_" #poz ":\n"                                       \
-        "    pushl %ecx\n"                                               \
+        "    cmpl $0, _GlavroArmed\n"                                    \
+        "    jne 2f\n"                                                   \
+        "    jmp *_GlavroImpl+(4*" #poz ")\n"                            \
+        "2:  pushl %ecx\n"                                               \
         "    pushl %edx\n"                                               \
         "    pushl $" #poz "\n"                                          \
         "    call _GlavroShouldFail\n"                                   \

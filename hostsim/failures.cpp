@@ -52,16 +52,20 @@ std::string ArmFailure(const std::string& spec) {
             return "bad call number K in --fail " + spec;
     }
     g_armed.push_back({position, k, k + n});
+    GlavroArmed = 1;
     return {};
 }
 
 void ClearFailures() {
     g_armed.clear();
+    GlavroArmed = 0;
     for (long& c : g_calls)
         c = 0;
 }
 
 }  // namespace glavro
+
+int GlavroArmed = 0;
 
 extern "C" int GlavroShouldFail(int position) {
     using namespace glavro;

@@ -3,6 +3,8 @@
 #include <string>
 
 extern "C" int GlavroShouldFail(int position);
+// Nonzero while any failure is armed; the entries count calls only then.
+extern "C" int GlavroArmed;
 
 namespace glavro {
 // spec is SERVICE[:K[:N]]; answers an empty text or the reason it was refused.

@@ -44,11 +44,18 @@ char* copy_text(char* dest, const char* src, int max_chars) {
     if (!dest)
         return nullptr;
     std::size_t n = 0;
-    if (src && max_chars > 0)
-        while (n < static_cast<std::size_t>(max_chars) && src[n])
-            ++n;
-    if (n)
-        std::memmove(dest, src, n);
+    if (src && max_chars > 0) {
+        std::size_t most = static_cast<std::size_t>(max_chars);
+        if (dest > src && dest < src + most) {
+            // Overlapping forwards: measure first, then move.
+            while (n < most && src[n])
+                ++n;
+            std::memmove(dest, src, n);
+        } else {
+            for (; n < most && src[n]; ++n)
+                dest[n] = src[n];
+        }
+    }
     dest[n] = '\0';
     return dest;
 }
