@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/TablicaFunkcjiHosta.h"
+#include "import/CImpVelmoranCen.h"
 #include "host_fixture.h"
 
 namespace {
@@ -78,6 +79,18 @@ TEST_F(BindingTest, LazyEntryBindsAndPassesTheArgumentsOn) {
     EXPECT_STREQ(text, "\xB9\xA3");
     EXPECT_EQ(TablicaFunkcjiHosta[pozycja::convert_letters].cel, bound);
     EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 0u);
+}
+
+TEST_F(BindingTest, LazyEntryKeepsTheObjectRegisterOfAMemberCall) {
+    // The host checks the object in ECX of its inherited operations; a lazy
+    // entry that lost ECX would make it see a foreign object (a heap fault).
+    CImpVelmoranCen obiekt;
+    TablicaFunkcjiHosta[pozycja::wdialog_op_20958].cel = AdresLeniwegoWejscia(pozycja::wdialog_op_20958);
+    using Operacja = int(__attribute__((thiscall))*)(void*);
+    auto slot2 = reinterpret_cast<Operacja>((*reinterpret_cast<void* const* const*>(&obiekt))[2]);
+    EXPECT_EQ(slot2(&obiekt), sdk::kInheritedSlot2);
+    EXPECT_NE(TablicaFunkcjiHosta[pozycja::wdialog_op_20958].cel, AdresLeniwegoWejscia(pozycja::wdialog_op_20958));
+    EXPECT_EQ(testhost::Api().heap_faults(), 0);
 }
 
 TEST_F(BindingTest, JumpThroughLeadsToTheBoundFunction) {
