@@ -10,7 +10,7 @@ struct GlavroControlApi {
     // Applies one setting NAME=VALUE (see the README); nullptr or a reason.
     const char* (*set)(const char* name, const char* value);
     // Arms a failure: SERVICE[:K[:N]]; nullptr or a reason.
-    const char* (*fail)(const char* spec);
+    const char* (*fail)(const char* failure);
     // Forgets every armed failure and the call counts.
     void (*clear_failures)();
     // Writes a line (UTF-8) to the output and the transcript.

@@ -30,15 +30,15 @@ bool ParseCount(const std::string& text, long& out) {
 
 }  // namespace
 
-std::string ArmFailure(const std::string& spec) {
-    std::string name = spec, rest;
-    if (auto c = spec.find(':'); c != std::string::npos) {
-        name = spec.substr(0, c);
-        rest = spec.substr(c + 1);
+std::string ArmFailure(const std::string& failure) {
+    std::string name = failure, rest;
+    if (auto c = failure.find(':'); c != std::string::npos) {
+        name = failure.substr(0, c);
+        rest = failure.substr(c + 1);
     }
     int position = PositionOfName(name.c_str());
     if (position < 0)
-        return "unknown service '" + name + "' in --fail " + spec;
+        return "unknown service '" + name + "' in --fail " + failure;
     long k = 1, n = 0;
     if (!rest.empty()) {
         std::string ks = rest, ns;
@@ -46,10 +46,10 @@ std::string ArmFailure(const std::string& spec) {
             ks = rest.substr(0, c);
             ns = rest.substr(c + 1);
             if (!ParseCount(ns, n))
-                return "bad count N in --fail " + spec;
+                return "bad count N in --fail " + failure;
         }
         if (!ParseCount(ks, k) || k < 1)
-            return "bad call number K in --fail " + spec;
+            return "bad call number K in --fail " + failure;
     }
     g_armed.push_back({position, k, k + n});
     GlavroArmed = 1;

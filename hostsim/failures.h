@@ -7,7 +7,7 @@ extern "C" int GlavroShouldFail(int position);
 extern "C" int GlavroArmed;
 
 namespace glavro {
-// spec is SERVICE[:K[:N]]; answers an empty text or the reason it was refused.
-std::string ArmFailure(const std::string& spec);
+// failure is SERVICE[:K[:N]]; answers an empty text or the reason it was refused.
+std::string ArmFailure(const std::string& failure);
 void ClearFailures();
 }  // namespace glavro

@@ -184,8 +184,8 @@ int main(int argc, char** argv) {
         if (const char* r = api->set("keys", fs::absolute(o.keys).string().c_str()))
             Fail(r);
     }
-    for (auto& spec : o.failures)
-        if (const char* r = api->fail(spec.c_str()))
+    for (auto& failure : o.failures)
+        if (const char* r = api->fail(failure.c_str()))
             Fail(r);
 
     HMODULE plugin = LoadLibraryA(o.plugin.c_str());

@@ -197,7 +197,7 @@ const char* Reason(const std::string& r) {
 
 const char* CtlStart(const char* dir) { return Reason(StartHost(dir ? dir : "")); }
 const char* CtlSet(const char* n, const char* v) { return Reason(ApplySetting(n ? n : "", v ? v : "")); }
-const char* CtlFail(const char* spec) { return Reason(ArmFailure(spec ? spec : "")); }
+const char* CtlFail(const char* failure) { return Reason(ArmFailure(failure ? failure : "")); }
 void CtlClearFailures() { ClearFailures(); }
 void CtlSay(const char* t) { Show(t ? t : ""); }
 const char* CtlTranscript() { return Transcript().c_str(); }

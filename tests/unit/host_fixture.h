@@ -45,7 +45,7 @@ protected:
     void TearDown() override;
     std::string Transcript() const { return testhost::Api().transcript(); }
     void Set(const std::string& name, const std::string& value);
-    void Fail(const std::string& spec);
+    void Fail(const std::string& failure);
     // Runs the rest of the test on a host variant (bin/variants/NAME); the
     // normal host comes back after the test.
     void UseVariant(const std::string& name);

@@ -81,8 +81,8 @@ void HostTest::UseVariant(const std::string& name) {
     blocks_before = testhost::Api().live_blocks();
 }
 
-void HostTest::Fail(const std::string& spec) {
-    const char* r = testhost::Api().fail(spec.c_str());
+void HostTest::Fail(const std::string& failure) {
+    const char* r = testhost::Api().fail(failure.c_str());
     ASSERT_EQ(r, nullptr) << r;
 }
 
