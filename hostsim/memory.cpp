@@ -27,6 +27,8 @@ constexpr unsigned char kFreshByte = 0xCD;
 constexpr std::size_t kLargeBlock = 256 * 1024;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kLargeReserve = 32u << 20;
+// No block is larger: a 32-bit process has no more address space to give.
+constexpr std::size_t kLargest = 0x7FF00000u;
 
 struct Header {
     std::uint32_t magic;
@@ -39,17 +41,13 @@ static_assert(sizeof(Header) == 32);
 
 std::map<std::uintptr_t, std::size_t> g_live;  // user address -> size
 int g_faults = 0;
-long g_moved = 0;
 
 Header* HeaderOf(void* user) { return reinterpret_cast<Header*>(static_cast<unsigned char*>(user) - sizeof(Header)); }
 unsigned char* UserOf(Header* h) { return reinterpret_cast<unsigned char*>(h) + sizeof(Header); }
 
 std::size_t RoundUp(std::size_t v, std::size_t to) { return (v + to - 1) / to * to; }
 
-void Fault(const std::string& what) {
-    ++g_faults;
-    Show("[host] memory fault: " + what);
-}
+void Fault(const std::string& what) { HostFault("memory: " + what); }
 
 void SetGuards(Header* h) {
     std::memset(h->guard, kGuardByte, kGuard);
@@ -63,14 +61,23 @@ bool GuardsIntact(Header* h) {
     return true;
 }
 
+// Bytes a block of size needs with its header and guard; 0 when no block of
+// that size can exist in this address space (the sum would wrap).
+std::size_t TotalFor(std::size_t size) {
+    return size > kLargest ? 0 : sizeof(Header) + size + kGuard;
+}
+
 Header* NewBlock(std::size_t size) {
-    std::size_t total = sizeof(Header) + size + kGuard;
+    std::size_t total = TotalFor(size);
+    if (total == 0)
+        return nullptr;
     Header* h = nullptr;
     std::uint32_t reserved = 0, committed = 0;
     if (size >= kLargeBlock) {
-        // Room to grow in place: four times the block, at least 32 MiB of
-        // address space (committed only as the block grows).
-        reserved = static_cast<std::uint32_t>(RoundUp(std::max<std::size_t>(total * 4, kLargeReserve), 64 * 1024));
+        // Room to grow in place: four times the block (as far as the address
+        // space allows), at least 32 MiB, committed only as the block grows.
+        std::size_t room = total <= kLargest / 4 ? total * 4 : total;
+        reserved = static_cast<std::uint32_t>(RoundUp(std::max(room, kLargeReserve), 64 * 1024));
         void* base = VirtualAlloc(nullptr, reserved, MEM_RESERVE, PAGE_NOACCESS);
         if (!base)
             return nullptr;
@@ -117,8 +124,8 @@ Header* Checked(void* user, const char* service) {
 
 // Grows a large block within its reservation; answers false when it cannot.
 bool GrowInPlace(Header* h, std::size_t size) {
-    std::size_t total = sizeof(Header) + size + kGuard;
-    if (!h->reserved || total > h->reserved)
+    std::size_t total = TotalFor(size);
+    if (!h->reserved || total == 0 || total > h->reserved)
         return false;
     std::size_t need = RoundUp(total, kPage);
     if (need > h->committed) {
@@ -181,7 +188,6 @@ void* mem_realloc(void** block, unsigned size) {
     Header* n = NewBlock(size);
     if (!n)
         return nullptr;
-    ++g_moved;
     std::memcpy(UserOf(n), UserOf(h), old);
     std::memset(UserOf(n) + old, kFreshByte, size - old);
     g_live.erase(reinterpret_cast<std::uintptr_t>(*block));
@@ -199,15 +205,12 @@ GLAVRO_PROVIDE(mem_realloc, mem_realloc);
 
 }  // namespace
 
-void* HostAlloc(std::size_t size) { return mem_alloc(static_cast<unsigned>(size)); }
-void HostFree(void* block) { mem_free(block); }
 void HostFault(const std::string& what) {
     ++g_faults;
     Show("[host] fault: " + what);
 }
 int LiveBlocks() { return static_cast<int>(g_live.size()); }
 int HeapFaults() { return g_faults; }
-long MovedGrowths() { return g_moved; }
 
 int ReportHeap() {
     int leaks = 0;

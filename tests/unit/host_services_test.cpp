@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/TablicaFunkcjiHosta.h"
 #include "host_fixture.h"
@@ -500,3 +501,80 @@ TEST_F(HostServices, InjectedFailuresAnswerTheFailureValue) {
 }
 
 }  // namespace
+
+// --- the checking allocator ---------------------------------------------------
+
+class HostMemory : public HostTest {
+protected:
+    // Faults are wanted here; a new start forgets them for the fixture's check.
+    int FaultsThenForget() {
+        int n = testhost::Api().heap_faults();
+        EXPECT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+        testhost::Api().set("quiet", "1");
+        return n;
+    }
+};
+
+TEST_F(HostMemory, GrowthKeepsTheContentsAndLargeBlocksStayInPlace) {
+    void* block = nullptr;
+    ASSERT_NE(mem_realloc(&block, 100), nullptr);
+    std::memset(block, 0x5A, 100);
+    std::vector<void*> seen;
+    // Small growths may move; from 256 KiB on the block grows where it is.
+    for (unsigned size = 1000; size <= 8u << 20; size *= 2) {
+        void* before = block;
+        ASSERT_EQ(mem_realloc(&block, size), block) << size;
+        for (int i = 0; i < 100; ++i)
+            ASSERT_EQ(static_cast<unsigned char*>(block)[i], 0x5A) << size;
+        if (size / 2 >= 256u * 1024) {
+            EXPECT_EQ(block, before) << size;
+        }
+        static_cast<unsigned char*>(block)[size - 1] = 1;  // the whole block is usable
+    }
+    mem_free(block);
+    EXPECT_EQ(testhost::Api().heap_faults(), 0);
+}
+
+TEST_F(HostMemory, SizesNoAddressSpaceHoldsAreRefused) {
+    EXPECT_EQ(mem_alloc(0xFFFFFFF0u), nullptr);
+    EXPECT_EQ(mem_alloc(0x80000000u), nullptr);
+    void* block = mem_alloc(64);
+    ASSERT_NE(block, nullptr);
+    void* kept = block;
+    EXPECT_EQ(mem_realloc(&block, 0xFFFFFFF0u), nullptr);
+    EXPECT_EQ(block, kept);
+    mem_free(block);
+    EXPECT_EQ(testhost::Api().heap_faults(), 0);
+}
+
+TEST_F(HostMemory, MisusesAreFaults) {
+    struct Case {
+        const char* what;
+        void (*misuse)();
+    } cases[] = {
+        {"double free", [] {
+             void* b = mem_alloc(16);
+             mem_free(b);
+             mem_free(b);
+         }},
+        {"foreign pointer", [] {
+             static char not_ours[64];
+             mem_free(not_ours + 32);
+         }},
+        {"overwritten guard", [] {
+             void* b = mem_alloc(16);
+             static_cast<unsigned char*>(b)[16] = 0;
+             mem_free(b);
+         }},
+        {"growth of a freed block", [] {
+             void* b = mem_alloc(16);
+             mem_free(b);
+             mem_realloc(&b, 32);
+         }},
+    };
+    for (const Case& c : cases) {
+        c.misuse();
+        EXPECT_EQ(FaultsThenForget(), 1) << c.what;
+    }
+    EXPECT_EQ(testhost::Api().live_blocks(), blocks_before);
+}
