@@ -43,27 +43,24 @@ char* FixedText(char* buffer, const std::string& text) {
     return buffer;
 }
 
-char* current_date_text(char* buffer) {
+// The setting's fixed text when there is one, else the clock in the host's
+// form: the date as YYYYMMDD, the time as HH:MM:SS.
+char* ClockText(char* buffer, const char* setting, bool date) {
     if (!buffer)
         return nullptr;
-    if (HasSetting("date"))
-        return FixedText(buffer, Setting("date"));
+    if (HasSetting(setting))
+        return FixedText(buffer, Setting(setting));
     SYSTEMTIME t;
     GetLocalTime(&t);
-    std::snprintf(buffer, 9, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
+    if (date)
+        std::snprintf(buffer, 9, "%04u%02u%02u", t.wYear, t.wMonth, t.wDay);
+    else
+        std::snprintf(buffer, 9, "%02u:%02u:%02u", t.wHour, t.wMinute, t.wSecond);
     return buffer;
 }
 
-char* current_time_text(char* buffer, int) {
-    if (!buffer)
-        return nullptr;
-    if (HasSetting("time"))
-        return FixedText(buffer, Setting("time"));
-    SYSTEMTIME t;
-    GetLocalTime(&t);
-    std::snprintf(buffer, 9, "%02u:%02u:%02u", t.wHour, t.wMinute, t.wSecond);
-    return buffer;
-}
+char* current_date_text(char* buffer) { return ClockText(buffer, "date", true); }
+char* current_time_text(char* buffer, int) { return ClockText(buffer, "time", false); }
 
 std::string Hex(unsigned v) {
     char t[16];

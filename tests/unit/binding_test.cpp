@@ -2,6 +2,7 @@
 // forms and the module name.
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/TablicaFunkcjiHosta.h"
@@ -31,24 +32,28 @@ TEST_F(BindingTest, OrdinalsAreAllDifferent) {
             ASSERT_NE(TablicaFunkcjiHosta[i].numer, TablicaFunkcjiHosta[j].numer) << i << " and " << j;
 }
 
-TEST_F(BindingTest, ThreeMissingAreRecordedInTableOrder) {
-    UseVariant("lacks3");
-    EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 3u);
-    const std::uint16_t expected[8] = {32300, 52015, 52028, 0, 0, 0, 0, 0};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(BrakujaceFunkcje.NumeryBrakujacych[i], expected[i]) << i;
-    EXPECT_EQ(TablicaFunkcjiHosta[10].cel, nullptr);
-    EXPECT_EQ(TablicaFunkcjiHosta[50].cel, nullptr);
-    EXPECT_EQ(TablicaFunkcjiHosta[120].cel, nullptr);
-    EXPECT_NE(TablicaFunkcjiHosta[11].cel, nullptr);
-}
-
-TEST_F(BindingTest, ElevenMissingRecordTheFirstEightAndCountAll) {
-    UseVariant("lacks11");
-    EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 11u);
-    const std::uint16_t expected[8] = {41611, 30005, 32300, 40519, 50800, 52154, 52599, 20953};
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(BrakujaceFunkcje.NumeryBrakujacych[i], expected[i]) << i;
+TEST_F(BindingTest, MissingOrdinalsAreRecordedInTableOrder) {
+    struct Case {
+        const char* variant;
+        std::uint32_t count;
+        std::uint16_t recorded[8];  // the first eight, places beyond the count zero
+    } cases[] = {
+        {"lacks1", 1, {52599}},
+        {"lacks3", 3, {32300, 52015, 52028}},
+        {"lacks11", 11, {41611, 30005, 32300, 40519, 50800, 52154, 52599, 20953}},
+    };
+    for (const Case& c : cases) {
+        UseVariant(c.variant);
+        EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, c.count) << c.variant;
+        for (int i = 0; i < 8; ++i)
+            EXPECT_EQ(BrakujaceFunkcje.NumeryBrakujacych[i], c.recorded[i]) << c.variant << " " << i;
+        for (int i = 0; i < sdk::kServiceCount; ++i) {
+            bool missing = std::count(c.recorded, c.recorded + 8, TablicaFunkcjiHosta[i].numer) > 0;
+            if (c.count <= 8) {
+                EXPECT_EQ(TablicaFunkcjiHosta[i].cel == nullptr, missing) << c.variant << " position " << i;
+            }
+        }
+    }
 }
 
 TEST_F(BindingTest, CallThroughEmptyEntryAnswersTheFailureValue) {
