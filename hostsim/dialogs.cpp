@@ -14,33 +14,13 @@
 namespace glavro {
 namespace {
 
-// A host text for the screen: Mazovia, with 0x02 ... 0x01 shown as «...».
-std::string ShownText(const char* text) {
-    std::string out, plain;
-    for (const char* p = text ? text : ""; *p; ++p) {
-        if (*p == '\x02' || *p == '\x01') {
-            out += MazoviaToUtf8(plain) + (*p == '\x02' ? "\xC2\xAB" : "\xC2\xBB");
-            plain.clear();
-        } else {
-            plain += *p;
-        }
-    }
-    return out + MazoviaToUtf8(plain);
-}
-
-std::string Code(int k) {
-    char t[16];
-    std::snprintf(t, sizeof t, "0x%04X", static_cast<unsigned>(k));
-    return t;
-}
-
 std::string Box(std::int16_t v) { return v ? "[x]" : "[ ]"; }
 
 // "Pytaj": a check box over a signed 16-bit value.
 int Pytaj(std::int16_t* value, const char* text) {
     const std::int16_t before = value ? *value : 0;
     std::int16_t v = before;
-    std::string out = "[dialog 1668] Pytaj\n" + ShownText(text) + "\n" + Box(v) +
+    std::string out = "[dialog 1668] Pytaj\n" + ScreenText(text ? text : "") + "\n" + Box(v) +
                       " Nie pokazuj wi\xC4\x99" "cej tej informacji\n  keys:";
     std::string typed;  // the number being typed; empty when none is
     for (;;) {
@@ -52,7 +32,7 @@ int Pytaj(std::int16_t* value, const char* text) {
             if (value)
                 *value = v;
             out += std::string(k == key::kEsc ? " (cancelled)" : "") + " -> value " + std::to_string(v) +
-                   ", answer " + Code(k);
+                   ", answer " + KeyCodeText(k);
             Show(out + "\n[end of dialog]");
             return k;
         }
@@ -82,7 +62,7 @@ int Pytaj(std::int16_t* value, const char* text) {
 int host_dialog(int number, void* value, int, const char* text) {
     if (number == sdk::kDialogPytaj)
         return Pytaj(static_cast<std::int16_t*>(value), text);
-    Show("[dialog " + std::to_string(number) + "] " + ShownText(text) + "\n  (this host has no dialog " +
+    Show("[dialog " + std::to_string(number) + "] " + ScreenText(text ? text : "") + "\n  (this host has no dialog " +
          std::to_string(number) + "; answered 0)\n[end of dialog]");
     return 0;
 }

@@ -116,6 +116,10 @@ std::string KeyName(int code) {
         return "F" + std::to_string(((code - key::kF1) >> 8) + 1);
     if (code > 0x20 && code < 0x100)
         return "'" + MazoviaToUtf8(std::string(1, static_cast<char>(code))) + "'";
+    return KeyCodeText(code);
+}
+
+std::string KeyCodeText(int code) {
     char t[16];
     std::snprintf(t, sizeof t, "0x%04X", static_cast<unsigned>(code));
     return t;

@@ -30,5 +30,7 @@ int NextKey();
 int KeysLeft();
 // The key's name as the keys file writes it ("Enter", "F12", "'7'").
 std::string KeyName(int code);
+// A key code as four hexadecimal digits, "0x000D".
+std::string KeyCodeText(int code);
 
 }  // namespace glavro

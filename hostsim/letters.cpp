@@ -108,6 +108,33 @@ std::string Cp1250ToUtf8(const std::string& bytes) { return ToUtf8(bytes, 2); }
 std::string Utf8ToMazovia(const std::string& utf8) { return FromUtf8(utf8, 1); }
 std::string Utf8ToCp1250(const std::string& utf8) { return FromUtf8(utf8, 2); }
 
+// The message window's control bytes: 0x02 highlight on, 0x01 off; two 0x01
+// enclose a layout directive. Shown as «...» and {layout ...}.
+std::string ScreenText(const std::string& bytes) {
+    std::string out, plain;
+    bool highlight = false;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(bytes[i]);
+        if (c == 0x01 && !highlight) {
+            auto end = bytes.find('\x01', i + 1);
+            if (end != std::string::npos) {
+                out += MazoviaToUtf8(plain) + "{" + bytes.substr(i + 1, end - i - 1) + "}";
+                plain.clear();
+                i = end;
+                continue;
+            }
+        }
+        if (c == 0x02 || c == 0x01) {
+            out += MazoviaToUtf8(plain) + (c == 0x02 ? "\xC2\xAB" : "\xC2\xBB");
+            plain.clear();
+            highlight = c == 0x02;
+            continue;
+        }
+        plain += static_cast<char>(c);
+    }
+    return out + MazoviaToUtf8(plain);
+}
+
 bool IsKnownKind(int kind) { return kind >= 1 && kind <= 3; }
 
 unsigned char ConvertLetter(unsigned char c, int from_kind, int to_kind) {

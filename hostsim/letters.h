@@ -11,4 +11,7 @@ std::string Utf8ToCp1250(const std::string& utf8);
 // Converts one byte between kinds; a character the target lacks becomes '?'.
 unsigned char ConvertLetter(unsigned char c, int from_kind, int to_kind);
 bool IsKnownKind(int kind);
+// A host text (Mazovia) as the screen shows it, in UTF-8: 0x02 ... 0x01
+// highlighted as «...», a layout directive 0x01 ... 0x01 as {...}.
+std::string ScreenText(const std::string& bytes);
 }  // namespace glavro
