@@ -58,7 +58,7 @@ void* table_buffer(int table) {
     if (i < 0)
         return nullptr;
     long length = SettingNumber("record-length." + std::to_string(table), kTables[i].default_length);
-    if (length <= 0 || length > 32767)
+    if (length <= 0 || length > static_cast<long>(kLongestRecord))
         return nullptr;
     BufferObject& b = g_buffers[i];
     if (b.record_length != length || !b.data) {
