@@ -28,7 +28,7 @@ bool KnownSetting(const std::string& name) {
     static const char* const kKnown[] = {
         "interface-level", "handshake", "handshake-reasons", "record-length.48", "record-length.49",
         "record-length.117", "record-length.319", "record-length.320", "unattended", "keys", "quiet",
-        "date", "time", "state-flags",
+        "date", "time", "state-flags", "warehouse",
     };
     for (const char* k : kKnown)
         if (name == k)
@@ -123,13 +123,18 @@ std::string ApplySetting(const std::string& name, const std::string& value) {
     if (!KnownSetting(name))
         return "unknown setting '" + name + "'";
     bool numeric = name == "interface-level" || name == "handshake" || name.rfind("record-length.", 0) == 0 ||
-                   name == "unattended" || name == "quiet";
+                   name == "unattended" || name == "quiet" || name == "warehouse";
     if (numeric && !IsNumber(value))
         return "setting " + name + " needs a number, not '" + value + "'";
     if (name.rfind("record-length.", 0) == 0) {
         long n = std::strtol(value.c_str(), nullptr, 10);
         if (n < 0 || n > 32767)
             return "setting " + name + " needs a record length from 0 to 32767, not '" + value + "'";
+    }
+    if (name == "warehouse") {
+        long n = std::strtol(value.c_str(), nullptr, 10);
+        if (n < 0 || n > 999)
+            return "setting warehouse needs a warehouse number from 0 to 999, not '" + value + "'";
     }
     if (name == "state-flags" && !IsFlags(value))
         return "setting state-flags needs a 32-bit number (decimal or 0x...), not '" + value + "'";

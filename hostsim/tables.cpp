@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host.h"
+#include "sdk/host_records.h"
 #include "registry.h"
 
 namespace glavro {
@@ -20,12 +21,10 @@ struct Table {
     int number;
     long default_length;
 };
-// 48 (warehouses) and 117 (codes) have no layout of their own here yet;
-// 256 bytes hold any record of theirs that the plug-in reads.
 constexpr Table kTables[] = {
-    {sdk::kTableWarehouses, 256},
+    {sdk::kTableWarehouses, sdk::warehouse_record::kSize},
     {sdk::kTableGoods, sdk::kRecordGoods},
-    {sdk::kTableCodes, 256},
+    {sdk::kTableCodes, sdk::code_record::kSize},
     {sdk::kTablePriceLists, sdk::kRecordPriceList},
     {sdk::kTablePriceListItems, sdk::kRecordPriceListItem},
 };

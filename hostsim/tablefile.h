@@ -1,0 +1,148 @@
+// The stand-in host's table files: a 16-byte header, then fixed-size records.
+//
+//   bytes 0-3   "GLTB"
+//   bytes 4-7   table number (signed 32-bit)
+//   bytes 8-11  record size in bytes
+//   bytes 12-15 record count: the records the file holds. Appends write their
+//               records first and the count last, so records past the count
+//               were never committed and are not part of the table.
+//
+// Header-only and stateless, so that the host, the tests and the benchmarks
+// read and write the very same format.
+#pragma once
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sdk/host_records.h"
+#include "sdk/host_types.h"
+
+namespace glavro {
+
+constexpr char kTableMagic[4] = {'G', 'L', 'T', 'B'};
+constexpr long kTableHeaderSize = 16;
+
+struct TableHeader {
+    char magic[4];
+    std::int32_t table;
+    std::int32_t record_size;
+    std::int32_t record_count;
+};
+static_assert(sizeof(TableHeader) == kTableHeaderSize);
+
+// File names in the data directory.
+constexpr const char* kWarehousesFile = "warehouses.tab";  // table 48
+constexpr const char* kCodesFile = "codes.tab";            // table 117, file 154
+constexpr const char* kJournalFile = "journal.csv";        // register_price_change
+constexpr int kHighestWarehouse = 999;
+
+// The goods file (table 49, file 4) of warehouse w: MMMnnn.MGR.
+inline std::string GoodsFileName(int warehouse) {
+    char name[16];
+    std::snprintf(name, sizeof name, "MMM%03d.MGR", warehouse);
+    return name;
+}
+
+// Reads and checks the header of an open table file: an empty text, or why
+// the file is not a table file of that table and record size.
+inline std::string ReadTableHeader(FILE* f, int table, int record_size, TableHeader& h) {
+    if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(&h, sizeof h, 1, f) != 1)
+        return "has no table header (short file)";
+    if (std::memcmp(h.magic, kTableMagic, 4) != 0)
+        return "is not a table file";
+    if (h.table != table)
+        return "holds table " + std::to_string(h.table) + ", not " + std::to_string(table);
+    if (h.record_size != record_size)
+        return "has records of " + std::to_string(h.record_size) + " bytes, not " + std::to_string(record_size);
+    if (h.record_count < 0)
+        return "has a negative record count";
+    if (std::fseek(f, 0, SEEK_END) != 0)
+        return "cannot be read";
+    long size = std::ftell(f);
+    if (size < 0 || (size - kTableHeaderSize) / record_size < h.record_count)
+        return "is shorter than its " + std::to_string(h.record_count) + " records (short file)";
+    return {};
+}
+
+// Reads a whole table file into records (count × record_size bytes): an
+// empty text, or the reason it cannot be read.
+inline std::string ReadTableFile(const std::string& path, int table, int record_size,
+                                 std::vector<unsigned char>& records) {
+    records.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return "cannot be opened";
+    TableHeader h{};
+    std::string why = ReadTableHeader(f, table, record_size, h);
+    if (why.empty()) {
+        records.resize(static_cast<std::size_t>(h.record_count) * static_cast<std::size_t>(record_size));
+        if (std::fseek(f, kTableHeaderSize, SEEK_SET) != 0 ||
+            (!records.empty() && std::fread(records.data(), records.size(), 1, f) != 1))
+            why = "cannot be read";
+    }
+    std::fclose(f);
+    if (!why.empty())
+        records.clear();
+    return why;
+}
+
+// Writes a whole table file: into PATH.tmp first, then in place of PATH, so
+// a failed write leaves the old file as it was. An empty text, or the reason.
+inline std::string WriteTableFile(const std::string& path, int table, int record_size,
+                                  const std::vector<unsigned char>& records) {
+    if (record_size <= 0 || records.size() % static_cast<std::size_t>(record_size) != 0)
+        return "records do not fill whole records";
+    TableHeader h{};
+    std::memcpy(h.magic, kTableMagic, 4);
+    h.table = table;
+    h.record_size = record_size;
+    h.record_count = static_cast<std::int32_t>(records.size() / static_cast<std::size_t>(record_size));
+    std::string tmp = path + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (!f)
+        return "cannot be written";
+    bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 &&
+              (records.empty() || std::fwrite(records.data(), records.size(), 1, f) == 1);
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) {
+        std::remove(path.c_str());
+        ok = std::rename(tmp.c_str(), path.c_str()) == 0;
+    }
+    if (!ok) {
+        std::remove(tmp.c_str());
+        return "cannot be written";
+    }
+    return {};
+}
+
+// Field access of packed records.
+inline std::int16_t RecordShort(const unsigned char* rec, int offset) {
+    std::int16_t v;
+    std::memcpy(&v, rec + offset, sizeof v);
+    return v;
+}
+inline void SetRecordShort(unsigned char* rec, int offset, std::int16_t v) { std::memcpy(rec + offset, &v, sizeof v); }
+inline double RecordDouble(const unsigned char* rec, int offset) {
+    double v;
+    std::memcpy(&v, rec + offset, sizeof v);
+    return v;
+}
+inline void SetRecordDouble(unsigned char* rec, int offset, double v) { std::memcpy(rec + offset, &v, sizeof v); }
+// A text field of width bytes: up to its NUL or its end.
+inline std::string RecordText(const unsigned char* rec, int offset, int width) {
+    const char* p = reinterpret_cast<const char*>(rec + offset);
+    std::size_t n = 0;
+    while (n < static_cast<std::size_t>(width) && p[n])
+        ++n;
+    return std::string(p, n);
+}
+// Stores text (cut to width - 1 bytes) and zeroes the rest of the field.
+inline void SetRecordText(unsigned char* rec, int offset, int width, const std::string& text) {
+    std::memset(rec + offset, 0, static_cast<std::size_t>(width));
+    std::memcpy(rec + offset, text.data(), std::min(text.size(), static_cast<std::size_t>(width - 1)));
+}
+
+}  // namespace glavro
