@@ -365,7 +365,7 @@ TEST_F(HostServices, RecordBuffersOfTheTables) {
     struct Case {
         int table;
         int length;
-    } cases[] = {{48, 256}, {49, 1024}, {117, 256}, {319, 2034}, {320, 662}};
+    } cases[] = {{48, 128}, {49, 1024}, {117, 144}, {319, 2034}, {320, 662}};
     int blocks = testhost::Api().live_blocks();
     for (const Case& c : cases) {
         void* b = table_buffer(c.table);
