@@ -145,4 +145,20 @@ inline void SetRecordText(unsigned char* rec, int offset, int width, const std::
     std::memcpy(rec + offset, text.data(), std::min(text.size(), static_cast<std::size_t>(width - 1)));
 }
 
+// A price (times 10000) as decimal currency text: two decimals, or four
+// when the price has more; "invalid" for a value that is no finite price.
+inline std::string PriceText(double scaled) {
+    if (!(scaled == scaled) || scaled > 1e15 || scaled < -1e15)
+        return "invalid";
+    long long units = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
+    bool negative = units < 0;
+    unsigned long long a = static_cast<unsigned long long>(negative ? -units : units);
+    char text[48];
+    if (a % 100 == 0)
+        std::snprintf(text, sizeof text, "%s%llu.%02llu", negative ? "-" : "", a / 10000, (a % 10000) / 100);
+    else
+        std::snprintf(text, sizeof text, "%s%llu.%04llu", negative ? "-" : "", a / 10000, a % 10000);
+    return text;
+}
+
 }  // namespace glavro
