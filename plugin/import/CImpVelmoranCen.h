@@ -77,6 +77,10 @@ public:
     static void NormalizujCzas(char* cel, const char* zrodlo);
     bool WczytajTrescPliku(const char* typ);
 
+    // Recognition of the items in the selected warehouses, then the new
+    // goods; always 0. The file name is only shown in messages.
+    int RozpoznajTowaryNaMag(const char* nazwaPliku);
+
     KonfiguracjaCennikow Konfiguracja;
     std::uint8_t* RekK9;
     std::uint8_t* RekProm;
@@ -89,4 +93,7 @@ public:
 
 private:
     void DolaczPozycje(const PozycjaDokumentu& pozycja);
+    int RozpoznajWMagazynach();
+    void DopiszNoweTowary(const char* nazwaPliku);
+    int DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status);
 };

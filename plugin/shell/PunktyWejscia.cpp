@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "Menu.h"
+#include "host/BuforRekordu.h"
 #include "sdk/mazovia.h"
 
 namespace {
@@ -96,11 +97,7 @@ int SprawdzZgodnosc() {
 
 int SprawdzRozmiaryRekordow() {
     for (WezelRozmiaru& w : WezlyRozmiarow) {
-        auto* bufor = static_cast<const unsigned char*>(table_buffer(w.tabela));
-        std::int16_t dlugosc = 0;
-        if (bufor)
-            std::memcpy(&dlugosc, bufor + sdk::kBufferRecordLengthOffset, sizeof dlugosc);
-        w.zgloszony = dlugosc;
+        w.zgloszony = DlugoscRekordu(table_buffer(w.tabela));
         if (w.oczekiwany == w.zgloszony)
             continue;
         WezelRozmiaru** koniec = &NiezgodneRekordy;

@@ -1,0 +1,69 @@
+// The goods index of one warehouse: every code of its goods file and of the
+// code table, sorted once, answered by binary search.
+#pragma once
+#include <cstdint>
+
+namespace velmoran {
+constexpr int kDlugoscTekstuWpisu = 25;   // characters, without the NUL
+constexpr int kBladBrakuPamieci = 1175;   // fatal_error code of a missing entry
+}  // namespace velmoran
+
+#pragma pack(push, 1)
+struct WpisIndeksu {
+    char Tekst[velmoran::kDlugoscTekstuWpisu + 1];
+    std::int16_t NrTowaru;
+    std::uint8_t Zrodlo;  // 0 goods file, 1 code table
+};
+#pragma pack(pop)
+static_assert(sizeof(WpisIndeksu) == 29);
+
+struct IndeksMagazynu {
+    std::int32_t IloscWpisow;
+    std::int32_t PojemnoscIndeksu;
+    WpisIndeksu** Wpisy;
+    void* BlokWpisow;
+};
+
+// The one index of the module, and the reserve added to every allocation.
+extern IndeksMagazynu IndeksTowarow;
+extern std::int32_t ZapasIndeksu;
+
+void PrzydzielIndeks(IndeksMagazynu& indeks, std::int32_t podpowiedz);
+void ZwolnijIndeks(IndeksMagazynu& indeks);
+
+// Byte comparison with only A-Z folded to a-z.
+int PorownajTeksty(const char* a, const char* b);
+// qsort comparison over elements of Wpisy (pointers to entries).
+int PorownajWpisy(const void* a, const void* b);
+
+// Nonzero: the index holds warehouse w's codes, sorted. 0: the build failed.
+int ZrzucMagazynDoPamieci(int magazyn, IndeksMagazynu& indeks);
+// Position in Wpisy of an entry whose text equals kod, or -1.
+int ZnajdzTowar(const char* kod, IndeksMagazynu& indeks);
+
+// The binary walk over n sorted positions; porownaj(i) compares the sought
+// text with entry i. Within floor(log2 n) + 1 comparisons.
+template <class Porownanie>
+int PrzeszukajIndeks(int n, Porownanie&& porownaj) {
+    if (n <= 0)
+        return -1;
+    int srodek = n / 2;
+    int krok = n / 2;
+    for (;;) {
+        int wynik = porownaj(srodek);
+        if (wynik == 0)
+            return srodek;
+        if (wynik > 0) {
+            srodek += (krok + 1) / 2;
+            if (srodek > n - 1)
+                srodek = n - 1;
+        } else {
+            srodek -= (krok + 1) / 2;
+            if (srodek < 0)
+                srodek = 0;
+        }
+        if (krok == 0)
+            return -1;
+        krok /= 2;
+    }
+}

@@ -1,0 +1,165 @@
+// Recognition of the items of a price file in the selected warehouses, and
+// the goods that no warehouse knows added as new goods.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "IndeksMagazynu.h"
+#include "host/OtworzPlik.h"
+#include "host/TablicaFunkcjiHosta.h"
+#include "import/CImpVelmoranCen.h"
+#include "sdk/host_records.h"
+#include "sdk/mazovia.h"
+#include "shell/Komunikaty.h"
+
+namespace {
+constexpr auto kNieZrzucono = sdk::mazovia("Nie da się zrzucić magazynu: %d do pamięci!");
+constexpr auto kPodsumowanie = sdk::mazovia("Wczytano plik: %s; rozpoznano: %d z %d towarów");
+constexpr auto kBladOtwarcia =
+    sdk::mazovia("Błąd _fopensw_check w RozpoznajTowaryNaMag! Nieudane wczytanie nowych towarów!");
+constexpr auto kDodano = sdk::mazovia(
+    "Wczytano plik: %s; dodano %d nowych towarów.\n\nUWAGA: nowe towary nie zostały umieszczone w cenniku,\n"
+    "ponieważ na magazyn zostały już wczytane z cenami z pliku.");
+constexpr const char* kOpisZmiany = "Velmoran TOP_40_HZC";
+constexpr int kRozmiarKomunikatu = 256;
+constexpr int kRozmiarSciezki = 512;
+
+// Every message goes into a 256-byte buffer; a longer one is cut.
+void PokazSformatowany(const char* format, ...) {
+    char tekst[kRozmiarKomunikatu];
+    va_list argumenty;
+    va_start(argumenty, format);
+    std::vsnprintf(tekst, sizeof tekst, format, argumenty);
+    va_end(argumenty);
+    PokazKomunikat(tekst);
+}
+
+// Copies a text of the price file into a host field in the host's letters.
+// At most N - 1 characters and the NUL, so an unterminated item field can
+// neither run past its array nor past the host field of the same width.
+template <std::size_t N>
+void WpiszTekst(std::uint8_t* pole, const char (&zrodlo)[N]) {
+    char kopia[N];
+    std::memcpy(kopia, zrodlo, N);
+    kopia[N - 1] = '\0';
+    convert_letters(reinterpret_cast<char*>(pole), kopia, sdk::kLettersPriceFile, sdk::kLettersHost);
+}
+
+bool MaPolskieLitery(const char* tekst) {
+    for (; *tekst; ++tekst)
+        if (static_cast<unsigned char>(*tekst) >= 0x80)
+            return true;
+    return false;
+}
+
+void Zapisz16(std::uint8_t* rekord, int przesuniecie, std::int16_t v) { std::memcpy(rekord + przesuniecie, &v, sizeof v); }
+void ZapiszDouble(std::uint8_t* rekord, int przesuniecie, double v) { std::memcpy(rekord + przesuniecie, &v, sizeof v); }
+}  // namespace
+
+int CImpVelmoranCen::RozpoznajTowaryNaMag(const char* nazwaPliku) {
+    int rozpoznano = RozpoznajWMagazynach();
+    PokazSformatowany(kPodsumowanie, nazwaPliku ? nazwaPliku : "", rozpoznano, Dokument.IloscPozycji);
+    DopiszNoweTowary(nazwaPliku ? nazwaPliku : "");
+    return 0;
+}
+
+int CImpVelmoranCen::RozpoznajWMagazynach() {
+    int rozpoznano = 0;
+    for (int magazyn = 0; magazyn < velmoran::kLiczbaMagazynow; ++magazyn) {
+        if (Konfiguracja.magazyny[magazyn] == 0)
+            continue;
+        if (rozpoznano >= Dokument.IloscPozycji)
+            break;
+        if (!ZrzucMagazynDoPamieci(magazyn, IndeksTowarow)) {
+            PokazSformatowany(kNieZrzucono, magazyn);
+            continue;
+        }
+        for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
+            PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
+            if (pozycja.Kod[0] == '\0' || pozycja.NrTowaru != 0)
+                continue;
+            // The file's letters are not the host's: a code with Polish
+            // letters is sought as the host stores it (and as new goods
+            // would be written), else it could never be found.
+            char kod[sizeof pozycja.Kod];
+            std::memcpy(kod, pozycja.Kod, sizeof kod);
+            kod[sizeof kod - 1] = '\0';
+            if (MaPolskieLitery(kod))
+                convert_letters(kod, kod, sdk::kLettersPriceFile, sdk::kLettersHost);
+            int miejsce = ZnajdzTowar(kod, IndeksTowarow);
+            if (miejsce >= 0) {
+                ++rozpoznano;
+                pozycja.NrTowaru = IndeksTowarow.Wpisy[miejsce]->NrTowaru;
+                pozycja.NrMagazynu = static_cast<std::int16_t>(magazyn);
+            }
+        }
+        if (IndeksTowarow.Wpisy)
+            ZwolnijIndeks(IndeksTowarow);
+    }
+    return rozpoznano;
+}
+
+void CImpVelmoranCen::DopiszNoweTowary(const char* nazwaPliku) {
+    short* biezacy = current_warehouse();
+    if (Konfiguracja.dopiszNowe == 0)
+        return;
+    // Without the current warehouse or the goods buffer there is nowhere to
+    // write: reported as a goods file that cannot be opened.
+    if (!biezacy || !RekK9 || !BufK9) {
+        PokazKomunikat(kBladOtwarcia);
+        return;
+    }
+    const short zapamietany = *biezacy;
+    *biezacy = Konfiguracja.magNowych;
+    char sciezka[kRozmiarSciezki] = "";
+    warehouse_file_path(*biezacy, sciezka, "MMM", ".MGR", 103);
+    sciezka[sizeof sciezka - 1] = '\0';
+
+    std::int32_t liczbaRekordow = 0;
+    PrzechowalniaPliku przechowalnia;
+    std::memset(&przechowalnia, 0, sizeof przechowalnia);
+    OtworzTabele(&przechowalnia, sdk::kFileGoods, sciezka, BufK9, &liczbaRekordow);
+    void* strumien = file_holder_release(&przechowalnia);
+    file_holder_destroy(&przechowalnia);
+    if (!strumien) {
+        PokazKomunikat(kBladOtwarcia);
+        *biezacy = zapamietany;
+        return;
+    }
+    int status = 1;
+    int dodano = DopiszPozycje(strumien, liczbaRekordow, status);
+    write_record_count(strumien, liczbaRekordow, BufK9);
+    close_table_file(status, 0, &strumien, 0);
+    if (dodano > 0)
+        PokazSformatowany(kDodano, nazwaPliku, dodano);
+    *biezacy = zapamietany;
+}
+
+int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status) {
+    int dodano = 0;
+    for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
+        const PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
+        if (pozycja.NrTowaru != 0)
+            continue;
+        std::memset(RekK9, 0, sdk::k9::kSize);
+        Zapisz16(RekK9, sdk::k9::kGroup, Konfiguracja.grupaNowych);
+        Zapisz16(RekK9, sdk::k9::kCategory, Konfiguracja.kategoriaNowych);
+        Zapisz16(RekK9, sdk::k9::kGoodsNumber, static_cast<std::int16_t>(next_record_number(sdk::kFileGoods)));
+        if (short* biezacy = current_warehouse())
+            *biezacy = Konfiguracja.magNowych;
+        std::uint8_t przed[sdk::k9::kSize];
+        std::memcpy(przed, RekK9, sizeof przed);
+        WpiszTekst(RekK9 + sdk::k9::kCode, pozycja.Kod);
+        WpiszTekst(RekK9 + sdk::k9::kName, pozycja.Nazwa);
+        WpiszTekst(RekK9 + sdk::k9::kUnit, pozycja.Jm);
+        Zapisz16(RekK9, sdk::k9::kVat2, pozycja.KodVat2);
+        Zapisz16(RekK9, sdk::k9::kVat1, pozycja.KodVat1);
+        ZapiszDouble(RekK9, sdk::k9::kGross, pozycja.CenaBrutto);
+        ZapiszDouble(RekK9, sdk::k9::kNet, pozycja.CenaNetto);
+        register_price_change(RekK9, przed, 0, 1, kOpisZmiany);
+        status = append_record(&liczbaRekordow, BufK9, strumien);
+        if (status)
+            ++dodano;
+    }
+    return dodano;
+}
