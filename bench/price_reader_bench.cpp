@@ -19,43 +19,18 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/control.h"
+#include "bench_host.h"
 #include "host/OtworzPlik.h"
-#include "common/plugin_binding.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using Zegar = std::chrono::steady_clock;
+using bench::Sekundy;
+using bench::Zegar;
 
 const GlavroControlApi* g_api = nullptr;
-
-// As the unit tests bind the plug-in's objects linked into this program.
-bool ZaladujHosta(const fs::path& katalog) {
-    char sciezka[MAX_PATH];
-    DWORD n = GetModuleFileNameA(nullptr, sciezka, sizeof sciezka);
-    fs::path dll = fs::path(std::string(sciezka, n)).parent_path() / "GLAVRO.dll";
-    HMODULE host = LoadLibraryA(dll.string().c_str());
-    if (!host) {
-        std::fprintf(stderr, "cannot load %s\n", dll.string().c_str());
-        return false;
-    }
-    auto fn = reinterpret_cast<GlavroControlFn>(reinterpret_cast<void*>(GetProcAddress(host, "GlavroControl")));
-    if (!fn) {
-        std::fprintf(stderr, "GLAVRO.dll has no GlavroControl\n");
-        return false;
-    }
-    g_api = fn();
-    if (const char* r = g_api->start(katalog.string().c_str())) {
-        std::fprintf(stderr, "host start: %s\n", r);
-        return false;
-    }
-    g_api->set("quiet", "1");
-    RebindPlugin();
-    return BrakujaceFunkcje.LiczbaBrakujacych == 0;
-}
 
 void Generuj(const fs::path& plik, long n) {
     FILE* f = std::fopen(plik.string().c_str(), "wb");
@@ -70,8 +45,6 @@ void Generuj(const fs::path& plik, long n) {
     }
     std::fclose(f);
 }
-
-double Sekundy(Zegar::duration d) { return std::chrono::duration<double>(d).count(); }
 
 // (a) the host's bare line reading.
 double CzytajGoleLinie(const char* nazwa, long& linie) {
@@ -154,7 +127,8 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    if (!ZaladujHosta(katalog))
+    g_api = bench::ZaladujHosta(katalog);
+    if (!g_api)
         return 2;
     if (uslugi)
         KosztUslug();

@@ -210,6 +210,12 @@ void HostFault(const std::string& what) {
     Show("[host] fault: " + what);
 }
 int LiveBlocks() { return static_cast<int>(g_live.size()); }
+long long LiveBytes() {
+    long long n = 0;
+    for (const auto& [user, size] : g_live)
+        n += static_cast<long long>(size);
+    return n;
+}
 int HeapFaults() { return g_faults; }
 
 int ReportHeap() {

@@ -5,6 +5,8 @@
 
 namespace glavro {
 int LiveBlocks();
+// Bytes the callers asked for, over all live blocks.
+long long LiveBytes();
 int HeapFaults();
 // A misuse of memory or of a host object; counts with the allocator's
 // faults: shown as "[host] fault: WHAT".

@@ -1,0 +1,46 @@
+// What every benchmark shares: the stand-in host loaded and the plug-in's
+// objects bound, as the unit tests do, and a clock.
+#pragma once
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "common/plugin_binding.h"
+#include "hostsim/control.h"
+
+namespace bench {
+
+using Zegar = std::chrono::steady_clock;
+
+inline double Sekundy(Zegar::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Loads GLAVRO.dll from beside the program, starts it on katalog, binds the
+// plug-in's table; null when something is missing.
+inline const GlavroControlApi* ZaladujHosta(const std::filesystem::path& katalog) {
+    char sciezka[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, sciezka, sizeof sciezka);
+    std::filesystem::path dll = std::filesystem::path(std::string(sciezka, n)).parent_path() / "GLAVRO.dll";
+    HMODULE host = LoadLibraryA(dll.string().c_str());
+    if (!host) {
+        std::fprintf(stderr, "cannot load %s\n", dll.string().c_str());
+        return nullptr;
+    }
+    auto fn = reinterpret_cast<GlavroControlFn>(reinterpret_cast<void*>(GetProcAddress(host, "GlavroControl")));
+    if (!fn) {
+        std::fprintf(stderr, "GLAVRO.dll has no GlavroControl\n");
+        return nullptr;
+    }
+    const GlavroControlApi* api = fn();
+    if (const char* r = api->start(katalog.string().c_str())) {
+        std::fprintf(stderr, "host start: %s\n", r);
+        return nullptr;
+    }
+    api->set("quiet", "1");
+    RebindPlugin();
+    return BrakujaceFunkcje.LiczbaBrakujacych == 0 ? api : nullptr;
+}
+
+}  // namespace bench
