@@ -29,6 +29,8 @@ struct GlavroControlApi {
     // Runs item N (1-based) of the registered menu; answers 0 and the
     // handler's answer, or -1 when there is no such item.
     int (*run_menu_item)(int n, int* answer);
+    // Bytes the callers asked for, over the allocator's live blocks.
+    long long (*live_bytes)();
 };
 
 using GlavroControlFn = const GlavroControlApi* (*)();

@@ -211,6 +211,7 @@ int CtlLive() { return LiveBlocks(); }
 int CtlFaults() { return HeapFaults(); }
 int CtlStop() { return ReportStop(); }
 const char* CtlDataDir() { return g_data_dir.c_str(); }
+long long CtlLiveBytes() { return LiveBytes(); }
 int CtlRunMenuItem(int n, int* answer) {
     using Handler = int (*)();
     auto h = reinterpret_cast<Handler>(MenuItemHandler(n));
@@ -225,7 +226,7 @@ int CtlRunMenuItem(int n, int* answer) {
 
 const GlavroControlApi kApi = {
     1,          CtlStart, CtlSet,    CtlFail,  CtlClearFailures, CtlSay, CtlTranscript,
-    CtlClearTranscript, CtlLive, CtlFaults, CtlStop, CtlDataDir, CtlRunMenuItem,
+    CtlClearTranscript, CtlLive, CtlFaults, CtlStop, CtlDataDir, CtlRunMenuItem, CtlLiveBytes,
 };
 
 }  // namespace
