@@ -6,13 +6,15 @@
 // memory, not the plug-in's checking allocator.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "host.h"
-#include "sdk/host_records.h"
 #include "registry.h"
+#include "sdk/host_records.h"
+#include "tables.h"
 
 namespace glavro {
 namespace {
@@ -44,6 +46,15 @@ static_assert(offsetof(BufferObject, data) == sdk::kBufferRecordDataOffset);
 
 BufferObject g_buffers[kTableCount];
 std::vector<unsigned char> g_data[kTableCount];
+// The record lengths as the settings give them; table_buffer is called once
+// per item lookup, far too often to build and look up a setting name.
+long g_lengths[kTableCount];
+// Before the first host start: the defaults (the settings may not exist yet).
+const bool g_default_lengths = [] {
+    for (int i = 0; i < kTableCount; ++i)
+        g_lengths[i] = kTables[i].default_length;
+    return true;
+}();
 
 int IndexOf(int table) {
     for (int i = 0; i < kTableCount; ++i)
@@ -52,11 +63,16 @@ int IndexOf(int table) {
     return -1;
 }
 
+void RefreshLengths() {
+    for (int i = 0; i < kTableCount; ++i)
+        g_lengths[i] = SettingNumber("record-length." + std::to_string(kTables[i].number), kTables[i].default_length);
+}
+
 void* table_buffer(int table) {
     int i = IndexOf(table);
     if (i < 0)
         return nullptr;
-    long length = SettingNumber("record-length." + std::to_string(table), kTables[i].default_length);
+    long length = g_lengths[i];
     if (length <= 0 || length > static_cast<long>(kLongestRecord))
         return nullptr;
     BufferObject& b = g_buffers[i];
@@ -84,10 +100,35 @@ int table_buffer_clear(void* buffer, int) {
 
 // Records of an earlier run are not this run's.
 OnStart g_reset([] {
+    RefreshLengths();
     for (int i = 0; i < kTableCount; ++i)
         if (g_buffers[i].data)
             std::memset(g_buffers[i].data, 0, g_data[i].size());
 });
+
+// The hook runs before the setting is stored, so the value comes from here;
+// the range was checked before.
+OnSetting g_length_setting("record-length.", [](const std::string& name, const std::string& value) {
+    int i = IndexOf(std::atoi(name.c_str() + std::strlen("record-length.")));
+    if (i >= 0)
+        g_lengths[i] = std::strtol(value.c_str(), nullptr, 10);
+    return std::string();
+});
+
+}  // namespace
+
+void* TableBuffer(int table) { return table_buffer(table); }
+
+bool BufferRecord(const void* buffer, int table, unsigned char** data, int* length) {
+    if (!buffer || buffer != table_buffer(table))
+        return false;
+    auto* b = static_cast<const BufferObject*>(buffer);
+    *data = b->data;
+    *length = b->record_length;
+    return true;
+}
+
+namespace {
 
 GLAVRO_PROVIDE(table_buffer, table_buffer);
 GLAVRO_PROVIDE(table_buffer_clear, table_buffer_clear);

@@ -1,0 +1,69 @@
+// The price-change journal (register_price_change) and the host's fatal stop
+// (fatal_error).
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+#include "host.h"
+#include "letters.h"
+#include "registry.h"
+#include "sdk/host_records.h"
+#include "tablefile.h"
+#include "tables.h"
+
+namespace glavro {
+namespace {
+
+constexpr const char* kJournalHeader = "warehouse;goods;code;old net;old gross;new net;new gross;description\n";
+
+int register_price_change(void* record, const void* before, int, int, const char* description) {
+    if (!record || !before) {
+        Show(std::string("[host] register_price_change: no ") + (record ? "record before the change" : "record"));
+        return 0;
+    }
+    auto* now = static_cast<const unsigned char*>(record);
+    auto* old = static_cast<const unsigned char*>(before);
+    std::string warehouse = std::to_string(CurrentWarehouse());
+    std::string goods = std::to_string(RecordShort(now, sdk::k9::kGoodsNumber));
+    std::string code = MazoviaToUtf8(RecordText(now, sdk::k9::kCode, sdk::k9::kCodeWidth));
+    std::string what = MazoviaToUtf8(description ? description : "");
+    std::string old_net = PriceText(RecordDouble(old, sdk::k9::kNet));
+    std::string old_gross = PriceText(RecordDouble(old, sdk::k9::kGross));
+    std::string new_net = PriceText(RecordDouble(now, sdk::k9::kNet));
+    std::string new_gross = PriceText(RecordDouble(now, sdk::k9::kGross));
+
+    std::string line = warehouse + ";" + goods + ";" + CsvField(code) + ";" + old_net + ";" + old_gross + ";" +
+                       new_net + ";" + new_gross + ";" + CsvField(what) + "\n";
+    std::string path = DataPath(kJournalFile);
+    FILE* f = std::fopen(path.c_str(), "ab");
+    bool ok = f != nullptr;
+    if (ok) {
+        // A new journal starts with its header line.
+        std::fseek(f, 0, SEEK_END);
+        if (std::ftell(f) == 0)
+            ok = std::fputs(kJournalHeader, f) >= 0;
+        ok = std::fputs(line.c_str(), f) >= 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
+    }
+    Show("[host] price change: warehouse " + warehouse + ", goods " + goods + " (" + code + "): net " + old_net +
+         " -> " + new_net + ", gross " + old_gross + " -> " + new_gross + " (" + what + ")");
+    if (!ok) {
+        Show("[host] register_price_change: " + Cp1250ToUtf8(path) + " cannot be written");
+        return 0;
+    }
+    return 1;
+}
+
+[[noreturn]] void fatal_error(int code) {
+    Show("[host] fatal error " + std::to_string(code) + ": the host stops");
+    ReportStop();
+    std::fflush(nullptr);
+    ExitProcess(4);
+}
+
+GLAVRO_PROVIDE(register_price_change, register_price_change);
+GLAVRO_PROVIDE(fatal_error, fatal_error);
+
+}  // namespace
+}  // namespace glavro
