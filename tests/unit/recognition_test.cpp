@@ -17,6 +17,19 @@ namespace {
 
 const std::string kBladDysku = "[message box, kind 1] Błąd\nBłąd operacji dyskowej!\n[end of message box]";
 
+// What the plug-in showed: the transcript without the host's own notes.
+std::string Pokazane(const std::string& transcript) {
+    std::string wynik;
+    for (std::size_t p = 0; p < transcript.size();) {
+        std::size_t q = transcript.find('\n', p);
+        q = q == std::string::npos ? transcript.size() : q + 1;
+        if (transcript.compare(p, 7, "[host] ") != 0)
+            wynik += transcript.substr(p, q - p);
+        p = q;
+    }
+    return wynik;
+}
+
 std::string Kod(int i) {
     char t[16];
     std::snprintf(t, sizeof t, "K%05d", i);
@@ -135,7 +148,7 @@ TEST_F(IndexTest, KeepsOutWhatHoldsNoCodeOfThisWarehouse) {
         tables::Code(std::string(25, 'D'), 2, 14),
     });
     ASSERT_NE(ZrzucMagazynDoPamieci(2, IndeksTowarow), 0);
-    EXPECT_EQ(IndeksTowarow.IloscWpisow, 6) << "goods 6 (empty code), 7, 8 and codes 7, 14";
+    EXPECT_EQ(IndeksTowarow.IloscWpisow, 5) << "goods 6 (empty code), 7, 8 and codes 7, 14";
     EXPECT_EQ(Znajdz("ZERO"), -1);
     EXPECT_EQ(Znajdz("INNY"), -1) << "a code of another warehouse entered";
     EXPECT_EQ(Znajdz("ZEROWY"), -1);
@@ -333,7 +346,7 @@ TEST_F(RecognitionTest, StopsWhenEveryItemIsKnown) {
     Pozycje({"Linia:Kod{TRZY}\n", "Linia:Kod{WSPOLNY}\n"});
     obiekt->RozpoznajTowaryNaMag("ceny.txt");
     // Warehouse 4 has no goods file: reaching it would show its failure.
-    EXPECT_EQ(Transcript(), Podsumowanie(2, 2) + "\n");
+    EXPECT_EQ(Pokazane(Transcript()), Podsumowanie(2, 2) + "\n");
     EXPECT_EQ(P(1).NrMagazynu, 3);
 }
 
@@ -341,7 +354,7 @@ TEST_F(RecognitionTest, FailedWarehouseDoesNotStopTheOthers) {
     Wybierz({2, 7});
     Pozycje({"Linia:Kod{SIEDEM}\n"});
     obiekt->RozpoznajTowaryNaMag("ceny.txt");
-    EXPECT_EQ(Transcript(), NieZrzucono(2) + "\n" + Podsumowanie(1, 1) + "\n");
+    EXPECT_EQ(Pokazane(Transcript()), NieZrzucono(2) + "\n" + Podsumowanie(1, 1) + "\n");
     EXPECT_EQ(P(0).NrMagazynu, 7);
     EXPECT_EQ(IndeksTowarow.Wpisy, nullptr) << "the index outlived the recognition";
 }
