@@ -199,13 +199,13 @@ using OptionsFn = unsigned (*)(int);
 
 // Runs a data command on the started host; answers the exit status.
 int RunDataCommand(const GlavroControlApi* api, const Options& o) {
+    // The bytes as they are: no CR before every LF.
+    _setmode(_fileno(stdout), _O_BINARY);
     if (o.command == "dump") {
         int ok = 0;
         const char* text = api->dump(o.what.c_str(), o.warehouse, &ok);
         if (!ok)
             Fail(text);
-        // The bytes as they are: no CR before every LF.
-        _setmode(_fileno(stdout), _O_BINARY);
         std::fwrite(text, 1, std::strlen(text), stdout);
         std::fflush(stdout);
         return 0;
