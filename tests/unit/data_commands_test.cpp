@@ -253,6 +253,16 @@ TEST_F(DataCommands, NewWarehousesGetTheFilesThePluginReadsAndKeepWhatIsThere) {
     EXPECT_FALSE(fs::exists(data_dir / "warehouses.tab.tmp"));
 }
 
+TEST_F(DataCommands, ATableThatCannotBeWrittenTakesBackTheNewFiles) {
+    tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep")});
+    const auto before = Files();
+    // A folder where the table's .tmp file would go: the write fails.
+    fs::create_directory(data_dir / "warehouses.tab.tmp");
+    EXPECT_EQ(Load("warehouses", 0, Csv("number;name\n5;Nowy\n")), "warehouses.tab cannot be written");
+    fs::remove(data_dir / "warehouses.tab.tmp");
+    EXPECT_TRUE(Files() == before) << "the new warehouse's goods file or the code table stayed";
+}
+
 TEST_F(DataCommands, DumpsListTheTablesAsCsv) {
     tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep \"Pod Lip\x86\"")});
     ASSERT_EQ(Load("goods", 1, Csv(std::string(kGoodsHeader) + "\"K;1\";Żurek;l;5;0.0001;1234.5;2;3\n")), "");
