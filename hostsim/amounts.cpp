@@ -10,20 +10,10 @@
 #include "host.h"
 #include "registry.h"
 #include "texts.h"
+#include "vat.h"
 
 namespace glavro {
 namespace {
-
-struct Vat {
-    int code;
-    const char* text;  // as a price file writes the rate
-    int percent;
-};
-constexpr Vat kVatTable[] = {
-    {1, "23", 23}, {2, "8", 8}, {3, "5", 5}, {4, "0", 0}, {5, "zw", 0},
-};
-constexpr int kVatUnknown = 99;
-constexpr int kVatNotGiven = 33;
 
 // "23", " 23 % ", "23.00", "8,0", "ZW": the rate's digits without leading
 // zeros (or "zw"); empty when the text is no rate.
@@ -55,7 +45,9 @@ std::string RateKey(const char* rate) {
     return nz == std::string::npos ? "0" : digits.substr(nz);
 }
 
-int vat_code_from_text(const char* rate) {
+}  // namespace
+
+int VatCodeFromText(const char* rate) {
     // The usual form, a bare rate of one or two digits, without building texts.
     if (rate && std::isdigit(static_cast<unsigned char>(rate[0])) &&
         (rate[1] == '\0' || (std::isdigit(static_cast<unsigned char>(rate[1])) && rate[2] == '\0'))) {
@@ -71,6 +63,8 @@ int vat_code_from_text(const char* rate) {
             return v.code;
     return kVatUnknown;
 }
+
+namespace {
 
 // The quotient rounded to 15 significant digits. Scaling by an exact power
 // of ten keeps this cheap; amounts are far inside the exact range.
@@ -136,7 +130,7 @@ long double_to_long(double value) {
     return static_cast<long>(r);
 }
 
-GLAVRO_PROVIDE(vat_code_from_text, vat_code_from_text);
+GLAVRO_PROVIDE(vat_code_from_text, VatCodeFromText);
 GLAVRO_PROVIDE(round_amount, round_amount);
 GLAVRO_PROVIDE(convert_gross_net, convert_gross_net);
 GLAVRO_PROVIDE(double_to_long, double_to_long);

@@ -29,8 +29,21 @@ struct GlavroControlApi {
     // Runs item N (1-based) of the registered menu; answers 0 and the
     // handler's answer, or -1 when there is no such item.
     int (*run_menu_item)(int n, int* answer);
+
+    // Version 2 on.
+    // Loads a CSV file into a host table: what is "warehouses", "goods" (into
+    // warehouse) or "codes". nullptr with *loaded set to the rows stored, or a
+    // one-line reason ("FILE line N: REASON"); a refused file stores nothing.
+    const char* (*load)(const char* what, int warehouse, const char* csv_path, int* loaded);
+    // A host table as CSV (UTF-8): what is "goods" (of warehouse), "codes",
+    // "warehouses" or "journal". *ok = 1 and the CSV, or *ok = 0 and a
+    // one-line reason. The text lasts until the next call.
+    const char* (*dump)(const char* what, int warehouse, int* ok);
     // Bytes the callers asked for, over the allocator's live blocks.
     long long (*live_bytes)();
 };
+
+// The version of the interface above.
+constexpr int kGlavroControlVersion = 2;
 
 using GlavroControlFn = const GlavroControlApi* (*)();

@@ -1,6 +1,9 @@
 // glavro.exe: the stand-in host program. It loads GLAVRO.dll and the
 // plug-in, registers and activates the plug-in, shows its menu and runs its
-// commands, attended or unattended.
+// commands, attended or unattended. Its data commands set up a shop from CSV
+// files and list the host's tables, without the plug-in.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -29,6 +32,17 @@ const char kUsage[] =
     "  option         as menu, then open the plug-in's option (30010)\n"
     "  unregister     load, then remove the menu (30001 with no callback)\n"
     "  run N          as menu, then run menu item N\n"
+    "\n"
+    "data commands (the host on DIR, without the plug-in):\n"
+    "  load-warehouses FILE   add warehouses (columns number;name) with their empty\n"
+    "                         goods files and, when missing, the code table\n"
+    "  load-goods W FILE      add goods to warehouse W (columns\n"
+    "                         code;name;unit;vat;net;gross[;group[;category]])\n"
+    "  load-codes FILE        add further goods codes (columns code;warehouse;goods)\n"
+    "  dump goods W | dump codes | dump warehouses | dump journal\n"
+    "                         the table as CSV on standard output\n"
+    "  CSV files are UTF-8 with ';' between fields and a header line; a bad row\n"
+    "  refuses the whole file (FILE line N: REASON) and nothing of it is stored.\n"
     "\n"
     "options:\n"
     "  --data DIR         host data directory (default ./glavro-data)\n"
@@ -77,7 +91,20 @@ struct Options {
     std::vector<std::string> failures;
     std::string command;
     int item = 0;
+    std::string what;  // dump: the table
+    int warehouse = -1;
+    std::string file;  // load-*: the CSV file
 };
+
+bool IsDataCommand(const std::string& c) { return c.rfind("load-", 0) == 0 || c == "dump"; }
+
+int WarehouseArgument(const std::string& command, const std::string& text) {
+    char* end = nullptr;
+    long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < 0 || n > 999)
+        Fail(command + " needs a warehouse number from 0 to 999, not '" + text + "'");
+    return static_cast<int>(n);
+}
 
 Options Parse(int argc, char** argv) {
     Options o;
@@ -127,6 +154,32 @@ Options Parse(int argc, char** argv) {
         if (*end != '\0' || n < 1 || n > 8)
             Fail("run needs a menu item number from 1 to 8, not '" + rest[1] + "'");
         o.item = static_cast<int>(n);
+    } else if (o.command == "load-warehouses" || o.command == "load-codes") {
+        if (rest.size() != 2)
+            Fail(o.command + " needs one CSV file");
+        o.what = o.command.substr(5);
+        o.file = rest[1];
+    } else if (o.command == "load-goods") {
+        if (rest.size() != 3)
+            Fail("load-goods needs a warehouse number and a CSV file");
+        o.what = "goods";
+        o.warehouse = WarehouseArgument("load-goods", rest[1]);
+        o.file = rest[2];
+    } else if (o.command == "dump") {
+        const char kDumpUsage[] = "dump needs goods W, codes, warehouses or journal";
+        if (rest.size() < 2)
+            Fail(kDumpUsage);
+        o.what = rest[1];
+        if (o.what == "goods") {
+            if (rest.size() != 3)
+                Fail("dump goods needs a warehouse number");
+            o.warehouse = WarehouseArgument("dump goods", rest[2]);
+        } else if (o.what == "codes" || o.what == "warehouses" || o.what == "journal") {
+            if (rest.size() != 2)
+                Fail("dump " + o.what + " takes no more arguments");
+        } else {
+            Fail(kDumpUsage + std::string(", not '") + o.what + "'");
+        }
     } else if (o.command == "init" || o.command == "menu" || o.command == "option" || o.command == "unregister") {
         if (rest.size() != 1)
             Fail(o.command + " takes no arguments");
@@ -143,6 +196,33 @@ Options Parse(int argc, char** argv) {
 using RegisterFn = int (*)(void (*)(int, int), char*);
 using ActivateFn = int (*)(int);
 using OptionsFn = unsigned (*)(int);
+
+// Runs a data command on the started host; answers the exit status.
+int RunDataCommand(const GlavroControlApi* api, const Options& o) {
+    // The bytes as they are: no CR before every LF.
+    _setmode(_fileno(stdout), _O_BINARY);
+    if (o.command == "dump") {
+        int ok = 0;
+        const char* text = api->dump(o.what.c_str(), o.warehouse, &ok);
+        if (!ok)
+            Fail(text);
+        std::fwrite(text, 1, std::strlen(text), stdout);
+        std::fflush(stdout);
+        return 0;
+    }
+    int loaded = 0;
+    if (const char* r = api->load(o.what.c_str(), o.warehouse, o.file.c_str(), &loaded))
+        Fail(r);
+    std::string what = o.what;
+    if (loaded == 1 && what != "goods")
+        what.pop_back();  // "1 warehouse", "1 code"
+    std::string line = "glavro: loaded " + std::to_string(loaded) + " " + what;
+    if (o.what == "goods")
+        line += " into warehouse " + std::to_string(o.warehouse);
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    return 0;
+}
 
 void* Entry(HMODULE m, int ordinal) { return reinterpret_cast<void*>(GetProcAddress(m, MAKEINTRESOURCEA(ordinal))); }
 
@@ -169,6 +249,8 @@ int main(int argc, char** argv) {
     if (!control_fn)
         Fail(o.host + " is not the stand-in host (no GlavroControl)");
     const GlavroControlApi* api = control_fn();
+    if (!api || api->version < kGlavroControlVersion)
+        Fail(o.host + " is not the stand-in host of this version");
 
     if (const char* r = api->start(o.data.c_str()))
         Fail(r);
@@ -187,6 +269,13 @@ int main(int argc, char** argv) {
     for (auto& failure : o.failures)
         if (const char* r = api->fail(failure.c_str()))
             Fail(r);
+
+    if (IsDataCommand(o.command)) {
+        int status = RunDataCommand(api, o);
+        if (api->stop() != 0)
+            status = 3;
+        return status;
+    }
 
     HMODULE plugin = LoadLibraryA(o.plugin.c_str());
     if (!plugin)

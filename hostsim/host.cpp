@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "control.h"
+#include "data.h"
 #include "failures.h"
 #include "memory.h"
 #include "registry.h"
@@ -224,9 +225,28 @@ int CtlRunMenuItem(int n, int* answer) {
     return 0;
 }
 
+const char* CtlLoad(const char* what, int warehouse, const char* csv_path, int* loaded) {
+    int n = 0;
+    const char* r = Reason(LoadCsv(what ? what : "", warehouse, csv_path ? csv_path : "", n));
+    if (loaded)
+        *loaded = n;
+    return r;
+}
+
+std::string g_dump;
+const char* CtlDump(const char* what, int warehouse, int* ok) {
+    std::string why = DumpCsv(what ? what : "", warehouse, g_dump);
+    if (ok)
+        *ok = why.empty() ? 1 : 0;
+    if (!why.empty())
+        g_dump = why;
+    return g_dump.c_str();
+}
+
 const GlavroControlApi kApi = {
-    1,          CtlStart, CtlSet,    CtlFail,  CtlClearFailures, CtlSay, CtlTranscript,
-    CtlClearTranscript, CtlLive, CtlFaults, CtlStop, CtlDataDir, CtlRunMenuItem, CtlLiveBytes,
+    kGlavroControlVersion, CtlStart, CtlSet,    CtlFail,  CtlClearFailures, CtlSay, CtlTranscript,
+    CtlClearTranscript, CtlLive, CtlFaults, CtlStop, CtlDataDir, CtlRunMenuItem, CtlLoad, CtlDump,
+    CtlLiveBytes,
 };
 
 }  // namespace

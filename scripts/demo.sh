@@ -31,4 +31,23 @@ step "an older host that also lacks three services: they are named first"
 glavro --data "$data" --host "$build/bin/variants/lacks3/GLAVRO.dll" --set interface-level=111 menu \
     || echo "(glavro exited $?: the plug-in was not loaded)"
 
-printf '\nThe transcript of the run is in %s/transcript.txt\n' "$data"
+shop="$root/demo/shop"
+step "set up a small shop: two warehouses, their goods, further codes"
+glavro --data "$data" load-warehouses "$shop/warehouses.csv"
+glavro --data "$data" load-goods 1 "$shop/goods1.csv"
+glavro --data "$data" load-goods 2 "$shop/goods2.csv"
+glavro --data "$data" load-codes "$shop/codes.csv"
+
+step "a file with a bad row is refused whole"
+bad="$(mktemp --suffix=.csv)"
+printf 'code;name;unit;vat;net;gross\nX1;Chleb;szt;8;3.50;3.78\nX2;Bułka;szt;7;0.50;0.54\n' > "$bad"
+glavro --data "$data" load-goods 1 "$bad" || echo "(glavro exited $?: nothing of the file was stored)"
+
+step "what the shop holds"
+glavro --data "$data" dump warehouses
+glavro --data "$data" dump goods 1
+glavro --data "$data" dump goods 2
+glavro --data "$data" dump codes
+glavro --data "$data" dump journal
+
+printf '\nThe data directory is %s (its transcript.txt holds the last run)\n' "$data"
