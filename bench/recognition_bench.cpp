@@ -118,6 +118,18 @@ double GolyPrzebieg(long& rekordy) {
     return Sekundy(t1 - t0);
 }
 
+// The index's memory alone, as a build of warehouse 0 takes it: allocated,
+// zeroed and pointed, then freed.
+double Przydzial(std::int32_t podpowiedz) {
+    IndeksMagazynu x{};
+    auto t0 = Zegar::now();
+    PrzydzielIndeks(x, podpowiedz);
+    auto t1 = Zegar::now();
+    bool jest = x.BlokWpisow != nullptr;
+    ZwolnijIndeks(x);
+    return jest ? Sekundy(t1 - t0) : -1;
+}
+
 double Budowa() {
     ZwolnijIndeks(IndeksTowarow);
     auto t0 = Zegar::now();
@@ -147,12 +159,14 @@ void Szukaj(Porownania& p, const std::string& kod, bool jest) {
     p.suma += static_cast<double>(n);
 }
 
-double PamiecSzczytowaMiB() {
+void PokazPamiecSzczytowa() {
     PROCESS_MEMORY_COUNTERS pmc{};
     pmc.cb = sizeof pmc;
     if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc))
-        return -1;
-    return static_cast<double>(pmc.PeakPagefileUsage) / (1024.0 * 1024.0);
+        return;
+    std::printf("peak memory of the process: working set %.1f MiB, committed %.1f MiB\n",
+                static_cast<double>(pmc.PeakWorkingSetSize) / (1024.0 * 1024.0),
+                static_cast<double>(pmc.PeakPagefileUsage) / (1024.0 * 1024.0));
 }
 
 }  // namespace
@@ -186,11 +200,12 @@ int main(int argc, char** argv) {
     // The first build of a run raises the reserve and builds again.
     double pierwsza = Budowa();
     std::int32_t zapasPoPierwszej = ZapasIndeksu;
-    double golo = 1e30, budowa = 1e30;
+    double golo = 1e30, budowa = 1e30, przydzial = 1e30;
     long rekordy = 0;
     for (int r = 0; r < powtorzenia; ++r) {
         golo = std::min(golo, GolyPrzebieg(rekordy));
         budowa = std::min(budowa, Budowa());
+        przydzial = std::min(przydzial, Przydzial(kTowarow));
     }
     if (pierwsza < 0 || golo < 0 || budowa < 0) {
         std::fprintf(stderr, "a build or a walk failed\n");
@@ -201,6 +216,7 @@ int main(int argc, char** argv) {
     std::printf("  bare cursor walk, %ld records    %9.1f ms\n", rekordy, 1e3 * golo);
     std::printf("  build, best of %d               %9.1f ms   ratio %.2fx%s\n", powtorzenia, 1e3 * budowa,
                 budowa / golo, budowa / golo > 2.0 ? "  (above the 2x goal)" : "");
+    std::printf("  of which the index's memory     %9.1f ms (allocated, zeroed, pointed)\n", 1e3 * przydzial);
     std::printf("  first build (with the rerun)    %9.1f ms   ratio %.2fx; reserve now %d\n", 1e3 * pierwsza,
                 pierwsza / golo, zapasPoPierwszej);
 
@@ -261,7 +277,7 @@ int main(int argc, char** argv) {
             wynik = 1;
         }
     }
-    std::printf("peak memory of the process: %.1f MiB\n", PamiecSzczytowaMiB());
+    PokazPamiecSzczytowa();
     if (api->live_blocks() != 0 || api->heap_faults() != 0) {
         std::fprintf(stderr, "host memory: %d live blocks, %d faults\n", api->live_blocks(), api->heap_faults());
         wynik = 1;
