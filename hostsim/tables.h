@@ -21,7 +21,9 @@ constexpr std::size_t kPathBound = 260;
 std::string DataFileWindowsPath(const std::string& name);
 // The goods file of warehouse w; empty outside 0 ... 999.
 std::string GoodsFilePath(int warehouse);
-// Two paths as services get them name the same file (resolved, letter case ignored).
+// A path as services get it, resolved and normalised, in small letters: two
+// paths name the same file when their keys are equal.
+std::string FileKey(const std::string& path);
 bool SameFile(const std::string& a, const std::string& b);
 
 // The highest goods number of the goods file at path among the streams that

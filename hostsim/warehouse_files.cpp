@@ -116,6 +116,7 @@ int warehouse_file_path(int warehouse, char* path, const char* prefix, const cha
 
 struct Stream {
     std::string path;  // resolved
+    std::string key;   // FileKey of the path
     int table;
     int record_size;
     int committed;  // the header's count
@@ -191,15 +192,16 @@ void* _fopensw_check(int file_number, const char* path, void* buffer, int* recor
     if (!BufferRecord(buffer, table, &data, &length))
         return refuse("the buffer is not the record buffer of table " + std::to_string(table));
     std::string resolved = ResolvePath(path);
+    std::string key = FileKey(resolved);
     for (auto& [f, s] : g_streams)
-        if (SameFile(s.path, resolved))
+        if (s.key == key)
             return refuse(Shown(resolved) + " is already open for appending");
     FILE* f = std::fopen(resolved.c_str(), "r+b");
     if (!f)
         return refuse(Shown(resolved) + " cannot be opened for reading and writing");
     TableHeader h{};
     std::string why = ReadTableHeader(f, table, length, h);
-    Stream s{resolved, table, length, h.record_count, h.record_count, 0, {}, 0};
+    Stream s{resolved, key, table, length, h.record_count, h.record_count, 0, {}, 0};
     if (why.empty() && table == sdk::kTableGoods && !ScanGoods(f, h.record_count, length, s.goods, s.highest))
         why = "cannot be read";
     if (!why.empty()) {
@@ -392,19 +394,21 @@ std::string GoodsFilePath(int warehouse) {
     return DataFileWindowsPath(GoodsFileName(warehouse));
 }
 
-bool SameFile(const std::string& a, const std::string& b) {
-    auto key = [](const std::string& p) {
-        std::string k = fs::path(ResolvePath(p)).lexically_normal().string();
-        for (char& c : k)
-            c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return k;
-    };
-    return key(a) == key(b);
+std::string FileKey(const std::string& path) {
+    std::string k = fs::path(ResolvePath(path)).lexically_normal().string();
+    for (char& c : k)
+        c = c == '/' ? '\\' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return k;
 }
 
+bool SameFile(const std::string& a, const std::string& b) { return FileKey(a) == FileKey(b); }
+
 bool OpenGoodsStreamHighest(const std::string& path, int* highest) {
+    if (g_streams.empty())
+        return false;
+    std::string key = FileKey(path);
     for (auto& [f, s] : g_streams)
-        if (s.table == sdk::kTableGoods && SameFile(s.path, path)) {
+        if (s.table == sdk::kTableGoods && s.key == key) {
             *highest = s.highest;
             return true;
         }

@@ -576,4 +576,28 @@ TEST(HostCsv, FieldsAreQuotedOnlyWhenTheyMustBe) {
         EXPECT_EQ(glavro::CsvField(c.text), c.field) << c.text;
 }
 
+// --- fatal stop ------------------------------------------------------------------------
+
+TEST_F(HostTables, FatalErrorReportsAndEndsTheProcessWithStatus4) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // The child runs in a data directory the parent can name.
+    const fs::path dir = testpaths::BinDir() / "scratch" / "fatal-error";
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    EXPECT_EXIT(
+        {
+            testhost::Api().start(dir.string().c_str());
+            testhost::Api().set("quiet", "1");
+            tables::WriteCodes(dir, {});
+            static Cursor left_open;
+            table_cursor_open(left_open.bytes, nullptr, sdk::kFileCodes, nullptr, 0, 0);
+            fatal_error(1175);
+        },
+        ::testing::ExitedWithCode(4), "");
+    std::string shown = testpaths::ReadFile(dir / "transcript.txt");
+    EXPECT_NE(shown.find("[host] fatal error 1175: the host stops\n[host] leak: cursor 1 was never destroyed"),
+              std::string::npos)
+        << shown;
+}
+
 }  // namespace
