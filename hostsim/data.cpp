@@ -36,7 +36,6 @@ const char kGoodsHeader[] = "code;name;unit;vat;net;gross;group;category";
 const char kGoodsDump[] = "goods;code;name;unit;vat1;vat2;net;gross;group;category\n";
 const char kCodesHeader[] = "code;warehouse;goods";
 const char kWarehousesHeader[] = "number;name";
-const char kJournalHeader[] = "warehouse;goods;code;old net;old gross;new net;new gross;description\n";
 
 // A value of the file as a message quotes it: bounded, control bytes shown as '?'.
 std::string Shown(const std::string& value) {
@@ -549,19 +548,6 @@ std::string LoadCodes(const std::string& path, int& loaded) {
         return w;
     loaded = count;
     return {};
-}
-
-// A field of a dumped line: quoted when it holds ';', '"' or a line break.
-std::string CsvField(const std::string& utf8) {
-    if (utf8.find_first_of(";\"\r\n") == std::string::npos)
-        return utf8;
-    std::string q = "\"";
-    for (char c : utf8) {
-        if (c == '"')
-            q += '"';
-        q += c;
-    }
-    return q + "\"";
 }
 
 std::string HostField(const unsigned char* r, int offset, int width) {

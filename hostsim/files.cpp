@@ -170,13 +170,7 @@ int stream_notify(void* stream) { return stream ? 1 : 0; }
 std::string g_data_directory;
 
 const char* data_directory() {
-    std::string d = DataDirectory();
-    for (char& c : d)
-        if (c == '/')
-            c = '\\';
-    while (d.size() > 1 && d.back() == '\\')
-        d.pop_back();
-    g_data_directory = d;
+    g_data_directory = DataDirectoryWindows();
     return g_data_directory.c_str();
 }
 

@@ -108,6 +108,16 @@ std::string StartHost(const std::string& data_dir) {
 
 const std::string& DataDirectory() { return g_data_dir; }
 
+std::string DataDirectoryWindows() {
+    std::string d = g_data_dir;
+    for (char& c : d)
+        if (c == '/')
+            c = '\\';
+    while (d.size() > 1 && d.back() == '\\')
+        d.pop_back();
+    return d;
+}
+
 std::string DataPath(const std::string& name) { return (fs::path(g_data_dir) / name).string(); }
 
 std::string ResolvePath(const std::string& path) {

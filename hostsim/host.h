@@ -7,6 +7,9 @@ namespace glavro {
 // Starts the host on a data directory; answers an empty text or a reason.
 std::string StartHost(const std::string& data_dir);
 const std::string& DataDirectory();
+// The data directory as the host's services name it: '\\' separated, no
+// trailing separator.
+std::string DataDirectoryWindows();
 // Path of a file in the data directory.
 std::string DataPath(const std::string& name);
 // A path as a service gets it: relative paths and bare names lie in the data

@@ -15,8 +15,6 @@
 namespace glavro {
 namespace {
 
-constexpr const char* kJournalHeader = "warehouse;goods;code;old net;old gross;new net;new gross;description\n";
-
 int register_price_change(void* record, const void* before, int, int, const char* description) {
     if (!record || !before) {
         Show(std::string("[host] register_price_change: no ") + (record ? "record before the change" : "record"));

@@ -37,6 +37,8 @@ static_assert(sizeof(TableHeader) == kTableHeaderSize);
 constexpr const char* kWarehousesFile = "warehouses.tab";  // table 48
 constexpr const char* kCodesFile = "codes.tab";            // table 117, file 154
 constexpr const char* kJournalFile = "journal.csv";        // register_price_change
+constexpr const char* kJournalHeader =
+    "warehouse;goods;code;old net;old gross;new net;new gross;description\n";
 constexpr int kHighestWarehouse = 999;
 
 // The goods file (table 49, file 4) of warehouse w: MMMnnn.MGR.

@@ -378,15 +378,7 @@ GLAVRO_PROVIDE(next_record_number, next_record_number);
 
 short CurrentWarehouse() { return g_warehouse; }
 
-std::string DataFileWindowsPath(const std::string& name) {
-    std::string d = DataDirectory();
-    for (char& c : d)
-        if (c == '/')
-            c = '\\';
-    while (d.size() > 1 && d.back() == '\\')
-        d.pop_back();
-    return d + "\\" + name;
-}
+std::string DataFileWindowsPath(const std::string& name) { return DataDirectoryWindows() + "\\" + name; }
 
 std::string GoodsFilePath(int warehouse) {
     if (warehouse < 0 || warehouse > kHighestWarehouse)
