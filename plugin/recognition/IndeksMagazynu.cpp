@@ -47,7 +47,15 @@ void DodajWpis(IndeksMagazynu& indeks, const char* kod, std::int16_t nrTowaru, s
     ++indeks.IloscWpisow;
 }
 
-unsigned char ZlozLitere(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
+// Every byte as the comparison counts it: A-Z as a-z, all else as it is.
+struct TablicaZlozen {
+    unsigned char bajt[256];
+    constexpr TablicaZlozen() : bajt() {
+        for (int c = 0; c < 256; ++c)
+            bajt[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+};
+constexpr TablicaZlozen kZlozenia;
 
 enum class Przebieg { Udany, Nieudany, Powtorz };
 
@@ -178,8 +186,8 @@ int PorownajTeksty(const char* a, const char* b) {
     const auto* x = reinterpret_cast<const unsigned char*>(a);
     const auto* y = reinterpret_cast<const unsigned char*>(b);
     for (;; ++x, ++y) {
-        unsigned char p = ZlozLitere(*x);
-        unsigned char q = ZlozLitere(*y);
+        unsigned char p = kZlozenia.bajt[*x];
+        unsigned char q = kZlozenia.bajt[*y];
         if (p != q)
             return p < q ? -1 : 1;
         if (p == '\0')
