@@ -23,16 +23,15 @@ constexpr std::int64_t kNajwiekszaPojemnosc = UINT_MAX / sizeof(WpisIndeksu);
 
 void PokazBladDysku() { message_box(kTytulBledu, kBladDysku, 1); }
 
-std::int16_t Slowo16(const std::uint8_t* rekord, int przesuniecie) {
-    std::int16_t v;
-    std::memcpy(&v, rekord + przesuniecie, sizeof v);
-    return v;
-}
+std::int32_t LiczbaRekordow(const unsigned char* kursor) { return Pole<std::int32_t>(kursor, sdk::cursor::kRecordCount); }
 
-std::int32_t LiczbaRekordow(const unsigned char* kursor) {
-    std::int32_t n;
-    std::memcpy(&n, kursor + sdk::cursor::kRecordCount, sizeof n);
-    return n;
+// The record data of a table's buffer, cleared; null when the host has none.
+std::uint8_t* WyczyszczonyRekord(int tabela, void*& bufor) {
+    bufor = table_buffer(tabela);
+    std::uint8_t* dane = DaneRekordu(bufor);
+    if (dane)
+        table_buffer_clear(bufor, 255);
+    return dane;
 }
 
 // A host code that does not fit the entry is left out: cut to 25 characters
@@ -69,7 +68,7 @@ Przebieg CzytajPlikTowarow(IndeksMagazynu& indeks, unsigned char* kursor, void* 
     bool udany = ostatni != 0;
     if (udany) {
         while ((ostatni = table_cursor_next(kursor)) == 1) {
-            std::int16_t nr = Slowo16(k9, sdk::k9::kGoodsNumber);
+            auto nr = Pole<std::int16_t>(k9, sdk::k9::kGoodsNumber);
             const char* kod = reinterpret_cast<const char*>(k9 + sdk::k9::kCode);
             const char* nazwa = reinterpret_cast<const char*>(k9 + sdk::k9::kName);
             if (nr == 0 || (kod[0] == '\0' && nazwa[0] == '\0'))
@@ -98,10 +97,13 @@ Przebieg CzytajTabeleKodow(IndeksMagazynu& indeks, unsigned char* kursor, const 
     bool udany = ostatni != 0;
     if (udany) {
         while ((ostatni = table_cursor_next(kursor)) == 1) {
-            std::int16_t nr = Slowo16(kody, sdk::code_record::kGoodsNumber);
+            auto nr = Pole<std::int16_t>(kody, sdk::code_record::kGoodsNumber);
             const char* kod = reinterpret_cast<const char*>(kody + sdk::code_record::kCode);
+            if (nr == 0 || kod[0] == '\0')
+                continue;
+            // Read afresh for each record that has goods and a code.
             const short* biezacy = current_warehouse();
-            if (nr == 0 || kod[0] == '\0' || !biezacy || Slowo16(kody, sdk::code_record::kWarehouse) != *biezacy)
+            if (!biezacy || Pole<std::int16_t>(kody, sdk::code_record::kWarehouse) != *biezacy)
                 continue;
             if (!indeks.Wpisy)
                 PrzydzielIndeks(indeks, kPodpowiedzKodow);
@@ -144,7 +146,6 @@ void PrzydzielIndeks(IndeksMagazynu& indeks, std::int32_t podpowiedz) {
         indeks.PojemnoscIndeksu = 0;
         return;
     }
-    indeks.Wpisy[0] = nullptr;
     auto* blok = static_cast<std::uint8_t*>(mem_alloc(static_cast<unsigned>(pojemnosc) * sizeof(WpisIndeksu)));
     indeks.BlokWpisow = blok;
     if (blok) {
@@ -209,18 +210,15 @@ int ZrzucMagazynDoPamieci(int magazyn, IndeksMagazynu& indeks) {
     alignas(8) unsigned char kursor[sdk::cursor::kSize];
     std::memset(kursor, 0, sizeof kursor);
 
-    void* bufor49 = table_buffer(sdk::kTableGoods);
-    const std::uint8_t* k9 = DaneRekordu(bufor49);
-    void* bufor117 = k9 ? table_buffer(sdk::kTableCodes) : nullptr;
-    const std::uint8_t* kody = DaneRekordu(bufor117);
-    if (k9)
-        table_buffer_clear(bufor49, 255);
+    void* bufor49 = nullptr;
+    void* bufor117 = nullptr;
+    const std::uint8_t* k9 = WyczyszczonyRekord(sdk::kTableGoods, bufor49);
+    const std::uint8_t* kody = k9 ? WyczyszczonyRekord(sdk::kTableCodes, bufor117) : nullptr;
     if (!kody) {
         PokazBladDysku();
         table_cursor_destroy(kursor);
         return 0;
     }
-    table_buffer_clear(bufor117, 255);
 
     Przebieg wynik = Przebieg::Nieudany;
     int ostatni = 0;
@@ -235,26 +233,22 @@ int ZrzucMagazynDoPamieci(int magazyn, IndeksMagazynu& indeks) {
     }
     if (wynik == Przebieg::Udany && !indeks.Wpisy)
         PrzydzielIndeks(indeks, kPodpowiedzKodow);
-    if (wynik != Przebieg::Udany || !indeks.Wpisy) {
+    bool udany = wynik == Przebieg::Udany && indeks.Wpisy;
+    if (!udany)
         ZwolnijIndeks(indeks);
-        *biezacy = zapamietany;
-        table_cursor_destroy(kursor);
-        return 0;
-    }
-    if (indeks.IloscWpisow > 1)
+    else if (indeks.IloscWpisow > 1)
         std::qsort(indeks.Wpisy, static_cast<std::size_t>(indeks.IloscWpisow), sizeof(WpisIndeksu*), PorownajWpisy);
     *biezacy = zapamietany;
     table_cursor_destroy(kursor);
-    return ostatni;
+    return udany ? ostatni : 0;
 }
 
 int ZnajdzTowar(const char* kod, IndeksMagazynu& indeks) {
-    void* bufor = table_buffer(sdk::kTableGoods);
-    if (!bufor) {
+    void* bufor = nullptr;
+    if (!WyczyszczonyRekord(sdk::kTableGoods, bufor)) {
         PokazBladDysku();
         return -1;
     }
-    table_buffer_clear(bufor, 255);
     if (!indeks.Wpisy)
         return -1;
     return PrzeszukajIndeks(indeks.IloscWpisow,

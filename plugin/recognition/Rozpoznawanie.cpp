@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "IndeksMagazynu.h"
+#include "host/BuforRekordu.h"
 #include "host/OtworzPlik.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
@@ -51,15 +52,13 @@ bool MaPolskieLitery(const char* tekst) {
             return true;
     return false;
 }
-
-void Zapisz16(std::uint8_t* rekord, int przesuniecie, std::int16_t v) { std::memcpy(rekord + przesuniecie, &v, sizeof v); }
-void ZapiszDouble(std::uint8_t* rekord, int przesuniecie, double v) { std::memcpy(rekord + przesuniecie, &v, sizeof v); }
 }  // namespace
 
 int CImpVelmoranCen::RozpoznajTowaryNaMag(const char* nazwaPliku) {
+    const char* nazwa = nazwaPliku ? nazwaPliku : "";
     int rozpoznano = RozpoznajWMagazynach();
-    PokazSformatowany(kPodsumowanie, nazwaPliku ? nazwaPliku : "", rozpoznano, Dokument.IloscPozycji);
-    DopiszNoweTowary(nazwaPliku ? nazwaPliku : "");
+    PokazSformatowany(kPodsumowanie, nazwa, rozpoznano, Dokument.IloscPozycji);
+    DopiszNoweTowary(nazwa);
     return 0;
 }
 
@@ -142,9 +141,9 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         if (pozycja.NrTowaru != 0)
             continue;
         std::memset(RekK9, 0, sdk::k9::kSize);
-        Zapisz16(RekK9, sdk::k9::kGroup, Konfiguracja.grupaNowych);
-        Zapisz16(RekK9, sdk::k9::kCategory, Konfiguracja.kategoriaNowych);
-        Zapisz16(RekK9, sdk::k9::kGoodsNumber, static_cast<std::int16_t>(next_record_number(sdk::kFileGoods)));
+        UstawPole<std::int16_t>(RekK9, sdk::k9::kGroup, Konfiguracja.grupaNowych);
+        UstawPole<std::int16_t>(RekK9, sdk::k9::kCategory, Konfiguracja.kategoriaNowych);
+        UstawPole<std::int16_t>(RekK9, sdk::k9::kGoodsNumber, static_cast<std::int16_t>(next_record_number(sdk::kFileGoods)));
         if (short* biezacy = current_warehouse())
             *biezacy = Konfiguracja.magNowych;
         std::uint8_t przed[sdk::k9::kSize];
@@ -152,10 +151,10 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         WpiszTekst(RekK9 + sdk::k9::kCode, pozycja.Kod);
         WpiszTekst(RekK9 + sdk::k9::kName, pozycja.Nazwa);
         WpiszTekst(RekK9 + sdk::k9::kUnit, pozycja.Jm);
-        Zapisz16(RekK9, sdk::k9::kVat2, pozycja.KodVat2);
-        Zapisz16(RekK9, sdk::k9::kVat1, pozycja.KodVat1);
-        ZapiszDouble(RekK9, sdk::k9::kGross, pozycja.CenaBrutto);
-        ZapiszDouble(RekK9, sdk::k9::kNet, pozycja.CenaNetto);
+        UstawPole<std::int16_t>(RekK9, sdk::k9::kVat2, pozycja.KodVat2);
+        UstawPole<std::int16_t>(RekK9, sdk::k9::kVat1, pozycja.KodVat1);
+        UstawPole<double>(RekK9, sdk::k9::kGross, pozycja.CenaBrutto);
+        UstawPole<double>(RekK9, sdk::k9::kNet, pozycja.CenaNetto);
         register_price_change(RekK9, przed, 0, 1, kOpisZmiany);
         status = append_record(&liczbaRekordow, BufK9, strumien);
         if (status)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "host_fixture.h"
 #include "sdk/wdialogbase.h"
@@ -350,16 +351,8 @@ TEST_F(HostServices, MakeDirectoryPathMakesEveryDirectoryUpToTheLastSeparator) {
 
 // --- record buffers ----------------------------------------------------------------
 
-std::int16_t LengthOf(const void* buffer) {
-    std::int16_t n;
-    std::memcpy(&n, static_cast<const unsigned char*>(buffer) + sdk::kBufferRecordLengthOffset, sizeof n);
-    return n;
-}
-unsigned char* DataOf(const void* buffer) {
-    unsigned char* d;
-    std::memcpy(&d, static_cast<const unsigned char*>(buffer) + sdk::kBufferRecordDataOffset, sizeof d);
-    return d;
-}
+std::int16_t LengthOf(const void* buffer) { return DlugoscRekordu(buffer); }
+unsigned char* DataOf(const void* buffer) { return DaneRekordu(buffer); }
 
 TEST_F(HostServices, RecordBuffersOfTheTables) {
     struct Case {

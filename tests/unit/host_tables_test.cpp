@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "host_fixture.h"
 #include "table_files.h"
@@ -19,20 +20,12 @@ namespace {
 
 struct alignas(8) Cursor {
     unsigned char bytes[sdk::cursor::kSize] = {};
-    std::uint32_t Word(int offset) const {
-        std::uint32_t v;
-        std::memcpy(&v, bytes + offset, sizeof v);
-        return v;
-    }
-    void SetWord(int offset, std::uint32_t v) { std::memcpy(bytes + offset, &v, sizeof v); }
+    std::uint32_t Word(int offset) const { return Pole<std::uint32_t>(bytes, offset); }
+    void SetWord(int offset, std::uint32_t v) { UstawPole(bytes, offset, v); }
     std::int32_t Count() const { return static_cast<std::int32_t>(Word(sdk::cursor::kRecordCount)); }
 };
 
-unsigned char* DataOf(const void* buffer) {
-    unsigned char* d;
-    std::memcpy(&d, static_cast<const unsigned char*>(buffer) + sdk::kBufferRecordDataOffset, sizeof d);
-    return d;
-}
+unsigned char* DataOf(const void* buffer) { return DaneRekordu(buffer); }
 
 int g_callbacks = 0;
 int CountingCallback() {
