@@ -46,7 +46,6 @@ std::uint32_t Word(const void* cursor, int offset) {
     return v;
 }
 
-std::string Shown(const std::string& path) { return Cp1250ToUtf8(path); }
 
 // Ends the reading of a known open cursor; false when there was none.
 bool CloseReading(void* cursor) {
@@ -78,8 +77,8 @@ int table_cursor_open(void* cursor, void* buffer, int file_number, const char* p
         if (current.empty())
             return refuse("the current warehouse " + std::to_string(CurrentWarehouse()) + " has no goods file");
         if (!SameFile(path, current))
-            return refuse(Shown(path) + " is not the goods file of the current warehouse " +
-                          std::to_string(CurrentWarehouse()) + " (" + Shown(current) + ")");
+            return refuse(Cp1250ToUtf8(path) + " is not the goods file of the current warehouse " +
+                          std::to_string(CurrentWarehouse()) + " (" + Cp1250ToUtf8(current) + ")");
         file = ResolvePath(path);
     } else if (file_number == sdk::kFileCodes) {
         table = sdk::kTableCodes;
@@ -95,14 +94,14 @@ int table_cursor_open(void* cursor, void* buffer, int file_number, const char* p
         return refuse("the buffer is not the record buffer of table " + std::to_string(table));
     FILE* f = std::fopen(file.c_str(), "rb");
     if (!f)
-        return refuse(Shown(file) + " cannot be opened");
+        return refuse(Cp1250ToUtf8(file) + " cannot be opened");
     TableHeader h{};
     std::string why = ReadTableHeader(f, table, length, h);
     if (why.empty() && std::fseek(f, kTableHeaderSize, SEEK_SET) != 0)
         why = "cannot be read";
     if (!why.empty()) {
         std::fclose(f);
-        return refuse(Shown(file) + " " + why);
+        return refuse(Cp1250ToUtf8(file) + " " + why);
     }
     Cursor& c = g_cursors[cursor];
     if (!c.serial)
@@ -145,7 +144,7 @@ int table_cursor_next(void* cursor) {
         std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(c.left), c.block.size() / c.length);
         std::size_t got = std::fread(c.block.data(), static_cast<std::size_t>(c.length), want, c.file);
         if (got == 0) {
-            Show("[host] table_cursor_next: " + Shown(c.path) + " is shorter than its count (" +
+            Show("[host] table_cursor_next: " + Cp1250ToUtf8(c.path) + " is shorter than its count (" +
                  std::to_string(c.left) + " records cannot be read)");
             return 0;
         }
@@ -182,7 +181,7 @@ OnStart g_forget_cursors([] {
 OnStop g_report_cursors([] {
     for (auto& [cursor, c] : g_cursors)
         Show("[host] leak: cursor " + std::to_string(c.serial) + " was never destroyed" +
-             (c.file ? " (still open on " + Shown(c.path) + ")" : ""));
+             (c.file ? " (still open on " + Cp1250ToUtf8(c.path) + ")" : ""));
     return static_cast<int>(g_cursors.size());
 });
 

@@ -39,13 +39,12 @@ OnSetting g_warehouse_setting("warehouse", [](const std::string& name, const std
 
 short* current_warehouse() { return &g_warehouse; }
 
-std::string Shown(const std::string& path) { return Cp1250ToUtf8(path); }
 
 // Writes a path into the caller's buffer of kPathBound bytes.
 int PutPath(char* out, const std::string& path, const char* service) {
     if (path.size() + 1 > kPathBound) {
         out[0] = '\0';
-        Show(std::string("[host] ") + service + ": the path " + Shown(path) + " is longer than " +
+        Show(std::string("[host] ") + service + ": the path " + Cp1250ToUtf8(path) + " is longer than " +
              std::to_string(kPathBound - 1) + " characters");
         return 0;
     }
@@ -186,7 +185,7 @@ void* _fopensw_check(int file_number, const char* path, void* buffer, int* recor
     if (!record_count)
         return refuse("no record count");
     if (table == sdk::kTableGoods && !IsGoodsFileName(path))
-        return refuse(Shown(path) + " is not a goods file (MMMnnn.MGR)");
+        return refuse(Cp1250ToUtf8(path) + " is not a goods file (MMMnnn.MGR)");
     unsigned char* data = nullptr;
     int length = 0;
     if (!BufferRecord(buffer, table, &data, &length))
@@ -195,10 +194,10 @@ void* _fopensw_check(int file_number, const char* path, void* buffer, int* recor
     std::string key = FileKey(resolved);
     for (auto& [f, s] : g_streams)
         if (s.key == key)
-            return refuse(Shown(resolved) + " is already open for appending");
+            return refuse(Cp1250ToUtf8(resolved) + " is already open for appending");
     FILE* f = std::fopen(resolved.c_str(), "r+b");
     if (!f)
-        return refuse(Shown(resolved) + " cannot be opened for reading and writing");
+        return refuse(Cp1250ToUtf8(resolved) + " cannot be opened for reading and writing");
     TableHeader h{};
     std::string why = ReadTableHeader(f, table, length, h);
     Stream s{resolved, key, table, length, h.record_count, h.record_count, 0, {}, 0};
@@ -206,7 +205,7 @@ void* _fopensw_check(int file_number, const char* path, void* buffer, int* recor
         why = "cannot be read";
     if (!why.empty()) {
         std::fclose(f);
-        return refuse(Shown(resolved) + " " + why);
+        return refuse(Cp1250ToUtf8(resolved) + " " + why);
     }
     s.serial = ++g_stream_serial;
     g_streams[f] = std::move(s);
@@ -233,7 +232,7 @@ int append_record(int* record_count, void* buffer, void* stream) {
     if (!s)
         return 0;
     auto refuse = [&](const std::string& why) {
-        Show("[host] append_record to " + Shown(s->path) + ": " + why);
+        Show("[host] append_record to " + Cp1250ToUtf8(s->path) + ": " + why);
         return 0;
     };
     if (!record_count)
@@ -273,7 +272,7 @@ int write_record_count(void* stream, int record_count, void*) {
     if (!s)
         return 0;
     if (record_count != s->written) {
-        Show("[host] write_record_count to " + Shown(s->path) + ": the count " + std::to_string(record_count) +
+        Show("[host] write_record_count to " + Cp1250ToUtf8(s->path) + ": the count " + std::to_string(record_count) +
              " is not the " + std::to_string(s->written) + " records of the file");
         return 0;
     }
@@ -281,7 +280,7 @@ int write_record_count(void* stream, int record_count, void*) {
     std::int32_t count = record_count;
     if (std::fseek(f, offsetof(TableHeader, record_count), SEEK_SET) != 0 || std::fwrite(&count, sizeof count, 1, f) != 1 ||
         std::fflush(f) != 0) {
-        Show("[host] write_record_count to " + Shown(s->path) + ": the header cannot be written");
+        Show("[host] write_record_count to " + Cp1250ToUtf8(s->path) + ": the header cannot be written");
         return 0;
     }
     s->committed = record_count;
@@ -298,14 +297,14 @@ int close_table_file(int, int, void** stream_var, int) {
         return 0;
     if (s->written > s->committed)
         Show("[host] close_table_file: " + std::to_string(s->written - s->committed) + " records appended to " +
-             Shown(s->path) + " were never counted with write_record_count; the table keeps " +
+             Cp1250ToUtf8(s->path) + " were never counted with write_record_count; the table keeps " +
              std::to_string(s->committed));
     std::string path = s->path;
     auto f = static_cast<FILE*>(*stream_var);
     g_streams.erase(f);
     *stream_var = nullptr;
     if (std::fclose(f) != 0) {
-        Show("[host] close_table_file: " + Shown(path) + " cannot be closed");
+        Show("[host] close_table_file: " + Cp1250ToUtf8(path) + " cannot be closed");
         return 0;
     }
     return 1;
@@ -333,7 +332,7 @@ int next_record_number(int file_number) {
     }
     FILE* f = std::fopen(path.c_str(), "rb");
     if (!f) {
-        Show("[host] next_record_number: " + Shown(path) + " cannot be opened");
+        Show("[host] next_record_number: " + Cp1250ToUtf8(path) + " cannot be opened");
         return 0;
     }
     TableHeader h{};
@@ -343,7 +342,7 @@ int next_record_number(int file_number) {
         why = "cannot be read";
     std::fclose(f);
     if (!why.empty()) {
-        Show("[host] next_record_number: " + Shown(path) + " " + why);
+        Show("[host] next_record_number: " + Cp1250ToUtf8(path) + " " + why);
         return 0;
     }
     return highest + 1;
@@ -359,7 +358,7 @@ OnStart g_forget_streams([] {
 
 OnStop g_report_streams([] {
     for (auto& [f, s] : g_streams)
-        Show("[host] leak: table file " + Shown(s.path) + " (stream " + std::to_string(s.serial) +
+        Show("[host] leak: table file " + Cp1250ToUtf8(s.path) + " (stream " + std::to_string(s.serial) +
              " of _fopensw_check) was never closed");
     return static_cast<int>(g_streams.size());
 });
