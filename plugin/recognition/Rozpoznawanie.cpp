@@ -1,7 +1,5 @@
 // Recognition of the items of a price file in the selected warehouses, and
 // the goods that no warehouse knows added as new goods.
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
 
 #include "IndeksMagazynu.h"
@@ -22,18 +20,7 @@ constexpr auto kDodano = sdk::mazovia(
     "Wczytano plik: %s; dodano %d nowych towarów.\n\nUWAGA: nowe towary nie zostały umieszczone w cenniku,\n"
     "ponieważ na magazyn zostały już wczytane z cenami z pliku.");
 constexpr const char* kOpisZmiany = "Velmoran TOP_40_HZC";
-constexpr int kRozmiarKomunikatu = 256;
 constexpr int kRozmiarSciezki = 512;
-
-// Every message goes into a 256-byte buffer; a longer one is cut.
-void PokazSformatowany(const char* format, ...) {
-    char tekst[kRozmiarKomunikatu];
-    va_list argumenty;
-    va_start(argumenty, format);
-    std::vsnprintf(tekst, sizeof tekst, format, argumenty);
-    va_end(argumenty);
-    PokazKomunikat(tekst);
-}
 
 // Copies a text of the price file into a host field in the host's letters.
 // At most N - 1 characters and the NUL, so an unterminated item field can
@@ -57,7 +44,7 @@ bool MaPolskieLitery(const char* tekst) {
 int CImpVelmoranCen::RozpoznajTowaryNaMag(const char* nazwaPliku) {
     const char* nazwa = nazwaPliku ? nazwaPliku : "";
     int rozpoznano = RozpoznajWMagazynach();
-    PokazSformatowany(kPodsumowanie, nazwa, rozpoznano, Dokument.IloscPozycji);
+    PokazKomunikatF(kPodsumowanie, nazwa, rozpoznano, Dokument.IloscPozycji);
     DopiszNoweTowary(nazwa);
     return 0;
 }
@@ -70,7 +57,7 @@ int CImpVelmoranCen::RozpoznajWMagazynach() {
         if (rozpoznano >= Dokument.IloscPozycji)
             break;
         if (!ZrzucMagazynDoPamieci(magazyn, IndeksTowarow)) {
-            PokazSformatowany(kNieZrzucono, magazyn);
+            PokazKomunikatF(kNieZrzucono, magazyn);
             continue;
         }
         for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
@@ -130,7 +117,7 @@ void CImpVelmoranCen::DopiszNoweTowary(const char* nazwaPliku) {
     write_record_count(strumien, liczbaRekordow, BufK9);
     close_table_file(status, 0, &strumien, 0);
     if (dodano > 0)
-        PokazSformatowany(kDodano, nazwaPliku, dodano);
+        PokazKomunikatF(kDodano, nazwaPliku, dodano);
     *biezacy = zapamietany;
 }
 

@@ -30,6 +30,15 @@ void PokazKomunikat(const char* tekst) {
     log_append(velmoran::kPlikLogu, linia);
 }
 
+void PokazKomunikatF(const char* format, ...) {
+    char tekst[velmoran::kRozmiarKomunikatu];
+    va_list argumenty;
+    va_start(argumenty, format);
+    std::vsnprintf(tekst, sizeof tekst, format, argumenty);
+    va_end(argumenty);
+    PokazKomunikat(tekst);
+}
+
 int OperacjaIni(const char* plik, int operacja, const char* sekcja, const char* klucz, const char* format, ...) {
     va_list wartosci;
     va_start(wartosci, format);
