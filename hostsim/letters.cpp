@@ -1,6 +1,7 @@
 #include "letters.h"
 
 #include <cstring>
+#include <optional>
 
 #include "registry.h"
 #include "sdk/mazovia.h"
@@ -107,6 +108,43 @@ std::string MazoviaToUtf8(const std::string& bytes) { return ToUtf8(bytes, 1); }
 std::string Cp1250ToUtf8(const std::string& bytes) { return ToUtf8(bytes, 2); }
 std::string Utf8ToMazovia(const std::string& utf8) { return FromUtf8(utf8, 1); }
 std::string Utf8ToCp1250(const std::string& utf8) { return FromUtf8(utf8, 2); }
+
+std::optional<std::string> Utf8ToKindExact(const std::string& utf8, int kind) {
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size();) {
+        unsigned char b = static_cast<unsigned char>(utf8[i]);
+        char32_t u = b;
+        std::size_t len = 1;
+        if (b >= 0x80) {
+            if (b >= 0xC2 && b <= 0xDF)
+                len = 2, u = b & 0x1F;
+            else if (b >= 0xE0 && b <= 0xEF)
+                len = 3, u = b & 0x0F;
+            else if (b >= 0xF0 && b <= 0xF4)
+                len = 4, u = b & 0x07;
+            else
+                return std::nullopt;
+            if (i + len > utf8.size())
+                return std::nullopt;
+            for (std::size_t k = 1; k < len; ++k) {
+                unsigned char c = static_cast<unsigned char>(utf8[i + k]);
+                if ((c & 0xC0) != 0x80)
+                    return std::nullopt;
+                u = (u << 6) | (c & 0x3F);
+            }
+            // Overlong forms, surrogates and code points past U+10FFFF are no letters.
+            if ((len == 3 && u < 0x800) || (len == 4 && (u < 0x10000 || u > 0x10FFFF)) ||
+                (u >= 0xD800 && u <= 0xDFFF))
+                return std::nullopt;
+        }
+        i += len;
+        int c = KindByte(u, kind);
+        if (c < 0)
+            return std::nullopt;
+        out += static_cast<char>(c);
+    }
+    return out;
+}
 
 // The message window's control bytes: 0x02 highlight on, 0x01 off; two 0x01
 // enclose a layout directive. Shown as «...» and {layout ...}.

@@ -1,6 +1,7 @@
 // The host's letter kinds: 1 Mazovia (the host's own), 2 Windows-1250 (price
 // files), 3 Windows-1250 (the log). The console and the transcript are UTF-8.
 #pragma once
+#include <optional>
 #include <string>
 
 namespace glavro {
@@ -8,6 +9,9 @@ std::string MazoviaToUtf8(const std::string& bytes);
 std::string Cp1250ToUtf8(const std::string& bytes);
 std::string Utf8ToMazovia(const std::string& utf8);
 std::string Utf8ToCp1250(const std::string& utf8);
+// UTF-8 in the letters of kind 1 or 2, exactly: nothing when the text is not
+// valid UTF-8 or holds a character the kind lacks (never replaced by '?').
+std::optional<std::string> Utf8ToKindExact(const std::string& utf8, int kind);
 // Converts one byte between kinds; a character the target lacks becomes '?'.
 unsigned char ConvertLetter(unsigned char c, int from_kind, int to_kind);
 bool IsKnownKind(int kind);
