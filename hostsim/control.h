@@ -1,11 +1,13 @@
 // The stand-in host's control interface, for glavro.exe and the tests.
 // GLAVRO.dll exports GlavroControl by name; it is not a plug-in service.
+// Texts are UTF-8; fields are only ever added at the end, with a new version.
 #pragma once
 
 struct GlavroControlApi {
     int version;
-    // Starts the host on a data directory (created when missing). nullptr on
-    // success, else a one-line reason.
+    // Starts the host on an existing data directory (a missing one is refused:
+    // only glavro.exe's init makes a shop). nullptr on success, else a
+    // one-line reason.
     const char* (*start)(const char* data_dir);
     // Applies one setting NAME=VALUE (see the README); nullptr or a reason.
     const char* (*set)(const char* name, const char* value);
@@ -41,9 +43,24 @@ struct GlavroControlApi {
     const char* (*dump)(const char* what, int warehouse, int* ok);
     // Bytes the callers asked for, over the allocator's live blocks.
     long long (*live_bytes)();
+
+    // Version 3 on.
+    // The plug-in's configuration (VelmoranCenniki.cnf in the data directory)
+    // by its field names, one NAME=VALUE line each (UTF-8). *ok = 1 and the
+    // text, or *ok = 0 and a one-line reason. The text lasts until the next call.
+    const char* (*config_show)(int* ok);
+    // Writes the named fields of the plug-in's configuration (NAME=VALUE, values
+    // in UTF-8), keeping every other byte; a missing file starts all zero.
+    // nullptr, or a one-line reason and nothing written.
+    const char* (*config_set)(int count, const char* const* assignments);
+    // The input directory that the configuration of the shop in data_dir
+    // (UTF-8; null: the host's own) names, resolved as the host resolves the
+    // plug-in's paths. Needs no started host. *ok = 1 and the path, or *ok = 0
+    // and why there is none. The text lasts until the next call.
+    const char* (*input_directory)(const char* data_dir, int* ok);
 };
 
 // The version of the interface above.
-constexpr int kGlavroControlVersion = 2;
+constexpr int kGlavroControlVersion = 3;
 
 using GlavroControlFn = const GlavroControlApi* (*)();

@@ -1,8 +1,9 @@
 #include "failures.h"
 
-#include <cstdlib>
+#include <climits>
 #include <vector>
 
+#include "numbers.h"
 #include "registry.h"
 
 namespace glavro {
@@ -10,48 +11,44 @@ namespace {
 
 struct Armed {
     int position;
-    long first;  // 1-based call number of the first failing call
-    long last;   // last failing call number
+    long long first;  // 1-based call number of the first failing call
+    long long after;  // how many calls after it fail too
 };
 
 std::vector<Armed> g_armed;
-long g_calls[sdk::kServiceCount];
-
-bool ParseCount(const std::string& text, long& out) {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || v < 0)
-        return false;
-    out = v;
-    return true;
-}
+// 64 bits: no run makes so many calls that a count wraps.
+long long g_calls[sdk::kServiceCount];
 
 }  // namespace
 
 std::string ArmFailure(const std::string& failure) {
     std::string name = failure, rest;
+    bool counted = false;
     if (auto c = failure.find(':'); c != std::string::npos) {
         name = failure.substr(0, c);
         rest = failure.substr(c + 1);
+        counted = true;
     }
     int position = PositionOfName(name.c_str());
     if (position < 0)
         return "unknown service '" + name + "' in --fail " + failure;
-    long k = 1, n = 0;
-    if (!rest.empty()) {
+    long long k = 1, n = 0;
+    if (counted) {
         std::string ks = rest, ns;
         if (auto c = rest.find(':'); c != std::string::npos) {
             ks = rest.substr(0, c);
             ns = rest.substr(c + 1);
-            if (!ParseCount(ns, n))
-                return "bad count N in --fail " + failure;
+            auto count = PlainNumber(ns, 0, INT_MAX);
+            if (!count)
+                return "the count N in --fail " + failure + " must be a number from 0 to " + std::to_string(INT_MAX);
+            n = *count;
         }
-        if (!ParseCount(ks, k) || k < 1)
-            return "bad call number K in --fail " + failure;
+        auto call = PlainNumber(ks, 1, INT_MAX);
+        if (!call)
+            return "the call number K in --fail " + failure + " must be a number from 1 to " + std::to_string(INT_MAX);
+        k = *call;
     }
-    g_armed.push_back({position, k, k + n});
+    g_armed.push_back({position, k, n});
     GlavroArmed = 1;
     return {};
 }
@@ -59,7 +56,7 @@ std::string ArmFailure(const std::string& failure) {
 void ClearFailures() {
     g_armed.clear();
     GlavroArmed = 0;
-    for (long& c : g_calls)
+    for (long long& c : g_calls)
         c = 0;
 }
 
@@ -71,9 +68,9 @@ extern "C" int GlavroShouldFail(int position) {
     using namespace glavro;
     if (position < 0 || position >= sdk::kServiceCount)
         return 0;
-    long call = ++g_calls[position];
+    long long call = ++g_calls[position];
     for (const Armed& a : g_armed)
-        if (a.position == position && call >= a.first && call <= a.last)
+        if (a.position == position && call >= a.first && call - a.first <= a.after)
             return 1;
     return 0;
 }

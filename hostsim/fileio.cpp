@@ -2,6 +2,8 @@
 
 #include <io.h>
 #include <windows.h>
+// windows.h names the platform call ReplaceFile too; ours is glavro::ReplaceFile.
+#undef ReplaceFile
 
 #include <string>
 

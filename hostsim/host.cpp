@@ -10,11 +10,10 @@
 #include <map>
 #include <vector>
 
-#include "control.h"
-#include "data.h"
 #include "failures.h"
 #include "memory.h"
 #include "registry.h"
+#include "settings.h"
 
 namespace fs = std::filesystem;
 
@@ -24,36 +23,6 @@ namespace {
 std::string g_data_dir;
 std::map<std::string, std::string> g_settings;
 std::string g_transcript;
-
-bool KnownSetting(const std::string& name) {
-    static const char* const kKnown[] = {
-        "interface-level", "handshake", "handshake-reasons", "record-length.48", "record-length.49",
-        "record-length.117", "record-length.319", "record-length.320", "unattended", "keys", "quiet",
-        "date", "time", "state-flags", "warehouse",
-    };
-    for (const char* k : kKnown)
-        if (name == k)
-            return true;
-    return false;
-}
-
-bool IsNumber(const std::string& v) {
-    if (v.empty())
-        return false;
-    char* end = nullptr;
-    std::strtol(v.c_str(), &end, 10);
-    return *end == '\0';
-}
-
-// A 32-bit unsigned number, decimal or 0x hexadecimal.
-bool IsFlags(const std::string& v) {
-    if (v.empty() || v[0] == '-' || v[0] == '+' || v[0] == ' ')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long n = std::strtoull(v.c_str(), &end, 0);
-    return *end == '\0' && errno == 0 && n <= 0xFFFFFFFFull;
-}
 
 std::vector<void (*)()>& StartHooks() {
     static std::vector<void (*)()> hooks;
@@ -91,9 +60,9 @@ int ReportStop() {
 
 std::string StartHost(const std::string& data_dir) {
     std::error_code ec;
-    fs::create_directories(data_dir, ec);
+    // Only init makes a shop: a mistyped directory must not become an empty one.
     if (!fs::is_directory(data_dir, ec))
-        return "cannot make the data directory " + data_dir;
+        return "the data directory " + data_dir + " does not exist: no shop here; run init";
     g_data_dir = fs::absolute(data_dir, ec).string();
     g_transcript.clear();
     // The transcript file holds what this run showed, like the console.
@@ -120,38 +89,21 @@ std::string DataDirectoryWindows() {
 
 std::string DataPath(const std::string& name) { return (fs::path(g_data_dir) / name).string(); }
 
-std::string ResolvePath(const std::string& path) {
+std::string ResolvePath(const std::string& path) { return ResolvePathIn(g_data_dir, path); }
+
+std::string ResolvePathIn(const std::string& data_dir, const std::string& path) {
     std::string p = path;
     for (char& c : p)
         if (c == '/')
             c = '\\';
     // "C:..." and "\..." name their own place; anything else lies in the data directory.
     bool own = (p.size() >= 2 && p[1] == ':') || (!p.empty() && p[0] == '\\');
-    return own ? p : (fs::path(g_data_dir) / p).string();
+    return own ? p : (fs::path(data_dir) / p).string();
 }
 
 std::string ApplySetting(const std::string& name, const std::string& value) {
-    if (!KnownSetting(name))
-        return "unknown setting '" + name + "'";
-    bool numeric = name == "interface-level" || name == "handshake" || name.rfind("record-length.", 0) == 0 ||
-                   name == "unattended" || name == "quiet" || name == "warehouse";
-    if (numeric && !IsNumber(value))
-        return "setting " + name + " needs a number, not '" + value + "'";
-    if (name.rfind("record-length.", 0) == 0) {
-        long n = std::strtol(value.c_str(), nullptr, 10);
-        if (n < 0 || n > 32767)
-            return "setting " + name + " needs a record length from 0 to 32767, not '" + value + "'";
-    }
-    if (name == "warehouse") {
-        long n = std::strtol(value.c_str(), nullptr, 10);
-        if (n < 0 || n > 999)
-            return "setting warehouse needs a warehouse number from 0 to 999, not '" + value + "'";
-    }
-    if (name == "state-flags" && !IsFlags(value))
-        return "setting state-flags needs a 32-bit number (decimal or 0x...), not '" + value + "'";
-    // The callers' buffers for these texts are 256 bytes.
-    if ((name == "date" || name == "time") && value.size() > 255)
-        return "setting " + name + " is longer than 255 characters";
+    if (std::string r = CheckSetting(name, value); !r.empty())
+        return r;
     for (const SettingHook& h : SettingHooks())
         if (name.rfind(h.prefix, 0) == 0)
             if (std::string r = h.fn(name, value); !r.empty())
@@ -167,9 +119,11 @@ std::string Setting(const std::string& name, const std::string& fallback) {
 
 bool HasSetting(const std::string& name) { return g_settings.count(name) != 0; }
 
-long SettingNumber(const std::string& name, long fallback) {
-    auto it = g_settings.find(name);
-    return it == g_settings.end() ? fallback : std::strtol(it->second.c_str(), nullptr, 10);
+long SettingNumber(const std::string& name) {
+    if (auto it = g_settings.find(name); it != g_settings.end())
+        return static_cast<long>(SettingValueNumber(it->second));
+    const SettingInfo* row = SettingByName(name);
+    return row ? static_cast<long>(SettingDefault(*row, name)) : 0;
 }
 
 void Show(const std::string& utf8) {
@@ -177,7 +131,7 @@ void Show(const std::string& utf8) {
     if (text.empty() || text.back() != '\n')
         text += '\n';
     g_transcript += text;
-    if (SettingNumber("quiet", 0) == 0) {
+    if (SettingNumber("quiet") == 0) {
         // Bytes as in the transcript: no CR added before every LF.
         static const bool binary = _setmode(_fileno(stdout), _O_BINARY) != -1;
         (void)binary;
@@ -199,67 +153,4 @@ void NoteNotProvided(int position) {
          ") is not provided yet");
 }
 
-// ---------------------------------------------------------------------------
-namespace {
-
-std::string g_reason;
-
-const char* Reason(const std::string& r) {
-    if (r.empty())
-        return nullptr;
-    g_reason = r;
-    return g_reason.c_str();
-}
-
-const char* CtlStart(const char* dir) { return Reason(StartHost(dir ? dir : "")); }
-const char* CtlSet(const char* n, const char* v) { return Reason(ApplySetting(n ? n : "", v ? v : "")); }
-const char* CtlFail(const char* failure) { return Reason(ArmFailure(failure ? failure : "")); }
-void CtlClearFailures() { ClearFailures(); }
-void CtlSay(const char* t) { Show(t ? t : ""); }
-const char* CtlTranscript() { return Transcript().c_str(); }
-void CtlClearTranscript() { ClearTranscript(); }
-int CtlLive() { return LiveBlocks(); }
-int CtlFaults() { return HeapFaults(); }
-int CtlStop() { return ReportStop(); }
-const char* CtlDataDir() { return g_data_dir.c_str(); }
-long long CtlLiveBytes() { return LiveBytes(); }
-int CtlRunMenuItem(int n, int* answer) {
-    using Handler = int (*)();
-    auto h = reinterpret_cast<Handler>(MenuItemHandler(n));
-    if (!h)
-        return -1;
-    Show("[host] menu item " + std::to_string(n) + " chosen");
-    int a = h();
-    if (answer)
-        *answer = a;
-    return 0;
-}
-
-const char* CtlLoad(const char* what, int warehouse, const char* csv_path, int* loaded) {
-    int n = 0;
-    const char* r = Reason(LoadCsv(what ? what : "", warehouse, csv_path ? csv_path : "", n));
-    if (loaded)
-        *loaded = n;
-    return r;
-}
-
-std::string g_dump;
-const char* CtlDump(const char* what, int warehouse, int* ok) {
-    std::string why = DumpCsv(what ? what : "", warehouse, g_dump);
-    if (ok)
-        *ok = why.empty() ? 1 : 0;
-    if (!why.empty())
-        g_dump = why;
-    return g_dump.c_str();
-}
-
-const GlavroControlApi kApi = {
-    kGlavroControlVersion, CtlStart, CtlSet,    CtlFail,  CtlClearFailures, CtlSay, CtlTranscript,
-    CtlClearTranscript, CtlLive, CtlFaults, CtlStop, CtlDataDir, CtlRunMenuItem, CtlLoad, CtlDump,
-    CtlLiveBytes,
-};
-
-}  // namespace
 }  // namespace glavro
-
-extern "C" const GlavroControlApi* GlavroControl() { return &glavro::kApi; }

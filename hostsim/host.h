@@ -4,7 +4,8 @@
 
 namespace glavro {
 
-// Starts the host on a data directory; answers an empty text or a reason.
+// Starts the host on an existing data directory; answers an empty text or a
+// reason (a missing directory is refused: only init makes a shop).
 std::string StartHost(const std::string& data_dir);
 const std::string& DataDirectory();
 // The data directory as the host's services name it: '\\' separated, no
@@ -15,6 +16,8 @@ std::string DataPath(const std::string& name);
 // A path as a service gets it: relative paths and bare names lie in the data
 // directory; '\\' and '/' both separate.
 std::string ResolvePath(const std::string& path);
+// The same for the shop in data_dir, whether or not the host runs on it.
+std::string ResolvePathIn(const std::string& data_dir, const std::string& path);
 
 // Runs a function at every start of the host (to forget state of a run).
 struct OnStart {
@@ -34,11 +37,13 @@ struct OnSetting {
 // Everything the stop hooks and the allocator report; answers the total.
 int ReportStop();
 
-// Settings given with --set NAME=VALUE (and the host's own defaults).
+// Settings given with --set NAME=VALUE, checked by their row of the settings
+// table (settings.h); answers an empty text or the reason.
 std::string ApplySetting(const std::string& name, const std::string& value);
 std::string Setting(const std::string& name, const std::string& fallback = "");
 bool HasSetting(const std::string& name);
-long SettingNumber(const std::string& name, long fallback);
+// A number or flags setting: its value, or the settings table's default.
+long SettingNumber(const std::string& name);
 
 // Shows a text (UTF-8) to the user: standard output (unless quiet) and the
 // transcript in the data directory. A line end is added when missing.

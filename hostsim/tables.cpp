@@ -65,7 +65,7 @@ int IndexOf(int table) {
 
 void RefreshLengths() {
     for (int i = 0; i < kTableCount; ++i)
-        g_lengths[i] = SettingNumber("record-length." + std::to_string(kTables[i].number), kTables[i].default_length);
+        g_lengths[i] = SettingNumber("record-length." + std::to_string(kTables[i].number));
 }
 
 void* table_buffer(int table) {
