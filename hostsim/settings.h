@@ -66,7 +66,7 @@ inline const TableInfo* RecordLengthTable(std::string_view name) {
 inline const SettingInfo* SettingByName(std::string_view name) {
     bool per_table = RecordLengthTable(name) != nullptr;
     for (const SettingInfo& s : kSettings)
-        if (per_table ? s.name == kRecordLengthRow : s.name == name)
+        if (per_table ? s.name == kRecordLengthRow : s.name == name && s.name != kRecordLengthRow)
             return &s;
     return nullptr;
 }

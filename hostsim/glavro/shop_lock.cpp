@@ -24,7 +24,7 @@ ShopLock::ShopLock(const std::string& data_dir, int wait_seconds) : handle_(INVA
         }
         DWORD error = GetLastError();
         if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION)
-            Fail("cannot open the lock file " + Utf8Of(path) + " (error " + std::to_string(error) + ")");
+            Fail("cannot open the lock file " + Utf8Of(path) + ": " + SystemMessage(error));
         if (GetTickCount64() >= deadline)
             Fail("the shop " + data_dir + " is in use by another host (it holds " + kLockFile + "); waited " +
                      std::to_string(wait_seconds) + " s, nothing was done",

@@ -29,6 +29,18 @@ std::filesystem::path PathOf(const std::string& utf8) { return std::filesystem::
 
 std::string Utf8Of(const std::filesystem::path& path) { return Utf8FromWide(path.wstring()); }
 
+std::string SystemMessage(unsigned long error) {
+    wchar_t* text = nullptr;
+    DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                             nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::wstring message = n && text ? std::wstring(text, n) : L"";
+    if (text)
+        LocalFree(text);
+    while (!message.empty() && (message.back() == L'\n' || message.back() == L'\r' || message.back() == L' '))
+        message.pop_back();
+    return (message.empty() ? "error" : Utf8FromWide(message)) + " (error " + std::to_string(error) + ")";
+}
+
 std::string ProgramFolder() {
     std::vector<wchar_t> name(MAX_PATH);
     for (;;) {

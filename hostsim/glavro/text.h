@@ -15,6 +15,8 @@ std::wstring WideFromUtf8(const std::string& utf8);
 std::filesystem::path PathOf(const std::string& utf8);
 /// A filesystem path as UTF-8.
 std::string Utf8Of(const std::filesystem::path& path);
+/// The platform's text of an error code, as UTF-8, with the code.
+std::string SystemMessage(unsigned long error);
 /// The folder of glavro.exe, as UTF-8.
 std::string ProgramFolder();
 
