@@ -49,6 +49,7 @@ void InitShop(const std::string& data_dir) {
     if (!IsEmpty(dir, data_dir))
         Fail("the data directory " + data_dir + " is not empty");
     std::printf("glavro: data directory %s is ready\n", data_dir.c_str());
+    std::fflush(stdout);
 }
 
 void RequireShop(const std::string& data_dir) {

@@ -36,6 +36,20 @@ inline std::string Utf8(const std::filesystem::path& p) {
     return s;
 }
 
+// A whole file by the platform's calls, which take paths of any length.
+inline std::string ReadWhole(const std::filesystem::path& p) {
+    HANDLE f = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE)
+        return {};
+    std::string bytes;
+    char block[65536];
+    DWORD n = 0;
+    while (ReadFile(f, block, sizeof block, &n, nullptr) && n > 0)
+        bytes.append(block, n);
+    CloseHandle(f);
+    return bytes;
+}
+
 // One argument as the C runtime splits a command line: quoted when it holds
 // a blank or a quote, backslashes doubled only before a quote.
 inline std::wstring Quote(const std::wstring& a) {
@@ -60,16 +74,20 @@ inline std::wstring Quote(const std::wstring& a) {
 class GlavroProcess {
 public:
     GlavroProcess(const std::filesystem::path& data, const std::vector<std::string>& args,
-                  const std::string& exe_dir = "", const std::string& tag = "") {
+                  const std::string& exe_dir = "") {
         auto bin = testpaths::BinDir();
         auto exe = (exe_dir.empty() ? bin : std::filesystem::path(Wide(exe_dir))) / "glavro.exe";
         std::wstring cmd = Quote(exe.wstring()) + L" --data " + Quote(data.wstring());
         for (auto& a : args)
             cmd += L" " + Quote(Wide(a));
         data_ = data;
-        std::wstring base = data.filename().wstring() + Wide(tag);
-        out_path_ = data.parent_path() / (base + L".out");
-        err_path_ = data.parent_path() / (base + L".err");
+        // Beside the scratch folders, so that a data directory yet to be made
+        // (init) or of any length does not lose them.
+        static long runs = 0;
+        std::wstring base = L"run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+                            std::to_wstring(InterlockedIncrement(&runs));
+        out_path_ = bin / "scratch" / (base + L".out");
+        err_path_ = bin / "scratch" / (base + L".err");
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
         out_ = CreateFileW(out_path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
         err_ = CreateFileW(err_path_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &sa, CREATE_ALWAYS, 0, nullptr);
@@ -88,6 +106,9 @@ public:
     GlavroProcess& operator=(const GlavroProcess&) = delete;
     ~GlavroProcess() { Wait(); }
 
+    // What it has written to standard error so far.
+    std::string ErrSoFar() const { return ReadWhole(err_path_); }
+
     GlavroRun Wait() {
         if (started_) {
             WaitForSingleObject(pi_.hProcess, 120000);
@@ -103,9 +124,9 @@ public:
             CloseHandle(err_);
             CloseHandle(in_);
             out_ = err_ = in_ = INVALID_HANDLE_VALUE;
-            result_.out = testpaths::ReadFile(out_path_);
-            result_.err = testpaths::ReadFile(err_path_);
-            result_.transcript = testpaths::ReadFile(data_ / "transcript.txt");
+            result_.out = ReadWhole(out_path_);
+            result_.err = ReadWhole(err_path_);
+            result_.transcript = ReadWhole(data_ / "transcript.txt");
         }
         return result_;
     }
