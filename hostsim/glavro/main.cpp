@@ -3,6 +3,9 @@
 // commands, attended or unattended. Its data commands set up a shop from CSV
 // files, list the host's tables and set the plug-in's configuration, without
 // the plug-in. The command line is taken as Unicode.
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -56,6 +59,8 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace glavro
 
 int wmain(int argc, wchar_t** argv) {
+    // UTF-8 bytes as they are, LF line ends, as the transcript holds them.
+    _setmode(_fileno(stdout), _O_BINARY);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
         args.push_back(glavro::Utf8FromWide(argv[i]));

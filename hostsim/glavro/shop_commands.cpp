@@ -1,8 +1,6 @@
 // What each shop command asks of the host and of the plug-in.
 #include "shop_commands.h"
 
-#include <fcntl.h>
-#include <io.h>
 #include <windows.h>
 
 #include <cstdio>
@@ -53,8 +51,6 @@ int Config(const GlavroControlApi& api, const Options& o) {
 
 int RunDataCommand(HostSession& host, const Options& o) {
     const GlavroControlApi& api = host.Api();
-    // The bytes as they are: no CR before every LF.
-    _setmode(_fileno(stdout), _O_BINARY);
     if (o.kind == CommandKind::kConfig)
         return Config(api, o);
     if (o.command == "dump") {
