@@ -125,7 +125,7 @@ def _exports(image, rva, size):
     if not rva or not size:
         return [], []
     at = image.offset(rva)
-    base, function_count, name_count, functions, names = image.unpack("<16xIIIII", at)[0:5]
+    base, function_count, name_count, functions, names = image.unpack("<16xIIIII", at)
     # A zero entry is a gap between ordinals, not an export.
     ordinals = [base + i for i in range(function_count)
                 if image.unpack("<I", image.offset(functions) + 4 * i)[0] != 0]
