@@ -63,6 +63,7 @@ const char kUsage[] =
     "  --fail SERVICE[:K[:N]]  the K-th call (default 1) of SERVICE and the N after it\n"
     "                     answer the service's failure; repeatable\n"
     "  --help             this text\n"
+    "  --version          the Velmoran version this host was built with\n"
     "\n"
     "Everything a person would see is printed in UTF-8 and written to\n"
     "DIR/transcript.txt. Exit status: 0 done, 1 the plug-in was not loaded,\n"
@@ -118,6 +119,9 @@ Options Parse(int argc, char** argv) {
         };
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
+            std::exit(0);
+        } else if (a == "--version") {
+            std::puts("glavro.exe (Velmoran) " VELMORAN_VERSION);
             std::exit(0);
         } else if (a == "--data") {
             o.data = value("--data");
