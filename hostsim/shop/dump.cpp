@@ -3,7 +3,6 @@
 // it is.
 #include <cstdio>
 #include <filesystem>
-#include <set>
 #include <string>
 
 #include "columns.h"
@@ -22,17 +21,8 @@ constexpr const char* kJournal = "journal";
 
 std::string DumpTable(const ColumnList& list, int warehouse, std::string& csv) {
     int variant = 0;
-    if (IsPerWarehouse(list.table)) {
-        if (std::string why = WarehouseOutOfRange(warehouse); !why.empty())
-            return why;
-        std::set<int> defined;
-        if (std::string why = DefinedWarehouses(defined); !why.empty())
-            return why;
-        if (defined.count(warehouse) == 0)
-            return "warehouse " + std::to_string(warehouse) + " is not defined in " +
-                   ShopFileName(sdk::kTableWarehouses);
-        variant = warehouse;
-    }
+    if (std::string why = VariantFor(list.table, warehouse, variant); !why.empty())
+        return why;
     Records records;
     if (std::string why = ReadShopTable(list.table, variant, records); !why.empty())
         return why;

@@ -68,11 +68,20 @@ std::string DefinedWarehouses(std::set<int>& numbers) {
     return {};
 }
 
-std::string WarehouseOutOfRange(int warehouse) {
-    if (warehouse >= 0 && warehouse <= kHighestWarehouse)
+std::string VariantFor(int table, int warehouse, int& variant) {
+    variant = 0;
+    if (!IsPerWarehouse(table))
         return {};
-    return "warehouse " + std::to_string(warehouse) + " is not a warehouse number from 0 to " +
-           std::to_string(kHighestWarehouse);
+    const std::string w = "warehouse " + std::to_string(warehouse);
+    if (warehouse < 0 || warehouse > kHighestWarehouse)
+        return w + " is not a warehouse number from 0 to " + std::to_string(kHighestWarehouse);
+    std::set<int> defined;
+    if (std::string why = DefinedWarehouses(defined); !why.empty())
+        return why;
+    if (defined.count(warehouse) == 0)
+        return w + " is not defined in " + ShopFileName(sdk::kTableWarehouses);
+    variant = warehouse;
+    return {};
 }
 
 }  // namespace glavro

@@ -40,7 +40,9 @@ void EachRecord(const Records& records, int table, Fn fn) {
 /// The numbers of the warehouses in warehouses.tab; an empty text or why the
 /// table cannot be read.
 std::string DefinedWarehouses(std::set<int>& numbers);
-/// "warehouse W is not a warehouse number from 0 to 999" when it is not, else empty.
-std::string WarehouseOutOfRange(int warehouse);
+/// The variant of a table's file for a command's warehouse: the warehouse
+/// for a table of one warehouse (it must be defined), else 0. An empty text
+/// or why the command is refused.
+std::string VariantFor(int table, int warehouse, int& variant);
 
 }  // namespace glavro
