@@ -300,6 +300,38 @@ TEST_F(DataCommands, ATableThatCannotBeWrittenTakesBackTheNewFiles) {
     EXPECT_TRUE(Files() == before) << "the new warehouse's goods file or the code table stayed";
 }
 
+TEST_F(DataCommands, AnUnreadableTableRefusesTheLoadByItsName) {
+    tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep"), tables::Warehouse(2, "Hurt")});
+    tables::WriteGoods(data_dir, 1, {tables::Goods(1, "A")});
+    tables::WriteGoods(data_dir, 2, {tables::Goods(1, "B")});
+    tables::WriteCodes(data_dir, {});
+    struct Case {
+        int table, variant;  // the file made unreadable
+        const char* what;
+        int warehouse;
+        std::string csv;
+        std::string reason;
+    } cases[] = {
+        {sdk::kTableWarehouses, 0, "goods", 1, kGoodsHeader, "warehouses.tab has no table header (short file)"},
+        {sdk::kTableWarehouses, 0, "warehouses", 0, "number;name\n", "warehouses.tab has no table header (short file)"},
+        {sdk::kTableGoods, 1, "goods", 1, kGoodsHeader, "MMM001.MGR has no table header (short file)"},
+        {sdk::kTableCodes, 0, "goods", 1, kGoodsHeader, "codes.tab has no table header (short file)"},
+        {sdk::kTableCodes, 0, "codes", 0, "code;warehouse;goods\n", "codes.tab has no table header (short file)"},
+        // Read when a row first names the warehouse: no line, the file's name.
+        {sdk::kTableGoods, 2, "codes", 0, "code;warehouse;goods\nQ;1;1\nR;2;1\n",
+         "MMM002.MGR has no table header (short file)"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = tables::FileOf(data_dir, c.table, c.variant);
+        const std::string kept = testpaths::ReadFile(file);
+        testpaths::WriteFile(file, "GLTB");
+        const auto before = Files();
+        EXPECT_EQ(Load(c.what, c.warehouse, Csv(c.csv)), c.reason) << c.what << " " << file;
+        EXPECT_TRUE(Files() == before) << c.what << " " << file;
+        testpaths::WriteFile(file, kept);
+    }
+}
+
 TEST_F(DataCommands, DumpsListTheTablesAsCsv) {
     tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep \"Pod Lip\x86\"")});
     ASSERT_EQ(Load("goods", 1, Csv(std::string(kGoodsHeader) + "\"K;1\";Żurek;l;5;0.0001;1234.5;2;3\n")), "");
