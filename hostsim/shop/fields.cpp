@@ -1,3 +1,5 @@
+// A field of a load file into its record column, with the checks of its
+// kind, and a record column back into a dump's field.
 #include "fields.h"
 
 #include <cstdlib>

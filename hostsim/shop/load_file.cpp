@@ -1,3 +1,5 @@
+// The rows of a load file as records: the header names and the fields of
+// each row follow the column list.
 #include "load_file.h"
 
 #include "fields.h"

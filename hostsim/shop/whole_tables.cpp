@@ -1,3 +1,5 @@
+// Whole table files of the data directory for the data commands: opened by
+// their UTF-8 path, named by the table catalogue.
 #include "whole_tables.h"
 
 #include <cstdio>
