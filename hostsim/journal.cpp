@@ -8,6 +8,7 @@
 #include "host.h"
 #include "letters.h"
 #include "registry.h"
+#include "shop/csv.h"
 #include "sdk/host_records.h"
 #include "tablefile.h"
 #include "tables.h"

@@ -163,18 +163,4 @@ inline std::string PriceText(double scaled) {
     return text;
 }
 
-// A text field of a ';'-separated line: as it is, or in double quotes (with
-// each quote doubled) when it holds a ';', a '"' or a line break.
-inline std::string CsvField(const std::string& text) {
-    if (text.find_first_of(";\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + '"';
-}
-
 }  // namespace glavro

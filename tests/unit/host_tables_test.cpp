@@ -12,6 +12,7 @@
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "host_fixture.h"
+#include "hostsim/shop/csv.h"
 #include "table_files.h"
 
 namespace fs = std::filesystem;
