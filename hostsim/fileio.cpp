@@ -1,15 +1,25 @@
-#include "fileio.h"
-
+//===- fileio.cpp - Files of the stand-in host ----------------------------===//
+//
+// Unicode opens, checked flushes and closes, one-step replacement.
+//
+//===----------------------------------------------------------------------===//
 #include <io.h>
 #include <windows.h>
 
-#include <string>
+#include "fileio.h"
 
-#include "letters.h"
+#include <string>
 
 namespace fs = std::filesystem;
 
 namespace glavro {
+namespace {
+
+bool (*g_flush_fault)() = nullptr;
+
+std::wstring Wide(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
+
+}  // namespace
 
 fs::path FsPath(const std::string& utf8) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
@@ -20,12 +30,26 @@ std::string Utf8Of(const fs::path& p) {
     return std::string(reinterpret_cast<const char*>(u.data()), u.size());
 }
 
+std::size_t FullPathLength(const std::string& utf8_path) {
+    std::wstring w = FsPath(utf8_path).wstring();
+    DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    // The answer counts the NUL; on failure the path as it is.
+    return n > 0 ? n - 1 : w.size();
+}
+
 FILE* OpenFile(const std::string& utf8_path, const char* mode) {
     if (!mode)
         return nullptr;
-    std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(FsPath(utf8_path).c_str(), wmode.c_str());
+    return _wfopen(FsPath(utf8_path).c_str(), Wide(mode).c_str());
 }
+
+FILE* OpenSharedFile(const std::string& utf8_path, const char* mode, int share) {
+    if (!mode)
+        return nullptr;
+    return _wfsopen(FsPath(utf8_path).c_str(), Wide(mode).c_str(), share);
+}
+
+void SetFlushFault(bool (*should_fail)()) { g_flush_fault = should_fail; }
 
 bool FlushFile(FILE* f, bool durable) {
     if (!f)
@@ -37,6 +61,10 @@ bool FlushFile(FILE* f, bool durable) {
         intptr_t h = _get_osfhandle(_fileno(f));
         ok = h != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(h));
     }
+    // An injected failure stands for a full disk: the host takes the write
+    // as failed, whatever reached the file.
+    if (g_flush_fault && g_flush_fault())
+        ok = false;
     return ok;
 }
 
@@ -49,6 +77,11 @@ bool CloseFile(FILE* f, bool durable) {
 
 std::string ReplaceFile(const std::string& utf8_path, const std::function<bool(FILE*)>& write) {
     std::string tmp = utf8_path + ".tmp";
+    // A .tmp the platform would write but not move or remove would leave the
+    // old file at its mercy: refused before anything is written.
+    if (FullPathLength(tmp) > kLongestPath)
+        return "cannot be written: the path of its temporary file " + tmp + " is longer than " +
+               std::to_string(kLongestPath) + " characters";
     fs::path wtmp = FsPath(tmp), wpath = FsPath(utf8_path);
     FILE* f = _wfopen(wtmp.c_str(), L"wb");
     if (!f)
@@ -56,17 +89,12 @@ std::string ReplaceFile(const std::string& utf8_path, const std::function<bool(F
     bool ok = write(f);
     ok = CloseFile(f, true) && ok;
     // One step that keeps the old file whole when it fails.
-    if (ok)
-        ok = MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    ok = ok && MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) {
         DeleteFileW(wtmp.c_str());
         return "cannot be written";
     }
     return {};
 }
-
-std::string HostPathToUtf8(const char* host_path) { return host_path ? MazoviaToUtf8(host_path) : std::string(); }
-
-std::optional<std::string> Utf8ToHostPath(const std::string& utf8) { return Utf8ToKindExact(utf8, 1); }
 
 }  // namespace glavro

@@ -15,6 +15,11 @@ std::optional<std::string> Utf8ToKindExact(const std::string& utf8, int kind);
 // Converts one byte between kinds; a character the target lacks becomes '?'.
 unsigned char ConvertLetter(unsigned char c, int from_kind, int to_kind);
 bool IsKnownKind(int kind);
+/// A path in the host's letters (Mazovia) as UTF-8; every byte has its letter.
+std::string HostPathToUtf8(const char* host_path);
+/// A UTF-8 path in the host's letters; nothing when a letter has no Mazovia
+/// counterpart (never replaced).
+std::optional<std::string> Utf8ToHostPath(const std::string& utf8);
 // A host text (Mazovia) as the screen shows it, in UTF-8: 0x02 ... 0x01
 // highlighted as «...», a layout directive 0x01 ... 0x01 as {...}.
 std::string ScreenText(const std::string& bytes);
