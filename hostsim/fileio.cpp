@@ -19,7 +19,19 @@ bool (*g_flush_fault)() = nullptr;
 
 std::wstring Wide(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
 
+// This C runtime's fclose answers 0 even when its last flush failed, so the
+// flush and the error state are checked before closing.
+bool Flush(FILE* f, bool durable) {
+    bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    if (ok && durable) {
+        intptr_t h = _get_osfhandle(_fileno(f));
+        ok = h != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(h));
+    }
+    return ok;
+}
+
 }  // namespace
+
 
 fs::path FsPath(const std::string& utf8) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
@@ -54,13 +66,7 @@ void SetFlushFault(bool (*should_fail)()) { g_flush_fault = should_fail; }
 bool FlushFile(FILE* f, bool durable) {
     if (!f)
         return false;
-    // This C runtime's fclose answers 0 even when its last flush failed, so
-    // the flush and the error state are checked before closing.
-    bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    if (ok && durable) {
-        intptr_t h = _get_osfhandle(_fileno(f));
-        ok = h != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(h));
-    }
+    bool ok = Flush(f, durable);
     // An injected failure stands for a full disk: the host takes the write
     // as failed, whatever reached the file.
     if (g_flush_fault && g_flush_fault())
@@ -72,6 +78,13 @@ bool CloseFile(FILE* f, bool durable) {
     if (!f)
         return false;
     bool ok = FlushFile(f, durable);
+    return std::fclose(f) == 0 && ok;
+}
+
+bool CloseShownFile(FILE* f) {
+    if (!f)
+        return false;
+    bool ok = Flush(f, false);
     return std::fclose(f) == 0 && ok;
 }
 

@@ -37,10 +37,14 @@ FILE* OpenFile(const std::string& utf8_path, const char* mode);
 /// Opens a file by its UTF-8 path with a share flag (_SH_DENYNO, ...).
 FILE* OpenSharedFile(const std::string& utf8_path, const char* mode, int share);
 /// Flushes the stream and checks its error state and, when durable, flushes
-/// the file to the disk; false when any of it failed.
+/// the file to the disk; false when any of it failed. Each call is a call of
+/// the fault point (SetFlushFault).
 bool FlushFile(FILE* f, bool durable);
 /// FlushFile, then closes; false when any of it failed (closed either way).
 bool CloseFile(FILE* f, bool durable);
+/// Closes a file of what was shown (the transcript) as CloseFile does, but
+/// outside the fault point, so injected failures count the shop's files only.
+bool CloseShownFile(FILE* f);
 /// Writes a whole file: the writer fills PATH.tmp, which is flushed to the disk
 /// and checked, then moved over PATH in one step. The old file stays whole
 /// when anything fails and the .tmp is removed; a path whose .tmp would pass

@@ -127,7 +127,7 @@ std::string StartHost(const std::string& data_dir) {
     g_transcript.clear();
     g_transcript_failing = false;
     // The transcript file holds what this run showed, like the console.
-    if (!CloseFile(OpenFile(DataPath("transcript.txt"), "wb"), false))
+    if (!CloseShownFile(OpenFile(DataPath("transcript.txt"), "wb")))
         NoteTranscriptFailure();
     g_settings.clear();
     ClearFailures();
@@ -211,7 +211,7 @@ void Show(const std::string& utf8) {
         return;
     FILE* f = OpenFile(DataPath("transcript.txt"), "ab");
     bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    written = CloseFile(f, false) && written;
+    written = CloseShownFile(f) && written;
     if (!written)
         NoteTranscriptFailure();
     else
