@@ -50,8 +50,8 @@ constexpr int kHighestWarehouse = 999;
 /// The goods file (table 49, file 4) of warehouse w: MMMnnn.MGR.
 inline std::string GoodsFileName(int warehouse) { return TableFileName(Table(sdk::kTableGoods), warehouse); }
 
-// Reads and checks the header of an open table file: an empty text, or why
-// the file is not a table file of that table and record size.
+/// Reads and checks the header of an open table file: empty, or why the file
+/// is not a table file of that table and record size.
 inline std::string ReadTableHeader(FILE* f, int table, int record_size, TableHeader& h) {
     if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(&h, sizeof h, 1, f) != 1)
         return "has no table header (short file)";
@@ -71,8 +71,8 @@ inline std::string ReadTableHeader(FILE* f, int table, int record_size, TableHea
     return {};
 }
 
-// Reads a whole table file into records (count × record_size bytes): an
-// empty text, or the reason it cannot be read.
+/// Reads a whole table file into records (count × record_size bytes): empty,
+/// or the reason it cannot be read.
 inline std::string ReadTableFile(const std::string& path, int table, int record_size,
                                  std::vector<unsigned char>& records) {
     records.clear();
@@ -93,8 +93,8 @@ inline std::string ReadTableFile(const std::string& path, int table, int record_
     return why;
 }
 
-// Writes a whole table file through ReplaceFile: a failed write leaves the
-// old file as it was. An empty text, or the reason.
+/// Writes a whole table file through ReplaceFile, so a failed write leaves
+/// the old file as it was: empty, or the reason.
 inline std::string WriteTableFile(const std::string& path, int table, int record_size,
                                   const std::vector<unsigned char>& records) {
     if (record_size <= 0 || records.size() % static_cast<std::size_t>(record_size) != 0)
