@@ -61,6 +61,21 @@ FILE* OpenSharedFile(const std::string& utf8_path, const char* mode, int share) 
     return _wfsopen(FsPath(utf8_path).c_str(), Wide(mode).c_str(), share);
 }
 
+std::string ReadWholeFile(const std::string& utf8_path, std::string& bytes) {
+    bytes.clear();
+    FILE* f = OpenFile(utf8_path, "rb");
+    if (!f)
+        return "cannot be opened";
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        bytes.append(chunk, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        bytes.clear();
+    return failed ? "cannot be read" : "";
+}
+
 void SetFlushFault(bool (*should_fail)()) { g_flush_fault = should_fail; }
 
 bool FlushFile(FILE* f, bool durable) {

@@ -36,6 +36,9 @@ std::size_t FullPathLength(const std::string& utf8_path);
 FILE* OpenFile(const std::string& utf8_path, const char* mode);
 /// Opens a file by its UTF-8 path with a share flag (_SH_DENYNO, ...).
 FILE* OpenSharedFile(const std::string& utf8_path, const char* mode, int share);
+/// Reads a whole file by its UTF-8 path into bytes: empty, or "cannot be
+/// opened" / "cannot be read".
+std::string ReadWholeFile(const std::string& utf8_path, std::string& bytes);
 /// Flushes the stream and checks its error state and, when durable, flushes
 /// the file to the disk; false when any of it failed. Each call is a call of
 /// the fault point (SetFlushFault).

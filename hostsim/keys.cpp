@@ -47,17 +47,9 @@ int CodeOf(const std::string& name) {
 
 // Reads the keys file into keys; answers an empty text or the reason.
 std::string ReadKeys(const std::string& path, std::deque<int>& keys) {
-    FILE* f = OpenFile(path, "rb");
-    if (!f)
-        return "no keys file " + path;
     std::string all;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-        all.append(chunk, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
-        return "keys file " + path + " cannot be read";
+    if (std::string why = ReadWholeFile(path, all); !why.empty())
+        return "keys file " + path + " " + why;
     std::istringstream text(all);
     std::string line;
     for (int number = 1; std::getline(text, line); ++number) {

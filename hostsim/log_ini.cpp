@@ -61,15 +61,8 @@ bool SameName(const std::string& a, const std::string& b) {
 // The lines of a file without their line ends (LF or CR LF); false when the
 // file cannot be read.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-    FILE* f = OpenFile(path, "rb");
-    if (!f)
-        return false;
     std::string all;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-        all.append(chunk, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
+    bool ok = ReadWholeFile(path, all).empty();
     std::size_t start = 0;
     while (start < all.size()) {
         std::size_t end = all.find('\n', start);
