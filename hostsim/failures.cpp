@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "fileio.h"
 #include "registry.h"
 
 namespace glavro {
@@ -14,8 +15,23 @@ struct Armed {
     long last;   // last failing call number
 };
 
+// The host's own points, after the services: position kServiceCount + point.
+constexpr const char* kHostPoints[] = {"disk_flush"};
+constexpr int kPoints = sdk::kServiceCount + static_cast<int>(sizeof kHostPoints / sizeof kHostPoints[0]);
+
 std::vector<Armed> g_armed;
-long g_calls[sdk::kServiceCount];
+long g_calls[kPoints];
+
+int PositionOfPoint(const std::string& name) {
+    int position = PositionOfName(name.c_str());
+    for (int i = 0; position < 0 && i < kPoints - sdk::kServiceCount; ++i)
+        if (name == kHostPoints[i])
+            position = sdk::kServiceCount + i;
+    return position;
+}
+
+// Every flush of a file the host writes is a call of disk_flush.
+const bool g_flush_point = (SetFlushFault([] { return PointFails(HostPoint::kDiskFlush); }), true);
 
 bool ParseCount(const std::string& text, long& out) {
     if (text.empty())
@@ -36,7 +52,7 @@ std::string ArmFailure(const std::string& failure) {
         name = failure.substr(0, c);
         rest = failure.substr(c + 1);
     }
-    int position = PositionOfName(name.c_str());
+    int position = PositionOfPoint(name);
     if (position < 0)
         return "unknown service '" + name + "' in --fail " + failure;
     long k = 1, n = 0;
@@ -63,13 +79,15 @@ void ClearFailures() {
         c = 0;
 }
 
+bool PointFails(HostPoint point) { return GlavroArmed && GlavroShouldFail(sdk::kServiceCount + static_cast<int>(point)); }
+
 }  // namespace glavro
 
 int GlavroArmed = 0;
 
 extern "C" int GlavroShouldFail(int position) {
     using namespace glavro;
-    if (position < 0 || position >= sdk::kServiceCount)
+    if (position < 0 || position >= kPoints)
         return 0;
     long call = ++g_calls[position];
     for (const Armed& a : g_armed)

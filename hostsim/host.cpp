@@ -13,6 +13,7 @@
 #include "control.h"
 #include "data.h"
 #include "failures.h"
+#include "fileio.h"
 #include "memory.h"
 #include "registry.h"
 
@@ -55,6 +56,29 @@ bool IsFlags(const std::string& v) {
     return *end == '\0' && errno == 0 && n <= 0xFFFFFFFFull;
 }
 
+bool g_transcript_failing = false;
+
+// What is shown: the transcript in memory and, unless quiet, standard output.
+void Emit(const std::string& text) {
+    g_transcript += text;
+    if (SettingNumber("quiet", 0) == 0) {
+        // Bytes as in the transcript: no CR added before every LF.
+        static const bool binary = _setmode(_fileno(stdout), _O_BINARY) != -1;
+        (void)binary;
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+// Said once while the transcript file cannot be written, so that its gap is
+// no secret; said again after it could be written once more.
+void NoteTranscriptFailure() {
+    if (g_transcript_failing)
+        return;
+    g_transcript_failing = true;
+    Emit("[host] the transcript " + DataPath("transcript.txt") + " cannot be written; lines shown are missing from it\n");
+}
+
 std::vector<void (*)()>& StartHooks() {
     static std::vector<void (*)()> hooks;
     return hooks;
@@ -90,15 +114,21 @@ int ReportStop() {
 }
 
 std::string StartHost(const std::string& data_dir) {
+    // UTF-8; kept in its Windows form, absolute, without a trailing separator.
     std::error_code ec;
-    fs::create_directories(data_dir, ec);
-    if (!fs::is_directory(data_dir, ec))
+    fs::path dir = FsPath(data_dir);
+    fs::create_directories(dir, ec);
+    if (!fs::is_directory(dir, ec))
         return "cannot make the data directory " + data_dir;
-    g_data_dir = fs::absolute(data_dir, ec).string();
+    std::string absolute = Utf8Of(fs::absolute(dir, ec).make_preferred());
+    while (absolute.size() > 3 && absolute.back() == '\\')
+        absolute.pop_back();
+    g_data_dir = absolute;
     g_transcript.clear();
+    g_transcript_failing = false;
     // The transcript file holds what this run showed, like the console.
-    if (FILE* f = std::fopen(DataPath("transcript.txt").c_str(), "wb"))
-        std::fclose(f);
+    if (!CloseShownFile(OpenFile(DataPath("transcript.txt"), "wb")))
+        NoteTranscriptFailure();
     g_settings.clear();
     ClearFailures();
     for (auto fn : StartHooks())
@@ -118,7 +148,7 @@ std::string DataDirectoryWindows() {
     return d;
 }
 
-std::string DataPath(const std::string& name) { return (fs::path(g_data_dir) / name).string(); }
+std::string DataPath(const std::string& name) { return DataDirectoryWindows() + "\\" + name; }
 
 std::string ResolvePath(const std::string& path) {
     std::string p = path;
@@ -127,7 +157,7 @@ std::string ResolvePath(const std::string& path) {
             c = '\\';
     // "C:..." and "\..." name their own place; anything else lies in the data directory.
     bool own = (p.size() >= 2 && p[1] == ':') || (!p.empty() && p[0] == '\\');
-    return own ? p : (fs::path(g_data_dir) / p).string();
+    return own ? p : DataPath(p);
 }
 
 std::string ApplySetting(const std::string& name, const std::string& value) {
@@ -176,19 +206,16 @@ void Show(const std::string& utf8) {
     std::string text = utf8;
     if (text.empty() || text.back() != '\n')
         text += '\n';
-    g_transcript += text;
-    if (SettingNumber("quiet", 0) == 0) {
-        // Bytes as in the transcript: no CR added before every LF.
-        static const bool binary = _setmode(_fileno(stdout), _O_BINARY) != -1;
-        (void)binary;
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    }
-    if (!g_data_dir.empty())
-        if (FILE* f = std::fopen(DataPath("transcript.txt").c_str(), "ab")) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
+    Emit(text);
+    if (g_data_dir.empty())
+        return;
+    FILE* f = OpenFile(DataPath("transcript.txt"), "ab");
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    written = CloseShownFile(f) && written;
+    if (!written)
+        NoteTranscriptFailure();
+    else
+        g_transcript_failing = false;
 }
 
 const std::string& Transcript() { return g_transcript; }

@@ -195,6 +195,10 @@ std::string ScreenText(const std::string& bytes) {
 
 bool IsKnownKind(int kind) { return kind >= 1 && kind <= 3; }
 
+std::string HostPathToUtf8(const char* host_path) { return host_path ? MazoviaToUtf8(host_path) : std::string(); }
+
+std::optional<std::string> Utf8ToHostPath(const std::string& utf8) { return Utf8ToKindExact(utf8, 1); }
+
 unsigned char ConvertLetter(unsigned char c, int from_kind, int to_kind) {
     if (c < 0x80 || from_kind == to_kind || (from_kind != 1 && to_kind != 1))
         return c;

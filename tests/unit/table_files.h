@@ -76,7 +76,7 @@ inline void Write(const std::filesystem::path& file, int table, int record_size,
     std::vector<unsigned char> bytes;
     for (const Record& r : records)
         bytes.insert(bytes.end(), r.begin(), r.end());
-    std::string why = glavro::WriteTableFile(file.string(), table, record_size, bytes);
+    std::string why = glavro::WriteTableFile(glavro::Utf8Of(file), table, record_size, bytes);
     ASSERT_TRUE(why.empty()) << file << ": " << why;
 }
 
@@ -97,7 +97,7 @@ inline void WriteWarehouses(const std::filesystem::path& dir, const std::vector<
 // The records of a table file as they stand (the header's count of them).
 inline std::vector<Record> Read(const std::filesystem::path& file, int table, int record_size) {
     std::vector<unsigned char> bytes;
-    std::string why = glavro::ReadTableFile(file.string(), table, record_size, bytes);
+    std::string why = glavro::ReadTableFile(glavro::Utf8Of(file), table, record_size, bytes);
     EXPECT_TRUE(why.empty()) << file << ": " << why;
     std::vector<Record> out;
     for (std::size_t at = 0; at + record_size <= bytes.size(); at += record_size)
