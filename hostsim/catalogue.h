@@ -1,7 +1,12 @@
-// The host's tables, one row each: what the record buffers, the cursors, the
-// streams of _fopensw_check, next_record_number and the data commands know of
-// a table. A new table is one new row here.
+//===- catalogue.h - The host's tables, one row each -------------*- C++ -*-===//
+//
+// What the record buffers, the cursors, the streams of _fopensw_check,
+// next_record_number and the data commands know of a table. A new table is
+// one new row here.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
+#include <cctype>
 #include <cstdio>
 #include <string>
 
@@ -16,37 +21,73 @@ struct TableInfo {
     int record_size;      ///< the record length of its buffer unless a setting changes it
     const char* file;     ///< file name in the data directory; %03d: the warehouse, %d: a variant
     const char* shown;    ///< the table's name in messages and dumps
+    bool served;          ///< its file is served by number (paths, cursors, _fopensw_check)
 };
 
 inline constexpr TableInfo kTableCatalogue[] = {
-    {sdk::kTableWarehouses, 0, sdk::warehouse_record::kSize, "warehouses.tab", "warehouses"},
-    {sdk::kTableGoods, sdk::kFileGoods, sdk::k9::kSize, "MMM%03d.MGR", "goods"},
-    {sdk::kTableCodes, sdk::kFileCodes, sdk::code_record::kSize, "codes.tab", "codes"},
-    {sdk::kTablePriceLists, sdk::kFilePriceLists, sdk::kRecordPriceList, "pricelists.tab", "price lists"},
+    {sdk::kTableWarehouses, 0, sdk::warehouse_record::kSize, "warehouses.tab", "warehouses", false},
+    {sdk::kTableGoods, sdk::kFileGoods, sdk::k9::kSize, "MMM%03d.MGR", "goods", true},
+    {sdk::kTableCodes, sdk::kFileCodes, sdk::code_record::kSize, "codes.tab", "codes", true},
+    {sdk::kTablePriceLists, sdk::kFilePriceLists, sdk::kRecordPriceList, "pricelists.tab", "price lists", false},
     {sdk::kTablePriceListItems, sdk::kFilePriceListItems, sdk::kRecordPriceListItem, "pricelist%d.tab",
-     "price list items"},
+     "price list items", false},
 };
 
 /// The row of a table number, or null.
-inline const TableInfo* TableByNumber(int table) {
+constexpr const TableInfo* TableByNumber(int table) {
     for (const TableInfo& t : kTableCatalogue)
         if (t.table == table)
             return &t;
     return nullptr;
 }
-/// The row of a file number, or null.
-inline const TableInfo* TableByFile(int file_number) {
+/// The row of a file number whose file the host serves, or null.
+constexpr const TableInfo* TableByFile(int file_number) {
     for (const TableInfo& t : kTableCatalogue)
-        if (t.file_number != 0 && t.file_number == file_number)
+        if (t.served && t.file_number != 0 && t.file_number == file_number)
             return &t;
     return nullptr;
 }
+/// The row of a table number; the table must be in the catalogue.
+constexpr const TableInfo& Table(int table) { return *TableByNumber(table); }
+
 /// The file name of a table in the data directory; variant is the warehouse
 /// of a goods file or the list of an items file, unused otherwise.
 inline std::string TableFileName(const TableInfo& t, int variant = 0) {
     char name[64];
     std::snprintf(name, sizeof name, t.file, variant);
     return name;
+}
+
+/// Whether name (a bare file name) follows the table's file-name rule, letter
+/// case ignored; *variant gets the number the rule holds (0 when none).
+inline bool IsTableFileName(const TableInfo& t, const std::string& name, int* variant = nullptr) {
+    std::size_t at = 0;
+    int number = 0;
+    for (const char* r = t.file; *r; ++r) {
+        if (*r == '%') {
+            // %03d: exactly three digits; %d: one or more (at most nine).
+            int width = r[1] == '0' ? r[2] - '0' : 0;
+            r += width ? 3 : 1;
+            std::size_t digits = 0;
+            while (at + digits < name.size() && std::isdigit(static_cast<unsigned char>(name[at + digits])) &&
+                   (width == 0 ? digits < 9 : digits < static_cast<std::size_t>(width)))
+                ++digits;
+            if (digits == 0 || (width && digits != static_cast<std::size_t>(width)))
+                return false;
+            number = std::stoi(name.substr(at, digits));
+            at += digits;
+            continue;
+        }
+        if (at >= name.size() ||
+            std::toupper(static_cast<unsigned char>(name[at])) != std::toupper(static_cast<unsigned char>(*r)))
+            return false;
+        ++at;
+    }
+    if (at != name.size())
+        return false;
+    if (variant)
+        *variant = number;
+    return true;
 }
 
 }  // namespace glavro

@@ -1,8 +1,12 @@
-// Cursors: sequential reading of a table file into the table's record buffer
-// (table_cursor_open, _next, _close, _destroy). The cursor lies in the
-// caller's 192 bytes; the host keeps its own state per cursor address and
-// writes only two words there: its mark at 188 while the cursor is open and
-// the record count of the opened file at 116.
+//===- cursor.cpp - Sequential reading of the table files ----------------===//
+//
+// table_cursor_open, _next, _close, _destroy: a table file read into the
+// table's record buffer. The cursor lies in the caller's 192 bytes; the host
+// keeps its own state per cursor address and writes only two words there: its
+// mark at 188 while the cursor is open and the record count of the opened
+// file at 116.
+//
+//===----------------------------------------------------------------------===//
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -11,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
+#include "fileio.h"
 #include "host.h"
 #include "letters.h"
 #include "registry.h"
@@ -67,41 +73,42 @@ int table_cursor_open(void* cursor, void* buffer, int file_number, const char* p
         return refuse("no cursor");
     // A cursor opened again starts a new reading.
     CloseReading(cursor);
-    int table = 0;
+    const TableInfo* t = TableByFile(file_number);
+    if (!t)
+        return refuse("the host has no table file numbered " + std::to_string(file_number));
+    std::string given = path && *path ? HostPathToUtf8(path) : std::string();
     std::string file;
-    if (file_number == sdk::kFileGoods) {
-        table = sdk::kTableGoods;
-        if (!path || !*path)
+    if (t->table == sdk::kTableGoods) {
+        // Only the goods file of the current warehouse.
+        if (given.empty())
             return refuse("no path of the goods file");
         std::string current = GoodsFilePath(CurrentWarehouse());
         if (current.empty())
             return refuse("the current warehouse " + std::to_string(CurrentWarehouse()) + " has no goods file");
-        if (!SameFile(path, current))
-            return refuse(Cp1250ToUtf8(path) + " is not the goods file of the current warehouse " +
-                          std::to_string(CurrentWarehouse()) + " (" + Cp1250ToUtf8(current) + ")");
-        file = ResolvePath(path);
-    } else if (file_number == sdk::kFileCodes) {
-        table = sdk::kTableCodes;
-        if (!buffer)
-            buffer = TableBuffer(table);
-        file = path && *path ? ResolvePath(path) : DataPath(kCodesFile);
+        if (!SameFile(given, current))
+            return refuse(given + " is not the goods file of the current warehouse " +
+                          std::to_string(CurrentWarehouse()) + " (" + current + ")");
+        file = ResolvePath(given);
     } else {
-        return refuse("the host has no table file numbered " + std::to_string(file_number));
+        // Any file of the table; the data directory's own when none is named.
+        if (!buffer)
+            buffer = TableBuffer(t->table);
+        file = given.empty() ? DataPath(TableFileName(*t)) : ResolvePath(given);
     }
     unsigned char* data = nullptr;
     int length = 0;
-    if (!BufferRecord(buffer, table, &data, &length))
-        return refuse("the buffer is not the record buffer of table " + std::to_string(table));
-    FILE* f = std::fopen(file.c_str(), "rb");
+    if (!BufferRecord(buffer, t->table, &data, &length))
+        return refuse("the buffer is not the record buffer of table " + std::to_string(t->table));
+    FILE* f = OpenFile(file, "rb");
     if (!f)
-        return refuse(Cp1250ToUtf8(file) + " cannot be opened");
+        return refuse(file + " cannot be opened");
     TableHeader h{};
-    std::string why = ReadTableHeader(f, table, length, h);
+    std::string why = ReadTableHeader(f, t->table, length, h);
     if (why.empty() && std::fseek(f, kTableHeaderSize, SEEK_SET) != 0)
         why = "cannot be read";
     if (!why.empty()) {
         std::fclose(f);
-        return refuse(Cp1250ToUtf8(file) + " " + why);
+        return refuse(file + " " + why);
     }
     Cursor& c = g_cursors[cursor];
     if (!c.serial)
@@ -144,7 +151,7 @@ int table_cursor_next(void* cursor) {
         std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(c.left), c.block.size() / c.length);
         std::size_t got = std::fread(c.block.data(), static_cast<std::size_t>(c.length), want, c.file);
         if (got == 0) {
-            Show("[host] table_cursor_next: " + Cp1250ToUtf8(c.path) + " is shorter than its count (" +
+            Show("[host] table_cursor_next: " + c.path + " is shorter than its count (" +
                  std::to_string(c.left) + " records cannot be read)");
             return 0;
         }
@@ -181,7 +188,7 @@ OnStart g_forget_cursors([] {
 OnStop g_report_cursors([] {
     for (auto& [cursor, c] : g_cursors)
         Show("[host] leak: cursor " + std::to_string(c.serial) + " was never destroyed" +
-             (c.file ? " (still open on " + Cp1250ToUtf8(c.path) + ")" : ""));
+             (c.file ? " (still open on " + c.path + ")" : ""));
     return static_cast<int>(g_cursors.size());
 });
 

@@ -4,17 +4,11 @@
 #include "failures.h"
 #include "host.h"
 #include "registry.h"
+#include "sdk/failure_answer.h"
 
 namespace {
 
-template <class R>
-R Answer(auto value) {
-    if constexpr (std::is_void_v<R>)
-        return;
-    else
-        return static_cast<R>(value);
-}
-
+// A service not provided yet notes the call, then answers as a failed call.
 template <int Pos, class Sig, auto Fail>
 struct NotProvided;
 
@@ -22,44 +16,41 @@ template <int Pos, class R, class... A, auto Fail>
 struct NotProvided<Pos, R(A...), Fail> {
     static R call(A...) {
         glavro::NoteNotProvided(Pos);
-        return Answer<R>(Fail);
+        return sdk::FailureValue<R>(Fail);
     }
-    static R fail(A...) { return Answer<R>(Fail); }
 };
 
 template <int Pos, class R, class... A, auto Fail>
 struct NotProvided<Pos, R(A..., ...), Fail> {
     static R call(A..., ...) {
         glavro::NoteNotProvided(Pos);
-        return Answer<R>(Fail);
+        return sdk::FailureValue<R>(Fail);
     }
-    static R fail(A..., ...) { return Answer<R>(Fail); }
 };
 
-// thiscall members without arguments of their own.
+// The thiscall members of WDialogBase.
 template <int Pos>
 struct NotProvidedMember {
-    static int GLAVRO_THISCALL call(void*) {
+    static int GLAVRO_THISCALL operation(void* self) {
         glavro::NoteNotProvided(Pos);
-        return 0;
+        return sdk::MemberFailure::operation(self);
     }
-    static int GLAVRO_THISCALL fail(void*) { return 0; }
-};
-template <int Pos>
-struct NotProvidedConstructor {
-    static void* GLAVRO_THISCALL call(void* self) {
+    static void* GLAVRO_THISCALL constructor(void* self) {
         glavro::NoteNotProvided(Pos);
-        return self;
+        return sdk::MemberFailure::constructor(self);
     }
-    static void* GLAVRO_THISCALL fail(void* self) { return self; }
+    static void GLAVRO_THISCALL destructor(void* self) {
+        glavro::NoteNotProvided(Pos);
+        sdk::MemberFailure::destructor(self);
+    }
 };
 
 }  // namespace
 
 #define NOT_PROVIDED_C(poz, sig, porazka) reinterpret_cast<void*>(&NotProvided<poz, sig, porazka>::call)
-#define NOT_PROVIDED_M(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::call)
-#define NOT_PROVIDED_D(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::call)
-#define NOT_PROVIDED_K(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedConstructor<poz>::call)
+#define NOT_PROVIDED_M(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::operation)
+#define NOT_PROVIDED_D(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::destructor)
+#define NOT_PROVIDED_K(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::constructor)
 
 void* GlavroImpl[sdk::kServiceCount] = {
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) NOT_PROVIDED_##forma(poz, sig, porazka),
@@ -67,15 +58,10 @@ void* GlavroImpl[sdk::kServiceCount] = {
 #undef HOST_SERVICE
 };
 
-#define FAIL_C(poz, sig, porazka) reinterpret_cast<void*>(&NotProvided<poz, sig, porazka>::fail)
-#define FAIL_M(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::fail)
-#define FAIL_D(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::fail)
-#define FAIL_K(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedConstructor<poz>::fail)
-
 // What an injected failure answers: the service's failure value, silently.
 extern "C" void* const GlavroFailAnswer[sdk::kServiceCount];
 void* const GlavroFailAnswer[sdk::kServiceCount] = {
-#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) FAIL_##forma(poz, sig, porazka),
+#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) HOST_FAILURE_ANSWER(forma, sig, porazka),
 #include "../sdk/host_services.inc"
 #undef HOST_SERVICE
 };

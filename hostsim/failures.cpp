@@ -3,6 +3,7 @@
 #include <climits>
 #include <vector>
 
+#include "fileio.h"
 #include "numbers.h"
 #include "registry.h"
 
@@ -15,9 +16,24 @@ struct Armed {
     long long after;  // how many calls after it fail too
 };
 
+// The host's own points, after the services: position kServiceCount + point.
+constexpr const char* kHostPoints[] = {"disk_flush"};
+constexpr int kPoints = sdk::kServiceCount + static_cast<int>(sizeof kHostPoints / sizeof kHostPoints[0]);
+
 std::vector<Armed> g_armed;
 // 64 bits: no run makes so many calls that a count wraps.
-long long g_calls[sdk::kServiceCount];
+long long g_calls[kPoints];
+
+int PositionOfPoint(const std::string& name) {
+    int position = PositionOfName(name.c_str());
+    for (int i = 0; position < 0 && i < kPoints - sdk::kServiceCount; ++i)
+        if (name == kHostPoints[i])
+            position = sdk::kServiceCount + i;
+    return position;
+}
+
+// Every flush of a file the host writes is a call of disk_flush.
+const bool g_flush_point = (SetFlushFault([] { return PointFails(HostPoint::kDiskFlush); }), true);
 
 }  // namespace
 
@@ -29,7 +45,7 @@ std::string ArmFailure(const std::string& failure) {
         rest = failure.substr(c + 1);
         counted = true;
     }
-    int position = PositionOfName(name.c_str());
+    int position = PositionOfPoint(name);
     if (position < 0)
         return "unknown service '" + name + "' in --fail " + failure;
     long long k = 1, n = 0;
@@ -60,13 +76,15 @@ void ClearFailures() {
         c = 0;
 }
 
+bool PointFails(HostPoint point) { return GlavroArmed && GlavroShouldFail(sdk::kServiceCount + static_cast<int>(point)); }
+
 }  // namespace glavro
 
 int GlavroArmed = 0;
 
 extern "C" int GlavroShouldFail(int position) {
     using namespace glavro;
-    if (position < 0 || position >= sdk::kServiceCount)
+    if (position < 0 || position >= kPoints)
         return 0;
     long long call = ++g_calls[position];
     for (const Armed& a : g_armed)

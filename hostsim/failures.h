@@ -10,4 +10,8 @@ namespace glavro {
 // failure is SERVICE[:K[:N]]; answers an empty text or the reason it was refused.
 std::string ArmFailure(const std::string& failure);
 void ClearFailures();
+/// Fault points of the host itself, armed and counted like services by name.
+enum class HostPoint { kDiskFlush };
+/// Counts a call of the point while a failure is armed; true when it fails.
+bool PointFails(HostPoint point);
 }  // namespace glavro

@@ -1,20 +1,49 @@
-#include "fileio.h"
-
+//===- fileio.cpp - Files of the stand-in host ----------------------------===//
+//
+// Unicode opens, checked flushes and closes, one-step replacement.
+//
+//===----------------------------------------------------------------------===//
 #include <io.h>
 #include <windows.h>
-// windows.h names the platform call ReplaceFile too; ours is glavro::ReplaceFile.
-#undef ReplaceFile
+
+#include "fileio.h"
 
 #include <string>
-
-#include "letters.h"
 
 namespace fs = std::filesystem;
 
 namespace glavro {
+namespace {
 
+bool (*g_flush_fault)() = nullptr;
+
+std::wstring Wide(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
+
+// This C runtime's fclose answers 0 even when its last flush failed, so the
+// flush and the error state are checked before closing.
+bool Flush(FILE* f, bool durable) {
+    bool ok = std::fflush(f) == 0 && !std::ferror(f);
+    if (ok && durable) {
+        intptr_t h = _get_osfhandle(_fileno(f));
+        ok = h != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(h));
+    }
+    return ok;
+}
+
+}  // namespace
+
+
+// By the platform's own conversion, which refuses bytes that are not UTF-8
+// instead of throwing: such a path names no file, so every open of it fails.
 fs::path FsPath(const std::string& utf8) {
-    return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
+    if (utf8.empty())
+        return {};
+    int n = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    if (n <= 0)
+        return {};
+    std::wstring w(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), static_cast<int>(utf8.size()), w.data(), n);
+    return fs::path(w);
 }
 
 std::string Utf8Of(const fs::path& p) {
@@ -22,23 +51,50 @@ std::string Utf8Of(const fs::path& p) {
     return std::string(reinterpret_cast<const char*>(u.data()), u.size());
 }
 
+std::size_t FullPathLength(const std::string& utf8_path) {
+    std::wstring w = FsPath(utf8_path).wstring();
+    DWORD n = GetFullPathNameW(w.c_str(), 0, nullptr, nullptr);
+    // The answer counts the NUL; on failure the path as it is.
+    return n > 0 ? n - 1 : w.size();
+}
+
 FILE* OpenFile(const std::string& utf8_path, const char* mode) {
     if (!mode)
         return nullptr;
-    std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
-    return _wfopen(FsPath(utf8_path).c_str(), wmode.c_str());
+    return _wfopen(FsPath(utf8_path).c_str(), Wide(mode).c_str());
 }
+
+FILE* OpenSharedFile(const std::string& utf8_path, const char* mode, int share) {
+    if (!mode)
+        return nullptr;
+    return _wfsopen(FsPath(utf8_path).c_str(), Wide(mode).c_str(), share);
+}
+
+std::string ReadWholeFile(const std::string& utf8_path, std::string& bytes) {
+    bytes.clear();
+    FILE* f = OpenFile(utf8_path, "rb");
+    if (!f)
+        return "cannot be opened";
+    char chunk[65536];
+    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
+        bytes.append(chunk, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        bytes.clear();
+    return failed ? "cannot be read" : "";
+}
+
+void SetFlushFault(bool (*should_fail)()) { g_flush_fault = should_fail; }
 
 bool FlushFile(FILE* f, bool durable) {
     if (!f)
         return false;
-    // This C runtime's fclose answers 0 even when its last flush failed, so
-    // the flush and the error state are checked before closing.
-    bool ok = std::fflush(f) == 0 && !std::ferror(f);
-    if (ok && durable) {
-        intptr_t h = _get_osfhandle(_fileno(f));
-        ok = h != -1 && FlushFileBuffers(reinterpret_cast<HANDLE>(h));
-    }
+    bool ok = Flush(f, durable);
+    // An injected failure stands for a full disk: the host takes the write
+    // as failed, whatever reached the file.
+    if (g_flush_fault && g_flush_fault())
+        ok = false;
     return ok;
 }
 
@@ -49,8 +105,20 @@ bool CloseFile(FILE* f, bool durable) {
     return std::fclose(f) == 0 && ok;
 }
 
+bool CloseShownFile(FILE* f) {
+    if (!f)
+        return false;
+    bool ok = Flush(f, false);
+    return std::fclose(f) == 0 && ok;
+}
+
 std::string ReplaceFile(const std::string& utf8_path, const std::function<bool(FILE*)>& write) {
     std::string tmp = utf8_path + ".tmp";
+    // A .tmp the platform would write but not move or remove would leave the
+    // old file at its mercy: refused before anything is written.
+    if (FullPathLength(tmp) > kLongestPath)
+        return "cannot be written: the path of its temporary file " + tmp + " is longer than " +
+               std::to_string(kLongestPath) + " characters";
     fs::path wtmp = FsPath(tmp), wpath = FsPath(utf8_path);
     FILE* f = _wfopen(wtmp.c_str(), L"wb");
     if (!f)
@@ -58,17 +126,12 @@ std::string ReplaceFile(const std::string& utf8_path, const std::function<bool(F
     bool ok = write(f);
     ok = CloseFile(f, true) && ok;
     // One step that keeps the old file whole when it fails.
-    if (ok)
-        ok = MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+    ok = ok && MoveFileExW(wtmp.c_str(), wpath.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) {
         DeleteFileW(wtmp.c_str());
         return "cannot be written";
     }
     return {};
 }
-
-std::string HostPathToUtf8(const char* host_path) { return host_path ? MazoviaToUtf8(host_path) : std::string(); }
-
-std::optional<std::string> Utf8ToHostPath(const std::string& utf8) { return Utf8ToKindExact(utf8, 1); }
 
 }  // namespace glavro

@@ -1,38 +1,61 @@
-// Files of the stand-in host: opened by their Unicode path, written so that a
-// failure is never reported as success, and whole files replaced in one step.
+//===- fileio.h - Files of the stand-in host ---------------------*- C++ -*-===//
 //
-// Inside the host every path is UTF-8. Paths that cross the service boundary
-// are in the host's letters (Mazovia) and are converted exactly with
-// HostPathToUtf8 / Utf8ToHostPath.
+// Files opened by their Unicode path, writes that never report a failure as
+// success, and whole files replaced in one step.
+//
+// Inside the host every path is UTF-8 (letters.h converts the paths that
+// cross the service boundary in the host's letters). This unit depends on the
+// platform and the standard library only, so the tests and the benchmarks
+// that write table files link it too.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
-#include <optional>
 #include <string>
+
+// <windows.h> names its ReplaceFileW so; this one is the host's.
+#ifdef ReplaceFile
+#undef ReplaceFile
+#endif
 
 namespace glavro {
 
-/// The filesystem path of a UTF-8 path.
+/// The longest path the host writes or replaces, in characters (MAX_PATH - 1).
+constexpr std::size_t kLongestPath = 259;
+
+/// The filesystem path of a UTF-8 path; empty (no file) when it is not UTF-8.
 std::filesystem::path FsPath(const std::string& utf8);
 /// A filesystem path as UTF-8.
 std::string Utf8Of(const std::filesystem::path& p);
+/// The characters of a UTF-8 path made absolute, as the platform counts them.
+std::size_t FullPathLength(const std::string& utf8_path);
 /// Opens a file by its UTF-8 path (wide open); null when it cannot be opened.
 FILE* OpenFile(const std::string& utf8_path, const char* mode);
-/// Flushes, checks the stream's error state, optionally flushes to the disk,
-/// then closes; false when any of it failed (the stream is closed either way).
-bool CloseFile(FILE* f, bool durable);
-/// Flushes the stream and, when durable, the file to the disk; false on failure.
+/// Opens a file by its UTF-8 path with a share flag (_SH_DENYNO, ...).
+FILE* OpenSharedFile(const std::string& utf8_path, const char* mode, int share);
+/// Reads a whole file by its UTF-8 path into bytes: empty, or "cannot be
+/// opened" / "cannot be read".
+std::string ReadWholeFile(const std::string& utf8_path, std::string& bytes);
+/// Flushes the stream and checks its error state and, when durable, flushes
+/// the file to the disk; false when any of it failed. Each call is a call of
+/// the fault point (SetFlushFault).
 bool FlushFile(FILE* f, bool durable);
+/// FlushFile, then closes; false when any of it failed (closed either way).
+bool CloseFile(FILE* f, bool durable);
+/// Closes a file of what was shown (the transcript) as CloseFile does, but
+/// outside the fault point, so injected failures count the shop's files only.
+bool CloseShownFile(FILE* f);
 /// Writes a whole file: the writer fills PATH.tmp, which is flushed to the disk
 /// and checked, then moved over PATH in one step. The old file stays whole
-/// when anything fails, and the .tmp is removed. An empty text or the reason.
+/// when anything fails and the .tmp is removed; a path whose .tmp would pass
+/// kLongestPath is refused before anything is written. Empty, or the reason.
 std::string ReplaceFile(const std::string& utf8_path, const std::function<bool(FILE*)>& write);
 
-/// A path in the host's letters (Mazovia) as UTF-8; every byte has its letter.
-std::string HostPathToUtf8(const char* host_path);
-/// A UTF-8 path in the host's letters; nothing when a letter has no Mazovia
-/// counterpart (never replaced).
-std::optional<std::string> Utf8ToHostPath(const std::string& utf8);
+/// Installs the question asked before every flush of FlushFile: true makes
+/// that flush fail (the host's fault injection of a full disk).
+void SetFlushFault(bool (*should_fail)());
 
 }  // namespace glavro

@@ -1,6 +1,12 @@
-// Files and directories: shared open, file holders, the C runtime's stream
-// operations, the data directory and paths. Streams are msvcrt.dll FILE*s,
-// which the plug-in shares (it takes their descriptors with _fileno).
+//===- files.cpp - Files and directories of the plug-in -------------------===//
+//
+// Shared open, file holders, the C runtime's stream operations, the data
+// directory and paths. Streams are msvcrt.dll FILE*s, which the plug-in shares
+// (it takes their descriptors with _fileno). The host keeps every stream it
+// opened, so a stream it never opened, or closed already, is shown and
+// answered with the failure value instead of reaching the C runtime.
+//
+//===----------------------------------------------------------------------===//
 #include <io.h>
 #include <share.h>
 #include <windows.h>
@@ -10,12 +16,15 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 
+#include "fileio.h"
 #include "host.h"
 #include "letters.h"
 #include "memory.h"
 #include "registry.h"
+#include "table_streams.h"
 
 namespace fs = std::filesystem;
 
@@ -36,11 +45,69 @@ bool KnownMode(const char* mode) {
     return std::strlen(mode) <= 4;
 }
 
+// --- streams of fopen_share ---------------------------------------------------
+
+struct OpenStream {
+    std::string path;  // resolved, UTF-8
+    bool writes;       // opened for writing: its close is flushed to the disk
+    int serial;
+};
+std::map<FILE*, OpenStream> g_open;
+int g_open_serial = 0;
+
 void* fopen_share(const char* name, const char* mode, int share, int, int, int, int, int, int) {
     if (!name || !*name || !KnownMode(mode) || !KnownShare(share))
         return nullptr;
-    return _fsopen(ResolvePath(name).c_str(), mode, share);
+    std::string path = ResolvePath(HostPathToUtf8(name));
+    FILE* f = OpenSharedFile(path, mode, share);
+    if (f)
+        g_open[f] = OpenStream{path, mode[0] != 'r' || std::strchr(mode, '+') != nullptr, ++g_open_serial};
+    return f;
 }
+
+// The stream when the host opened it and has not closed it: through
+// fopen_share or as a table stream. Otherwise shown, and null.
+FILE* Known(void* stream, const char* service) {
+    if (!stream) {
+        Show(std::string("[host] ") + service + ": no stream");
+        return nullptr;
+    }
+    auto f = static_cast<FILE*>(stream);
+    if (g_open.count(f) || FindTableStream(f))
+        return f;
+    Show(std::string("[host] ") + service + ": a stream that the host did not open (or already closed)");
+    return nullptr;
+}
+
+// Closes a known stream and forgets it. A written stream is flushed to the
+// disk first, so a full disk answers failure here.
+bool CloseKnown(FILE* f, const char* service) {
+    auto it = g_open.find(f);
+    if (it == g_open.end())
+        return CloseTableStream(f, service);
+    bool durable = it->second.writes;
+    std::string path = it->second.path;
+    g_open.erase(it);
+    bool ok = durable ? CloseFile(f, true) : std::fclose(f) == 0;
+    if (!ok)
+        Show(std::string("[host] ") + service + ": " + path + " cannot be written whole");
+    return ok;
+}
+
+// Streams of a run before are not this run's; the stop has reported them.
+OnStart g_forget_streams([] {
+    for (auto& [f, s] : g_open)
+        std::fclose(f);
+    g_open.clear();
+    g_open_serial = 0;
+});
+
+OnStop g_report_streams([] {
+    for (auto& [f, s] : g_open)
+        Show("[host] leak: file " + s.path + " (stream " + std::to_string(s.serial) +
+             " of fopen_share) was never closed");
+    return static_cast<int>(g_open.size());
+});
 
 // --- file holders ------------------------------------------------------------
 // The holder lies in the caller's 16 bytes: a mark, the stream, whether the
@@ -97,7 +164,8 @@ void file_holder_destroy(void* holder) {
     if (!h)
         return;
     if (h->owns && h->stream)
-        std::fclose(h->stream);
+        if (FILE* f = Known(h->stream, "file_holder_destroy"))
+            CloseKnown(f, "file_holder_destroy");
     *h = Holder{};
     g_holders.erase(holder);
 }
@@ -119,35 +187,45 @@ OnStop g_report_holders([] {
     return n;
 });
 
-// --- streams -----------------------------------------------------------------
+// --- stream operations ---------------------------------------------------------
 
 int file_read(void* data, int size, int count, void* stream) {
-    if (!data || !stream || size <= 0 || count <= 0)
+    FILE* f = Known(stream, "file_read");
+    if (!f || !data || size <= 0 || count <= 0)
         return 0;
-    return static_cast<int>(std::fread(data, static_cast<size_t>(size), static_cast<size_t>(count),
-                                       static_cast<FILE*>(stream)));
+    return static_cast<int>(std::fread(data, static_cast<size_t>(size), static_cast<size_t>(count), f));
 }
 
 int file_write(const void* data, int size, int count, void* stream) {
-    if (!data || !stream || size <= 0 || count <= 0)
+    FILE* f = Known(stream, "file_write");
+    if (!f || !data || size <= 0 || count <= 0)
         return 0;
-    return static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count),
-                                        static_cast<FILE*>(stream)));
+    return static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), f));
 }
 
-int file_close(void* stream) { return stream ? std::fclose(static_cast<FILE*>(stream)) : -1; }
+int file_close(void* stream) {
+    FILE* f = Known(stream, "file_close");
+    return f && CloseKnown(f, "file_close") ? 0 : -1;
+}
 
 int file_seek(void* stream, long offset, int origin) {
-    if (!stream || (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END))
+    FILE* f = Known(stream, "file_seek");
+    if (!f || (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END))
         return -1;
-    return std::fseek(static_cast<FILE*>(stream), offset, origin) == 0 ? 0 : -1;
+    return std::fseek(f, offset, origin) == 0 ? 0 : -1;
 }
 
-// By the descriptor's handle, so a descriptor that is not open answers -1
-// without the C runtime's invalid-parameter path.
+// By the descriptor of a stream the host opened, through its handle, so no
+// other descriptor reaches the C runtime's invalid-parameter path.
 long file_length(int descriptor) {
-    if (descriptor < 0 || descriptor >= 2048)
+    bool known = TableStreamOfDescriptor(descriptor) != nullptr;
+    for (auto it = g_open.begin(); !known && it != g_open.end(); ++it)
+        known = _fileno(it->first) == descriptor;
+    if (!known) {
+        Show("[host] file_length: descriptor " + std::to_string(descriptor) +
+             " is not of a stream that the host opened (or it was closed)");
         return -1;
+    }
     intptr_t handle = _get_osfhandle(descriptor);
     if (handle == -1 || handle == 0)
         return -1;
@@ -158,19 +236,28 @@ long file_length(int descriptor) {
 }
 
 char* file_gets(char* buffer, int size, void* stream) {
-    if (!buffer || !stream || size <= 0)
+    FILE* f = Known(stream, "file_gets");
+    if (!f || !buffer || size <= 0)
         return nullptr;
-    return std::fgets(buffer, size, static_cast<FILE*>(stream));
+    return std::fgets(buffer, size, f);
 }
 
-int stream_notify(void* stream) { return stream ? 1 : 0; }
+int stream_notify(void* stream) { return Known(stream, "stream_notify") ? 1 : 0; }
 
 // --- directories and paths -----------------------------------------------------
 
 std::string g_data_directory;
 
+// In the host's letters; a data directory with a letter they lack has no
+// such form: shown, and null.
 const char* data_directory() {
-    g_data_directory = DataDirectoryWindows();
+    std::optional<std::string> host = Utf8ToHostPath(DataDirectoryWindows());
+    if (!host) {
+        Show("[host] data_directory: " + DataDirectoryWindows() +
+             " holds a letter that the host's letters (Mazovia) lack");
+        return nullptr;
+    }
+    g_data_directory = *host;
     return g_data_directory.c_str();
 }
 
@@ -189,19 +276,19 @@ char* path_append(char* path, const char* text) {
 int make_directory_path(const char* path) {
     if (!path)
         return 0;
-    std::string p = path;
+    std::string p = HostPathToUtf8(path);
     std::size_t last = p.find_last_of("\\/");
     if (last == std::string::npos)
         return 1;
     std::string dir = p.substr(0, last);
     if (dir.empty() || (dir.size() == 2 && dir[1] == ':'))
         return 1;
-    fs::path full = ResolvePath(dir);
+    std::string full = ResolvePath(dir);
     std::error_code ec;
-    fs::create_directories(full, ec);
-    if (fs::is_directory(full, ec))
+    fs::create_directories(FsPath(full), ec);
+    if (fs::is_directory(FsPath(full), ec))
         return 1;
-    Show("[host] cannot make the directory " + Cp1250ToUtf8(full.string()));
+    Show("[host] cannot make the directory " + full);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "failures.h"
+#include "fileio.h"
 #include "memory.h"
 #include "registry.h"
 #include "settings.h"
@@ -23,6 +24,39 @@ namespace {
 std::string g_data_dir;
 std::map<std::string, std::string> g_settings;
 std::string g_transcript;
+
+// A directory's Windows form: '\\' separated, no trailing separator.
+std::string WindowsForm(std::string d) {
+    for (char& c : d)
+        if (c == '/')
+            c = '\\';
+    while (d.size() > 1 && d.back() == '\\')
+        d.pop_back();
+    return d;
+}
+
+bool g_transcript_failing = false;
+
+// What is shown: the transcript in memory and, unless quiet, standard output.
+void Emit(const std::string& text) {
+    g_transcript += text;
+    if (SettingNumber("quiet") == 0) {
+        // Bytes as in the transcript: no CR added before every LF.
+        static const bool binary = _setmode(_fileno(stdout), _O_BINARY) != -1;
+        (void)binary;
+        std::fwrite(text.data(), 1, text.size(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+// Said once while the transcript file cannot be written, so that its gap is
+// no secret; said again after it could be written once more.
+void NoteTranscriptFailure() {
+    if (g_transcript_failing)
+        return;
+    g_transcript_failing = true;
+    Emit("[host] the transcript " + DataPath("transcript.txt") + " cannot be written; lines shown are missing from it\n");
+}
 
 std::vector<void (*)()>& StartHooks() {
     static std::vector<void (*)()> hooks;
@@ -59,15 +93,21 @@ int ReportStop() {
 }
 
 std::string StartHost(const std::string& data_dir) {
+    // UTF-8; kept in its Windows form, absolute, without a trailing separator.
     std::error_code ec;
+    fs::path dir = FsPath(data_dir);
     // Only init makes a shop: a mistyped directory must not become an empty one.
-    if (!fs::is_directory(data_dir, ec))
+    if (!fs::is_directory(dir, ec))
         return "the data directory " + data_dir + " does not exist: no shop here; run init";
-    g_data_dir = fs::absolute(data_dir, ec).string();
+    std::string absolute = Utf8Of(fs::absolute(dir, ec).make_preferred());
+    while (absolute.size() > 3 && absolute.back() == '\\')
+        absolute.pop_back();
+    g_data_dir = absolute;
     g_transcript.clear();
+    g_transcript_failing = false;
     // The transcript file holds what this run showed, like the console.
-    if (FILE* f = std::fopen(DataPath("transcript.txt").c_str(), "wb"))
-        std::fclose(f);
+    if (!CloseShownFile(OpenFile(DataPath("transcript.txt"), "wb")))
+        NoteTranscriptFailure();
     g_settings.clear();
     ClearFailures();
     for (auto fn : StartHooks())
@@ -77,17 +117,9 @@ std::string StartHost(const std::string& data_dir) {
 
 const std::string& DataDirectory() { return g_data_dir; }
 
-std::string DataDirectoryWindows() {
-    std::string d = g_data_dir;
-    for (char& c : d)
-        if (c == '/')
-            c = '\\';
-    while (d.size() > 1 && d.back() == '\\')
-        d.pop_back();
-    return d;
-}
+std::string DataDirectoryWindows() { return WindowsForm(g_data_dir); }
 
-std::string DataPath(const std::string& name) { return (fs::path(g_data_dir) / name).string(); }
+std::string DataPath(const std::string& name) { return DataDirectoryWindows() + "\\" + name; }
 
 std::string ResolvePath(const std::string& path) { return ResolvePathIn(g_data_dir, path); }
 
@@ -98,7 +130,7 @@ std::string ResolvePathIn(const std::string& data_dir, const std::string& path) 
             c = '\\';
     // "C:..." and "\..." name their own place; anything else lies in the data directory.
     bool own = (p.size() >= 2 && p[1] == ':') || (!p.empty() && p[0] == '\\');
-    return own ? p : (fs::path(data_dir) / p).string();
+    return own ? p : WindowsForm(data_dir) + "\\" + p;
 }
 
 std::string ApplySetting(const std::string& name, const std::string& value) {
@@ -130,19 +162,16 @@ void Show(const std::string& utf8) {
     std::string text = utf8;
     if (text.empty() || text.back() != '\n')
         text += '\n';
-    g_transcript += text;
-    if (SettingNumber("quiet") == 0) {
-        // Bytes as in the transcript: no CR added before every LF.
-        static const bool binary = _setmode(_fileno(stdout), _O_BINARY) != -1;
-        (void)binary;
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    }
-    if (!g_data_dir.empty())
-        if (FILE* f = std::fopen(DataPath("transcript.txt").c_str(), "ab")) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
+    Emit(text);
+    if (g_data_dir.empty())
+        return;
+    FILE* f = OpenFile(DataPath("transcript.txt"), "ab");
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    written = CloseShownFile(f) && written;
+    if (!written)
+        NoteTranscriptFailure();
+    else
+        g_transcript_failing = false;
 }
 
 const std::string& Transcript() { return g_transcript; }

@@ -1,13 +1,19 @@
-// The price-change journal (register_price_change) and the host's fatal stop
-// (fatal_error).
+//===- journal.cpp - The price-change journal and the fatal stop ----------===//
+//
+// register_price_change appends to journal.csv, flushed to the disk before it
+// answers; fatal_error ends the process.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
 
+#include "fileio.h"
 #include "host.h"
 #include "letters.h"
 #include "registry.h"
+#include "shop/csv.h"
 #include "sdk/host_records.h"
 #include "tablefile.h"
 #include "tables.h"
@@ -34,20 +40,20 @@ int register_price_change(void* record, const void* before, int, int, const char
     std::string line = warehouse + ";" + goods + ";" + CsvField(code) + ";" + old_net + ";" + old_gross + ";" +
                        new_net + ";" + new_gross + ";" + CsvField(what) + "\n";
     std::string path = DataPath(kJournalFile);
-    FILE* f = std::fopen(path.c_str(), "ab");
+    FILE* f = OpenFile(path, "ab");
     bool ok = f != nullptr;
     if (ok) {
         // A new journal starts with its header line.
-        std::fseek(f, 0, SEEK_END);
-        if (std::ftell(f) == 0)
-            ok = std::fputs(kJournalHeader, f) >= 0;
+        ok = std::fseek(f, 0, SEEK_END) == 0;
+        long size = std::ftell(f);
+        ok = ok && size >= 0 && (size > 0 || std::fputs(kJournalHeader, f) >= 0);
         ok = std::fputs(line.c_str(), f) >= 0 && ok;
-        ok = std::fclose(f) == 0 && ok;
     }
+    ok = CloseFile(f, true) && ok;
     Show("[host] price change: warehouse " + warehouse + ", goods " + goods + " (" + code + "): net " + old_net +
          " -> " + new_net + ", gross " + old_gross + " -> " + new_gross + " (" + what + ")");
     if (!ok) {
-        Show("[host] register_price_change: " + Cp1250ToUtf8(path) + " cannot be written");
+        Show("[host] register_price_change: " + path + " cannot be written");
         return 0;
     }
     return 1;

@@ -5,9 +5,9 @@
 #include <cctype>
 #include <cstdio>
 #include <deque>
-#include <fstream>
 #include <sstream>
 
+#include "fileio.h"
 #include "host.h"
 #include "letters.h"
 
@@ -47,11 +47,12 @@ int CodeOf(const std::string& name) {
 
 // Reads the keys file into keys; answers an empty text or the reason.
 std::string ReadKeys(const std::string& path, std::deque<int>& keys) {
-    std::ifstream f(path, std::ios::binary);
-    if (!f)
-        return "no keys file " + path;
+    std::string all;
+    if (std::string why = ReadWholeFile(path, all); !why.empty())
+        return "keys file " + path + " " + why;
+    std::istringstream text(all);
     std::string line;
-    for (int number = 1; std::getline(f, line); ++number) {
+    for (int number = 1; std::getline(text, line); ++number) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::size_t i = line.find_first_not_of(" \t");

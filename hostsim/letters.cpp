@@ -109,35 +109,55 @@ std::string Cp1250ToUtf8(const std::string& bytes) { return ToUtf8(bytes, 2); }
 std::string Utf8ToMazovia(const std::string& utf8) { return FromUtf8(utf8, 1); }
 std::string Utf8ToCp1250(const std::string& utf8) { return FromUtf8(utf8, 2); }
 
+int Utf8Sequence(const std::string& text, std::size_t at, char32_t& code_point) {
+    unsigned char b = static_cast<unsigned char>(text[at]);
+    char32_t u = b;
+    std::size_t len = 1;
+    if (b >= 0x80) {
+        if (b >= 0xC2 && b <= 0xDF)
+            len = 2, u = b & 0x1F;
+        else if (b >= 0xE0 && b <= 0xEF)
+            len = 3, u = b & 0x0F;
+        else if (b >= 0xF0 && b <= 0xF4)
+            len = 4, u = b & 0x07;
+        else
+            return 0;
+        if (at + len > text.size())
+            return 0;
+        for (std::size_t k = 1; k < len; ++k) {
+            unsigned char c = static_cast<unsigned char>(text[at + k]);
+            if ((c & 0xC0) != 0x80)
+                return 0;
+            u = (u << 6) | (c & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF are no letters.
+        if ((len == 3 && u < 0x800) || (len == 4 && (u < 0x10000 || u > 0x10FFFF)) ||
+            (u >= 0xD800 && u <= 0xDFFF))
+            return 0;
+    }
+    code_point = u;
+    return static_cast<int>(len);
+}
+
+bool IsUtf8(const std::string& text) {
+    char32_t u;
+    for (std::size_t i = 0; i < text.size();) {
+        int len = Utf8Sequence(text, i, u);
+        if (len == 0)
+            return false;
+        i += static_cast<std::size_t>(len);
+    }
+    return true;
+}
+
 std::optional<std::string> Utf8ToKindExact(const std::string& utf8, int kind) {
     std::string out;
     for (std::size_t i = 0; i < utf8.size();) {
-        unsigned char b = static_cast<unsigned char>(utf8[i]);
-        char32_t u = b;
-        std::size_t len = 1;
-        if (b >= 0x80) {
-            if (b >= 0xC2 && b <= 0xDF)
-                len = 2, u = b & 0x1F;
-            else if (b >= 0xE0 && b <= 0xEF)
-                len = 3, u = b & 0x0F;
-            else if (b >= 0xF0 && b <= 0xF4)
-                len = 4, u = b & 0x07;
-            else
-                return std::nullopt;
-            if (i + len > utf8.size())
-                return std::nullopt;
-            for (std::size_t k = 1; k < len; ++k) {
-                unsigned char c = static_cast<unsigned char>(utf8[i + k]);
-                if ((c & 0xC0) != 0x80)
-                    return std::nullopt;
-                u = (u << 6) | (c & 0x3F);
-            }
-            // Overlong forms, surrogates and code points past U+10FFFF are no letters.
-            if ((len == 3 && u < 0x800) || (len == 4 && (u < 0x10000 || u > 0x10FFFF)) ||
-                (u >= 0xD800 && u <= 0xDFFF))
-                return std::nullopt;
-        }
-        i += len;
+        char32_t u;
+        int len = Utf8Sequence(utf8, i, u);
+        if (len == 0)
+            return std::nullopt;
+        i += static_cast<std::size_t>(len);
         int c = KindByte(u, kind);
         if (c < 0)
             return std::nullopt;
@@ -174,6 +194,10 @@ std::string ScreenText(const std::string& bytes) {
 }
 
 bool IsKnownKind(int kind) { return kind >= 1 && kind <= 3; }
+
+std::string HostPathToUtf8(const char* host_path) { return host_path ? MazoviaToUtf8(host_path) : std::string(); }
+
+std::optional<std::string> Utf8ToHostPath(const std::string& utf8) { return Utf8ToKindExact(utf8, 1); }
 
 unsigned char ConvertLetter(unsigned char c, int from_kind, int to_kind) {
     if (c < 0x80 || from_kind == to_kind || (from_kind != 1 && to_kind != 1))

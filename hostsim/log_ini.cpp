@@ -1,4 +1,8 @@
-// The log (log_append) and ini files (ini_access) of the data directory.
+//===- log_ini.cpp - The log and the ini files of the data directory ------===//
+//
+// log_append and ini_access. Their file names come in the host's letters.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <cctype>
@@ -8,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio.h"
 #include "host.h"
 #include "letters.h"
 #include "registry.h"
@@ -18,17 +23,16 @@ namespace {
 int log_append(const char* file, const char* line) {
     if (!file || !*file || !line)
         return 0;
-    bool written = false;
-    if (FILE* f = std::fopen(ResolvePath(file).c_str(), "ab")) {
-        std::string bytes = std::string(line) + "\r\n";
-        written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-        written = std::fclose(f) == 0 && written;
-    }
+    std::string name = HostPathToUtf8(file);
+    FILE* f = OpenFile(ResolvePath(name), "ab");
+    std::string bytes = std::string(line) + "\r\n";
+    bool written = f && std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    written = CloseFile(f, false) && written;
     if (!written) {
-        Show("[host] log " + Cp1250ToUtf8(file) + " cannot be written");
+        Show("[host] log " + name + " cannot be written");
         return 0;
     }
-    Show("[log " + Cp1250ToUtf8(file) + "] " + Cp1250ToUtf8(line));
+    Show("[log " + name + "] " + Cp1250ToUtf8(line));
     return 1;
 }
 
@@ -57,15 +61,8 @@ bool SameName(const std::string& a, const std::string& b) {
 // The lines of a file without their line ends (LF or CR LF); false when the
 // file cannot be read.
 bool ReadLines(const std::string& path, std::vector<std::string>& lines) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f)
-        return false;
     std::string all;
-    char chunk[4096];
-    for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
-        all.append(chunk, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
+    bool ok = ReadWholeFile(path, all).empty();
     std::size_t start = 0;
     while (start < all.size()) {
         std::size_t end = all.find('\n', start);
@@ -172,23 +169,17 @@ int IniRead(const std::string& path, const char* section, const char* key, const
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-// Writes the whole file anew through a temporary file, so a failed write
-// leaves the old file as it was.
-bool WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-    std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return false;
-    bool ok = true;
-    for (const std::string& l : lines) {
-        std::string bytes = l + "\r\n";
-        ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size() && ok;
-    }
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && MoveFileExA(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING))
+// Writes the whole file anew through ReplaceFile, so a failed write leaves
+// the old file as it was; an empty text or the reason.
+std::string WriteLines(const std::string& path, const std::vector<std::string>& lines) {
+    return ReplaceFile(path, [&](FILE* f) {
+        for (const std::string& l : lines) {
+            std::string bytes = l + "\r\n";
+            if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())
+                return false;
+        }
         return true;
-    DeleteFileA(tmp.c_str());
-    return false;
+    });
 }
 
 int IniWrite(const std::string& path, const char* section, const char* key, const char* format, va_list values) {
@@ -205,13 +196,15 @@ int IniWrite(const std::string& path, const char* section, const char* key, cons
     // Names and values that would break the file's lines are refused.
     if (Trim(sec).empty() || Trim(k).empty() || HasLineBreak(sec) || HasLineBreak(k) || HasLineBreak(value) ||
         sec.find(']') != std::string::npos || k.find('=') != std::string::npos) {
-        Show("[host] ini " + Cp1250ToUtf8(path) + ": refused to write [" + Cp1250ToUtf8(sec) + "] " +
-             Cp1250ToUtf8(k) + " (a line break, ']' or '=' where it cannot stand)");
+        Show("[host] ini " + path + ": refused to write [" + Cp1250ToUtf8(sec) + "] " + Cp1250ToUtf8(k) +
+             " (a line break, ']' or '=' where it cannot stand)");
         return kIniNotDone;
     }
     std::vector<std::string> lines;
-    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES && !ReadLines(path, lines))
+    if (GetFileAttributesW(FsPath(path).c_str()) != INVALID_FILE_ATTRIBUTES && !ReadLines(path, lines)) {
+        Show("[host] ini " + path + " cannot be read; nothing written");
         return kIniNotDone;
+    }
     std::string line = Trim(k) + "=" + value;
     int header = FindSection(lines, sec);
     if (header < 0) {
@@ -225,14 +218,18 @@ int IniWrite(const std::string& path, const char* section, const char* key, cons
         else
             lines.insert(lines.begin() + last + 1, line);
     }
-    return WriteLines(path, lines) ? kIniDone : kIniNotDone;
+    if (std::string why = WriteLines(path, lines); !why.empty()) {
+        Show("[host] ini " + path + " " + why);
+        return kIniNotDone;
+    }
+    return kIniDone;
 }
 
 int ini_access(const char* file, int operation, const char* section, const char* key, const char* format,
                va_list values) {
     if (!file || !*file || !section || !key || !format)
         return kIniNotDone;
-    std::string path = ResolvePath(file);
+    std::string path = ResolvePath(HostPathToUtf8(file));
     if (operation == sdk::kIniRead)
         return IniRead(path, section, key, format, values);
     if (operation == sdk::kIniWrite)

@@ -1,4 +1,6 @@
-// The stand-in host's table files: a 16-byte header, then fixed-size records.
+//===- tablefile.h - The stand-in host's table files -------------*- C++ -*-===//
+//
+// A 16-byte header, then fixed-size records:
 //
 //   bytes 0-3   "GLTB"
 //   bytes 4-7   table number (signed 32-bit)
@@ -7,8 +9,10 @@
 //               records first and the count last, so records past the count
 //               were never committed and are not part of the table.
 //
-// Header-only and stateless, so that the host, the tests and the benchmarks
-// read and write the very same format.
+// Shared by the host, the tests and the benchmarks, so that all of them read
+// and write the very same format (through fileio.h).
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -17,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
+#include "fileio.h"
 #include "sdk/host_records.h"
 #include "sdk/host_types.h"
 
@@ -33,23 +39,19 @@ struct TableHeader {
 };
 static_assert(sizeof(TableHeader) == kTableHeaderSize);
 
-// File names in the data directory.
-constexpr const char* kWarehousesFile = "warehouses.tab";  // table 48
-constexpr const char* kCodesFile = "codes.tab";            // table 117, file 154
-constexpr const char* kJournalFile = "journal.csv";        // register_price_change
-constexpr const char* kJournalHeader =
+// File names in the data directory, from the catalogue.
+inline constexpr const char* kWarehousesFile = Table(sdk::kTableWarehouses).file;  ///< table 48
+inline constexpr const char* kCodesFile = Table(sdk::kTableCodes).file;            ///< table 117, file 154
+inline constexpr const char* kJournalFile = "journal.csv";  ///< register_price_change
+inline constexpr const char* kJournalHeader =
     "warehouse;goods;code;old net;old gross;new net;new gross;description\n";
 constexpr int kHighestWarehouse = 999;
 
-// The goods file (table 49, file 4) of warehouse w: MMMnnn.MGR.
-inline std::string GoodsFileName(int warehouse) {
-    char name[16];
-    std::snprintf(name, sizeof name, "MMM%03d.MGR", warehouse);
-    return name;
-}
+/// The goods file (table 49, file 4) of warehouse w: MMMnnn.MGR.
+inline std::string GoodsFileName(int warehouse) { return TableFileName(Table(sdk::kTableGoods), warehouse); }
 
-// Reads and checks the header of an open table file: an empty text, or why
-// the file is not a table file of that table and record size.
+/// Reads and checks the header of an open table file: empty, or why the file
+/// is not a table file of that table and record size.
 inline std::string ReadTableHeader(FILE* f, int table, int record_size, TableHeader& h) {
     if (std::fseek(f, 0, SEEK_SET) != 0 || std::fread(&h, sizeof h, 1, f) != 1)
         return "has no table header (short file)";
@@ -69,12 +71,12 @@ inline std::string ReadTableHeader(FILE* f, int table, int record_size, TableHea
     return {};
 }
 
-// Reads a whole table file into records (count × record_size bytes): an
-// empty text, or the reason it cannot be read.
+/// Reads a whole table file into records (count × record_size bytes): empty,
+/// or the reason it cannot be read.
 inline std::string ReadTableFile(const std::string& path, int table, int record_size,
                                  std::vector<unsigned char>& records) {
     records.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
+    FILE* f = OpenFile(path, "rb");
     if (!f)
         return "cannot be opened";
     TableHeader h{};
@@ -91,8 +93,8 @@ inline std::string ReadTableFile(const std::string& path, int table, int record_
     return why;
 }
 
-// Writes a whole table file: into PATH.tmp first, then in place of PATH, so
-// a failed write leaves the old file as it was. An empty text, or the reason.
+/// Writes a whole table file through ReplaceFile, so a failed write leaves
+/// the old file as it was: empty, or the reason.
 inline std::string WriteTableFile(const std::string& path, int table, int record_size,
                                   const std::vector<unsigned char>& records) {
     if (record_size <= 0 || records.size() % static_cast<std::size_t>(record_size) != 0)
@@ -102,22 +104,10 @@ inline std::string WriteTableFile(const std::string& path, int table, int record
     h.table = table;
     h.record_size = record_size;
     h.record_count = static_cast<std::int32_t>(records.size() / static_cast<std::size_t>(record_size));
-    std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f)
-        return "cannot be written";
-    bool ok = std::fwrite(&h, sizeof h, 1, f) == 1 &&
-              (records.empty() || std::fwrite(records.data(), records.size(), 1, f) == 1);
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) {
-        std::remove(path.c_str());
-        ok = std::rename(tmp.c_str(), path.c_str()) == 0;
-    }
-    if (!ok) {
-        std::remove(tmp.c_str());
-        return "cannot be written";
-    }
-    return {};
+    return ReplaceFile(path, [&](FILE* f) {
+        return std::fwrite(&h, sizeof h, 1, f) == 1 &&
+               (records.empty() || std::fwrite(records.data(), records.size(), 1, f) == 1);
+    });
 }
 
 // Field access of packed records.
@@ -161,20 +151,6 @@ inline std::string PriceText(double scaled) {
     else
         std::snprintf(text, sizeof text, "%s%llu.%04llu", negative ? "-" : "", a / 10000, a % 10000);
     return text;
-}
-
-// A text field of a ';'-separated line: as it is, or in double quotes (with
-// each quote doubled) when it holds a ';', a '"' or a line break.
-inline std::string CsvField(const std::string& text) {
-    if (text.find_first_of(";\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
-    for (char c : text) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + '"';
 }
 
 }  // namespace glavro

@@ -1,9 +1,12 @@
-// The record buffers of the host's tables (table_buffer, table_buffer_clear).
+//===- tables.cpp - The record buffers of the host's tables --------------===//
 //
-// One buffer object per table, at a fixed address for the whole process (the
-// plug-in keeps it): bytes 0-1 the table number, 6-7 the signed 16-bit record
-// length, 8-11 the address of the record data. The record data is host
-// memory, not the plug-in's checking allocator.
+// table_buffer and table_buffer_clear. One buffer object per table, at a
+// fixed address for the whole process (the plug-in keeps it): bytes 0-1 the
+// table number, 6-7 the signed 16-bit record length, 8-11 the address of the
+// record data. The record data is host memory, not the plug-in's checking
+// allocator.
+//
+//===----------------------------------------------------------------------===//
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "catalogue.h"
 #include "host.h"
 #include "registry.h"
 #include "sdk/host_records.h"
@@ -19,18 +23,8 @@
 namespace glavro {
 namespace {
 
-struct Table {
-    int number;
-    long default_length;
-};
-constexpr Table kTables[] = {
-    {sdk::kTableWarehouses, sdk::warehouse_record::kSize},
-    {sdk::kTableGoods, sdk::kRecordGoods},
-    {sdk::kTableCodes, sdk::code_record::kSize},
-    {sdk::kTablePriceLists, sdk::kRecordPriceList},
-    {sdk::kTablePriceListItems, sdk::kRecordPriceListItem},
-};
-constexpr int kTableCount = sizeof kTables / sizeof kTables[0];
+// One buffer per row of the catalogue, in its order.
+constexpr int kTableCount = sizeof kTableCatalogue / sizeof kTableCatalogue[0];
 constexpr std::size_t kLongestRecord = 32767;
 
 struct alignas(4) BufferObject {
@@ -52,20 +46,20 @@ long g_lengths[kTableCount];
 // Before the first host start: the defaults (the settings may not exist yet).
 const bool g_default_lengths = [] {
     for (int i = 0; i < kTableCount; ++i)
-        g_lengths[i] = kTables[i].default_length;
+        g_lengths[i] = kTableCatalogue[i].record_size;
     return true;
 }();
 
 int IndexOf(int table) {
     for (int i = 0; i < kTableCount; ++i)
-        if (kTables[i].number == table)
+        if (kTableCatalogue[i].table == table)
             return i;
     return -1;
 }
 
 void RefreshLengths() {
     for (int i = 0; i < kTableCount; ++i)
-        g_lengths[i] = SettingNumber("record-length." + std::to_string(kTables[i].number));
+        g_lengths[i] = SettingNumber("record-length." + std::to_string(kTableCatalogue[i].table));
 }
 
 void* table_buffer(int table) {

@@ -80,4 +80,26 @@ constexpr int kSubmenuIdsOffset = 54;
 constexpr int kItemSlots = 8;
 }  // namespace menu
 
+// The position that each row of host_services.inc names, in the order of the
+// rows. Every expansion of the list indexes by these positions, so a row whose
+// position is not its place in the list stops the build here.
+inline constexpr int kServicePositions[] = {
+#define HOST_SERVICE(position, ...) position,
+#include "host_services.inc"
+#undef HOST_SERVICE
+};
+
+/// The place of the first row whose position is another, or -1.
+constexpr int FirstMisplacedService() {
+    for (int place = 0; place < static_cast<int>(sizeof kServicePositions / sizeof kServicePositions[0]); ++place)
+        if (kServicePositions[place] != place)
+            return place;
+    return -1;
+}
+
+static_assert(sizeof kServicePositions / sizeof kServicePositions[0] == kServiceCount,
+              "host_services.inc holds another number of services than kServiceCount");
+static_assert(FirstMisplacedService() == -1,
+              "a row of host_services.inc names another position than its place in the list");
+
 }  // namespace sdk

@@ -58,6 +58,7 @@ const char kTail[] =
     "  --fail SERVICE[:K[:N]]  the K-th call (default 1) of SERVICE and the N after it\n"
     "                     answer the service's failure; repeatable\n"
     "  --help             this text\n"
+    "  --version          the Velmoran version this host was built with\n"
     "\n"
     "Numbers are decimal digits only. One host at a time works on a data directory:\n"
     "it holds DIR/glavro.lock for its run. init takes no other option than --data.\n"

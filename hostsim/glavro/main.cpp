@@ -48,6 +48,10 @@ int Run(const std::vector<std::string>& args) {
         std::fputs(UsageText().c_str(), stdout);
         return kExitDone;
     }
+    if (o.version) {
+        std::puts("glavro.exe (Velmoran) " VELMORAN_VERSION);
+        return kExitDone;
+    }
     if (o.kind == CommandKind::kInit) {
         InitShop(o.data);
         return kExitDone;

@@ -102,6 +102,9 @@ Options ParseOptions(const std::vector<std::string>& args) {
         if (a == "--help" || a == "-h") {
             o.help = true;
             return o;
+        } else if (a == "--version") {
+            o.version = true;
+            return o;
         } else if (a == "--data") {
             o.data = value();
             host_option = false;

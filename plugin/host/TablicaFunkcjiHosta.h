@@ -2,8 +2,8 @@
 // calls the host. Every service is reached only through this table.
 #pragma once
 #include <cstdint>
-#include <type_traits>
 
+#include "../../sdk/failure_answer.h"
 #include "../../sdk/host_types.h"
 
 struct WpisFunkcjiHosta {
@@ -18,14 +18,6 @@ extern "C" void* const ZastepczeFunkcjeHosta[sdk::kServiceCount];
 
 namespace host_detail {
 
-template <class R>
-constexpr R porazka_jako(auto wartosc) {
-    if constexpr (std::is_void_v<R>)
-        return;
-    else
-        return static_cast<R>(wartosc);
-}
-
 template <int Poz, class Sig, auto Porazka>
 struct Usluga;
 
@@ -35,10 +27,9 @@ struct Usluga<Poz, R(A...), Porazka> {
     R operator()(A... a) const {
         auto f = reinterpret_cast<Funkcja>(TablicaFunkcjiHosta[Poz].cel);
         if (!f) [[unlikely]]
-            return porazka_jako<R>(Porazka);
+            return sdk::FailureValue<R>(Porazka);
         return f(a...);
     }
-    static R zastepcza(A...) { return porazka_jako<R>(Porazka); }
 };
 
 template <int Poz, class R, class... A, auto Porazka>
@@ -48,10 +39,9 @@ struct Usluga<Poz, R(A..., ...), Porazka> {
     R operator()(A... a, V... v) const {
         auto f = reinterpret_cast<Funkcja>(TablicaFunkcjiHosta[Poz].cel);
         if (!f) [[unlikely]]
-            return porazka_jako<R>(Porazka);
+            return sdk::FailureValue<R>(Porazka);
         return f(a..., v...);
     }
-    static R zastepcza(A..., ...) { return porazka_jako<R>(Porazka); }
 };
 
 }  // namespace host_detail

@@ -56,29 +56,15 @@ char SciezkaModulu[300];
 #include "../../sdk/host_services.inc"
 #undef HOST_SERVICE
 
-// Failure answers of the thiscall members: no stack arguments to drop;
-// the constructor answers its object, the operations 0.
-asm(".text\n"
-    "_HostFail_M:\n    xorl %eax, %eax\n    ret\n"
-    "_HostFail_K:\n    movl %ecx, %eax\n    ret\n"
-    "_HostFail_D:\n    ret\n");
-
 extern "C" {
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) void HostLazy_##poz(); void HostJump_##poz();
 #include "../../sdk/host_services.inc"
 #undef HOST_SERVICE
-void HostFail_M();
-void HostFail_K();
-void HostFail_D();
 }
 
-#define HOST_FAIL_C(poz, sig, porazka) reinterpret_cast<void*>(&host_detail::Usluga<poz, sig, porazka>::zastepcza)
-#define HOST_FAIL_M(poz, sig, porazka) reinterpret_cast<void*>(&HostFail_M)
-#define HOST_FAIL_K(poz, sig, porazka) reinterpret_cast<void*>(&HostFail_K)
-#define HOST_FAIL_D(poz, sig, porazka) reinterpret_cast<void*>(&HostFail_D)
-
+// An empty entry jumps to its row's failure answer.
 void* const ZastepczeFunkcjeHosta[sdk::kServiceCount] = {
-#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) HOST_FAIL_##forma(poz, sig, porazka),
+#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) HOST_FAILURE_ANSWER(forma, sig, porazka),
 #include "../../sdk/host_services.inc"
 #undef HOST_SERVICE
 };

@@ -72,6 +72,32 @@ TEST(DataCommands, ARefusedFileExitsTwoAndStoresNothing) {
     EXPECT_EQ(dump.out, "goods;code;name;unit;vat1;vat2;net;gross;group;category\n");
 }
 
+TEST(DataCommands, RefusalsNameCrLineEndsAndPrintNoRawBytes) {
+    auto dir = testpaths::FreshDir("csv-refusals");
+    ASSERT_EQ(RunGlavro(dir, {"load-warehouses", Csv(dir, "w.csv", "number;name\n1;Sklep\n")}).exit_code, 0);
+    const std::string header = "code;name;unit;vat;net;gross";
+    struct Case {
+        const char* file;
+        std::string csv;
+        std::string reason;
+    } cases[] = {
+        {"cr.csv", header + "\rA;a;szt;23;1;1\r", "line 1: CR line ends are not supported"},
+        {"surrogate.csv", header + "\nA;a\xED\xB0\x80;szt;23;1;1\n", "line 2: the name is not UTF-8"},
+        {"c1.csv", header + "\nA;a;szt;\xC2\x9B" "23;1;1\n", "line 2: unknown VAT rate \"\\u009B23\""},
+        {"byte.csv", header + "\nA;a;szt;23;\xFF;1\n", "line 2: the net price \"\\xFF\" is not a price"},
+    };
+    for (const Case& c : cases) {
+        std::string path = Csv(dir, c.file, c.csv);
+        GlavroRun r = RunGlavro(dir, {"load-goods", "1", path});
+        EXPECT_EQ(r.exit_code, 2) << c.file;
+        std::string err = r.err;
+        err.erase(std::remove(err.begin(), err.end(), '\r'), err.end());
+        EXPECT_EQ(err, "glavro: " + path + " " + c.reason + "\n") << c.file;
+    }
+    GlavroRun dump = RunGlavro(dir, {"dump", "goods", "1"});
+    EXPECT_EQ(dump.out, "goods;code;name;unit;vat1;vat2;net;gross;group;category\n") << dump.err;
+}
+
 TEST(DataCommands, UsageErrorsExitTwoWithOneLineReason) {
     auto shop = testpaths::FreshDir("usage-shop");
     struct Case {

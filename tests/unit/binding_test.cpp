@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
 
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
@@ -73,6 +75,45 @@ TEST_F(BindingTest, CallThroughEmptyEntryAnswersTheFailureValue) {
     EXPECT_EQ(message_box("t", "x", 1), 0);
     EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 4u);
     EXPECT_EQ(TablicaFunkcjiHosta[pozycja::message_box].cel, nullptr);
+}
+
+TEST_F(BindingTest, MemberEntriesAnswerTheirFormsFailureOnBothSides) {
+    // The members take their object in ECX and nothing on the stack: a failure
+    // answer of another convention would answer a stray word, or leave the
+    // stack unbalanced.
+    using Operation = int(__attribute__((thiscall))*)(void*);
+    using Constructor = void*(__attribute__((thiscall))*)(void*);
+    using Destructor = void(__attribute__((thiscall))*)(void*);
+    alignas(8) unsigned char object[sdk::kWDialogBaseSize] = {};
+    struct Case {
+        int position;
+        const char* service;
+    } cases[] = {
+        {pozycja::wdialog_op_20958, "wdialog_op_20958"},
+        {pozycja::wdialog_op_24004, "wdialog_op_24004"},
+        {pozycja::wdialog_constructor, "wdialog_constructor"},
+        {pozycja::wdialog_destructor, "wdialog_destructor"},
+    };
+    for (const Case& c : cases) {
+        // The plug-in's empty entry, and the host's entry with the failure armed.
+        void* bound = TablicaFunkcjiHosta[c.position].cel;
+        TablicaFunkcjiHosta[c.position].cel = nullptr;
+        Fail(std::string(c.service) + ":1:1");
+        void* host = reinterpret_cast<void*>(GetProcAddress(Host(), MAKEINTRESOURCEA(TablicaFunkcjiHosta[c.position].numer)));
+        for (void* entry : {AdresPrzejscia(c.position), host}) {
+            if (c.position == pozycja::wdialog_constructor)
+                EXPECT_EQ(reinterpret_cast<Constructor>(entry)(object), object) << c.service;
+            else if (c.position == pozycja::wdialog_destructor)
+                reinterpret_cast<Destructor>(entry)(object);
+            else
+                EXPECT_EQ(reinterpret_cast<Operation>(entry)(object), 0) << c.service;
+        }
+        TablicaFunkcjiHosta[c.position].cel = bound;
+        testhost::Api().clear_failures();
+    }
+    // Nothing ran: the object was never constructed, and no host object was touched.
+    EXPECT_EQ(std::count(std::begin(object), std::end(object), 0), sdk::kWDialogBaseSize);
+    EXPECT_EQ(testhost::Api().heap_faults(), 0);
 }
 
 TEST_F(BindingTest, LazyEntryBindsAndPassesTheArgumentsOn) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "host_fixture.h"
+#include "hostsim/shop/columns.h"
+#include "hostsim/vat.h"
 #include "table_files.h"
 
 namespace {
@@ -62,15 +64,9 @@ std::string Repeat(const std::string& s, int n) {
 
 Record GoodsRecord(int number, const std::string& code, const std::string& name, const std::string& unit, int vat,
                    double net, double gross, int group, int category) {
-    Record r = tables::Goods(number, code, name);
-    glavro::SetRecordText(r.data(), sdk::k9::kUnit, sdk::k9::kUnitWidth, unit);
-    glavro::SetRecordShort(r.data(), sdk::k9::kVat1, static_cast<std::int16_t>(vat));
-    glavro::SetRecordShort(r.data(), sdk::k9::kVat2, static_cast<std::int16_t>(vat));
-    glavro::SetRecordDouble(r.data(), sdk::k9::kNet, net);
-    glavro::SetRecordDouble(r.data(), sdk::k9::kGross, gross);
-    glavro::SetRecordShort(r.data(), sdk::k9::kGroup, static_cast<std::int16_t>(group));
-    glavro::SetRecordShort(r.data(), sdk::k9::kCategory, static_cast<std::int16_t>(category));
-    return r;
+    return tables::Make(sdk::kTableGoods, {{"goods", number}, {"code", code}, {"name", name}, {"unit", unit},
+                                           {"vat1", vat}, {"vat2", vat}, {"net", net}, {"gross", gross},
+                                           {"group", group}, {"category", category}});
 }
 
 TEST_F(DataCommands, RefusedRowsNameLineAndReasonAndStoreNothing) {
@@ -157,6 +153,48 @@ TEST_F(DataCommands, RefusedRowsNameLineAndReasonAndStoreNothing) {
     EXPECT_TRUE(Files() == before);
 }
 
+TEST_F(DataCommands, RefusalsNameCrLineEndsAndBadUtf8AndNeverEchoRawBytes) {
+    tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep")});
+    const auto before = Files();
+    const std::string G = kGoodsHeader;
+    const std::string H = "code;name;unit;vat;net;gross;group;category";
+    struct Case {
+        std::string csv;
+        int line;
+        std::string reason;
+    } cases[] = {
+        // CR alone as the line end: the whole file would read as its header.
+        {H + "\rN2;b;szt;23;1;1;0;0\r", 1, "CR line ends are not supported"},
+        {H + "\rN2;b;szt;23;1;1;0;0", 1, "CR line ends are not supported"},
+        {G + "N2;b;szt;23;1;1;0;0\rN3;c;szt;23;1;1;0;0\n", 2, "CR line ends are not supported"},
+        // Forms a lenient decoder takes for letters are not UTF-8.
+        {G + "N2;a\xED\xA0\x80;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},          // a surrogate
+        {G + "N2;a\xE0\x80\xAF;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},          // overlong '/'
+        {G + "N2;a\xF0\x80\x80\xAF;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},      // overlong '/'
+        {G + "N2;a\xF4\x90\x80\x80;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},      // past U+10FFFF
+        {G + "N2;a\xC2\x85" "b;szt;23;1;1;0;0\n", 2, "control character in the name"},  // C1 NEL
+        // What a reason quotes shows bytes that are not UTF-8 and control characters escaped.
+        {G + "N2;b;szt;23;\xFF" "1;1;0;0\n", 2, "the net price \"\\xFF1\" is not a price"},
+        {G + "N2;b;szt;2\xC2\x9B" "3;1;1;0;0\n", 2, "unknown VAT rate \"2\\u009B3\""},
+        {G + "N2;b;szt;23;1;1;\x1B[1m;0\n", 2, "the group \"\\x1B[1m\" is not a number from 0 to 32767"},
+        {G + "N2;b;szt;23;1;" + Repeat("\xE9", 50) + ";0;0\n", 2,
+         "the gross price \"" + Repeat("\\xE9", 40) + "...\" is not a price"},
+        {G + "N2;b;szt;23;1;" + Repeat("\xC5\x82", 30) + ";0;0\n", 2,
+         "the gross price \"" + Repeat("ł", 20) + "...\" is not a price"},
+    };
+    for (const Case& c : cases) {
+        std::string path = Csv(c.csv);
+        EXPECT_EQ(Load("goods", 1, path), path + " line " + std::to_string(c.line) + ": " + c.reason) << c.csv;
+        EXPECT_TRUE(Files() == before) << "a refused file changed the tables: " << c.csv;
+    }
+    EXPECT_EQ(Load("goods", 1, data_dir.string() + "/\x01\xFF.csv"),
+              data_dir.string() + "/\\x01\\xFF.csv: cannot be opened");
+    EXPECT_EQ(Load("pr\x85ices", 1, Csv(G)), "nothing to load as 'pr\\x85ices' (warehouses, goods, codes)");
+    bool ok = true;
+    EXPECT_EQ(Dump("\x9B" "2J", 0, &ok), "nothing to dump as '\\x9B2J' (warehouses, goods, codes, journal)");
+    EXPECT_FALSE(ok);
+}
+
 TEST_F(DataCommands, GoodsRowBecomesTheHostRecordByteForByte) {
     tables::WriteWarehouses(data_dir, {tables::Warehouse(4, "Sklep")});
     int loaded = 0;
@@ -241,15 +279,14 @@ TEST_F(DataCommands, NewWarehousesGetTheFilesThePluginReadsAndKeepWhatIsThere) {
     EXPECT_EQ(loaded, 2);
     EXPECT_TRUE(tables::ReadGoods(data_dir, 0).empty());
     EXPECT_EQ(tables::ReadGoods(data_dir, 3).size(), 1u);
-    EXPECT_EQ(tables::Read(data_dir / glavro::kCodesFile, sdk::kTableCodes, sdk::code_record::kSize),
-              std::vector<Record>{tables::Code("XYZ", 3, 1)});
-    EXPECT_EQ(tables::Read(data_dir / glavro::kWarehousesFile, sdk::kTableWarehouses, sdk::warehouse_record::kSize),
+    EXPECT_EQ(tables::ReadTable(data_dir, sdk::kTableCodes), std::vector<Record>{tables::Code("XYZ", 3, 1)});
+    EXPECT_EQ(tables::ReadTable(data_dir, sdk::kTableWarehouses),
               (std::vector<Record>{tables::Warehouse(0, "Zero"), tables::Warehouse(3, "\x9C\xA2" "d\xA6; Piotrkowska")}));
 
     // A second shop directory: the code table is made when missing.
-    fs::remove(data_dir / glavro::kCodesFile);
+    fs::remove(tables::FileOf(data_dir, sdk::kTableCodes));
     ASSERT_EQ(Load("warehouses", 0, Csv("number;name\n5;Pięć\n")), "");
-    EXPECT_TRUE(tables::Read(data_dir / glavro::kCodesFile, sdk::kTableCodes, sdk::code_record::kSize).empty());
+    EXPECT_TRUE(tables::ReadTable(data_dir, sdk::kTableCodes).empty());
     EXPECT_FALSE(fs::exists(data_dir / "warehouses.tab.tmp"));
 }
 
@@ -261,6 +298,38 @@ TEST_F(DataCommands, ATableThatCannotBeWrittenTakesBackTheNewFiles) {
     EXPECT_EQ(Load("warehouses", 0, Csv("number;name\n5;Nowy\n")), "warehouses.tab cannot be written");
     fs::remove(data_dir / "warehouses.tab.tmp");
     EXPECT_TRUE(Files() == before) << "the new warehouse's goods file or the code table stayed";
+}
+
+TEST_F(DataCommands, AnUnreadableTableRefusesTheLoadByItsName) {
+    tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep"), tables::Warehouse(2, "Hurt")});
+    tables::WriteGoods(data_dir, 1, {tables::Goods(1, "A")});
+    tables::WriteGoods(data_dir, 2, {tables::Goods(1, "B")});
+    tables::WriteCodes(data_dir, {});
+    struct Case {
+        int table, variant;  // the file made unreadable
+        const char* what;
+        int warehouse;
+        std::string csv;
+        std::string reason;
+    } cases[] = {
+        {sdk::kTableWarehouses, 0, "goods", 1, kGoodsHeader, "warehouses.tab has no table header (short file)"},
+        {sdk::kTableWarehouses, 0, "warehouses", 0, "number;name\n", "warehouses.tab has no table header (short file)"},
+        {sdk::kTableGoods, 1, "goods", 1, kGoodsHeader, "MMM001.MGR has no table header (short file)"},
+        {sdk::kTableCodes, 0, "goods", 1, kGoodsHeader, "codes.tab has no table header (short file)"},
+        {sdk::kTableCodes, 0, "codes", 0, "code;warehouse;goods\n", "codes.tab has no table header (short file)"},
+        // Read when a row first names the warehouse: no line, the file's name.
+        {sdk::kTableGoods, 2, "codes", 0, "code;warehouse;goods\nQ;1;1\nR;2;1\n",
+         "MMM002.MGR has no table header (short file)"},
+    };
+    for (const Case& c : cases) {
+        const fs::path file = tables::FileOf(data_dir, c.table, c.variant);
+        const std::string kept = testpaths::ReadFile(file);
+        testpaths::WriteFile(file, "GLTB");
+        const auto before = Files();
+        EXPECT_EQ(Load(c.what, c.warehouse, Csv(c.csv)), c.reason) << c.what << " " << file;
+        EXPECT_TRUE(Files() == before) << c.what << " " << file;
+        testpaths::WriteFile(file, kept);
+    }
 }
 
 TEST_F(DataCommands, DumpsListTheTablesAsCsv) {
@@ -279,9 +348,9 @@ TEST_F(DataCommands, DumpsListTheTablesAsCsv) {
     bool ok = true;
     EXPECT_EQ(Dump("goods", 2, &ok), "warehouse 2 is not defined in warehouses.tab");
     EXPECT_FALSE(ok);
-    EXPECT_EQ(Dump("prices", 0, &ok), "nothing to dump as 'prices' (goods, codes, warehouses, journal)");
+    EXPECT_EQ(Dump("prices", 0, &ok), "nothing to dump as 'prices' (warehouses, goods, codes, journal)");
     EXPECT_FALSE(ok);
-    testpaths::WriteFile(data_dir / glavro::kCodesFile, "not a table");
+    testpaths::WriteFile(tables::FileOf(data_dir, sdk::kTableCodes), "not a table");
     EXPECT_EQ(Dump("codes", 0, &ok), "codes.tab has no table header (short file)");
     EXPECT_FALSE(ok);
 }
@@ -291,6 +360,46 @@ TEST_F(DataCommands, DumpsOfAnEmptyShopAreTheirHeaders) {
     EXPECT_EQ(Dump("codes", 0), "code;warehouse;goods\n");
     tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep")});
     EXPECT_EQ(Dump("goods", 1), "goods;code;name;unit;vat1;vat2;net;gross;group;category\n");
+}
+
+// The README's table of a column list, as the list gives it.
+std::string ReadmeTable(const glavro::ColumnList& list) {
+    const glavro::TableInfo& row = *glavro::TableByNumber(list.table);
+    std::string out = "Table " + std::to_string(list.table) + ", " + row.shown + " (" +
+                      std::to_string(row.record_size) +
+                      "-byte records):\n\n| column | offset | kind | bytes | range | load file |\n"
+                      "|---|---|---|---|---|---|\n";
+    for (const glavro::Column& c : list.columns) {
+        std::string kind = glavro::KindName(c.kind);
+        if (c.flags & glavro::kNotEmpty)
+            kind += ", not empty";
+        std::string range = std::to_string(c.lo) + " … " + std::to_string(c.hi);
+        if (c.kind == glavro::ColumnKind::kText)
+            range = "at most " + std::to_string(c.width - 1) + " bytes";
+        if (c.kind == glavro::ColumnKind::kPrice)
+            range += "." + std::string(glavro::kPriceDecimals, '9');
+        if (c.kind == glavro::ColumnKind::kVat) {
+            range.clear();
+            for (const glavro::Vat& v : glavro::kVatTable)
+                range += (range.empty() ? "`" : ", `") + std::string(v.text) + "` " + std::to_string(v.code);
+        }
+        std::string load = c.load ? "`" + std::string(c.load) + "`" : "given by the load";
+        if (c.flags & glavro::kOptional)
+            load += ", may be left out";
+        out += "| `" + std::string(c.name) + "` | " + std::to_string(c.offset) + " | " + kind + " | " +
+               std::to_string(c.width) + " | " + range + " | " + load + " |\n";
+    }
+    return out;
+}
+
+TEST(DataCommandsReadme, ShowsEachTableAsItsColumnList) {
+    const fs::path readme = fs::path(__FILE__).parent_path().parent_path().parent_path() / "hostsim" / "README.md";
+    const std::string text = testpaths::ReadFile(readme);
+    ASSERT_FALSE(text.empty()) << readme << " cannot be read";
+    for (const glavro::ColumnList& list : glavro::kColumnLists)
+        EXPECT_NE(text.find(ReadmeTable(list)), std::string::npos)
+            << "hostsim/README.md (Data commands) lacks the table of its column list:\n"
+            << ReadmeTable(list);
 }
 
 }  // namespace

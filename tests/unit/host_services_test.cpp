@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -303,6 +304,82 @@ TEST_F(HostServices, HolderNeverEndedIsReportedAtTheStop) {
     EXPECT_EQ(testhost::Api().stop(), before + 1);
     EXPECT_NE(Transcript().find("[host] leak: file holder"), std::string::npos) << Transcript();
     file_holder_destroy(holder);
+    EXPECT_EQ(testhost::Api().stop(), before);
+}
+
+TEST_F(HostServices, StreamServicesRefuseAStreamTheHostDidNotOpen) {
+    void* closed = fopen_share("c.bin", "wb", 64, 0, -1, 0, 0, 0, 0);
+    ASSERT_NE(closed, nullptr);
+    ASSERT_EQ(file_close(closed), 0);
+    int foreign = 0;
+    char buf[8] = {};
+    struct Stream {
+        const char* what;
+        void* stream;
+        const char* shown;
+    } streams[] = {
+        {"a stream never opened", &foreign, "a stream that the host did not open (or already closed)"},
+        {"a stream closed already", closed, "a stream that the host did not open (or already closed)"},
+        {"no stream", nullptr, "no stream"},
+    };
+    struct Service {
+        const char* name;
+        std::function<bool(void*)> failed;
+    } services[] = {
+        {"file_read", [&](void* s) { return file_read(buf, 1, 1, s) == 0; }},
+        {"file_write", [&](void* s) { return file_write("x", 1, 1, s) == 0; }},
+        {"file_seek", [&](void* s) { return file_seek(s, 0, 0) == -1; }},
+        {"file_gets", [&](void* s) { return file_gets(buf, sizeof buf, s) == nullptr; }},
+        {"file_close", [&](void* s) { return file_close(s) == -1; }},
+        {"stream_notify", [&](void* s) { return stream_notify(s) == 0; }},
+    };
+    for (const Stream& s : streams)
+        for (const Service& v : services) {
+            testhost::Api().clear_transcript();
+            EXPECT_TRUE(v.failed(s.stream)) << v.name << ": " << s.what;
+            EXPECT_NE(Transcript().find(std::string("[host] ") + v.name + ": " + s.shown), std::string::npos)
+                << v.name << ": " << s.what << "\n" << Transcript();
+        }
+
+    // Descriptors: only those of streams the host opened.
+    void* open = fopen_share("c.bin", "rb", 64, 0, -1, 0, 0, 0, 0);
+    ASSERT_NE(open, nullptr);
+    const int own = _fileno(static_cast<FILE*>(open));
+    FILE* mine = std::fopen((data_dir / "c.bin").string().c_str(), "rb");
+    ASSERT_NE(mine, nullptr);
+    struct Descriptor {
+        int descriptor;
+        long length;
+    } descriptors[] = {{own, 0}, {_fileno(mine), -1}, {_fileno(stdout), -1}, {-1, -1}, {1999, -1}};
+    for (const Descriptor& d : descriptors) {
+        testhost::Api().clear_transcript();
+        EXPECT_EQ(file_length(d.descriptor), d.length) << d.descriptor;
+        EXPECT_EQ(Transcript().find("[host] file_length: descriptor ") != std::string::npos, d.length == -1)
+            << d.descriptor << "\n" << Transcript();
+    }
+    std::fclose(mine);
+    EXPECT_EQ(file_close(open), 0);
+
+    // A holder that owns a stream the host never opened does not close it.
+    alignas(4) unsigned char holder[sdk::kFileHolderSize];
+    file_holder_create(holder, &foreign);
+    testhost::Api().clear_transcript();
+    file_holder_destroy(holder);
+    EXPECT_NE(Transcript().find("[host] file_holder_destroy: a stream that the host did not open"), std::string::npos)
+        << Transcript();
+}
+
+TEST_F(HostServices, StreamNeverClosedIsReportedAtTheStop) {
+    int before = testhost::Api().stop();
+    void* s = fopen_share("left.bin", "wb", 64, 0, -1, 0, 0, 0, 0);
+    ASSERT_NE(s, nullptr);
+    testhost::Api().clear_transcript();
+    EXPECT_EQ(testhost::Api().stop(), before + 1);
+    EXPECT_NE(Transcript().find("[host] leak: file " + (data_dir / "left.bin").string() +
+                                " (stream 1 of fopen_share) was never closed"),
+              std::string::npos)
+        << Transcript();
+    EXPECT_EQ(file_close(s), 0);
     EXPECT_EQ(testhost::Api().stop(), before);
 }
 

@@ -12,6 +12,7 @@
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "host_fixture.h"
+#include "hostsim/shop/csv.h"
 #include "table_files.h"
 
 namespace fs = std::filesystem;
@@ -530,6 +531,60 @@ TEST_F(HostTables, NextRecordNumber) {
     *current_warehouse() = 2;
     EXPECT_EQ(next_record_number(4), 31);
     EXPECT_EQ(close_table_file(1, 0, &stream, 0), 1);
+}
+
+TEST_F(HostTables, FileCloseOfATableStreamClosesItAsCloseTableFileWould) {
+    tables::WriteGoods(data_dir, 1, {tables::Goods(1, "A")});
+    int count = 0;
+    void* stream = OpenGoods(Goods(1), &count);
+    ASSERT_NE(stream, nullptr) << Transcript();
+    Stage(tables::Goods(2, "B"));
+    ASSERT_EQ(append_record(&count, K9(), stream), 1);
+    EXPECT_EQ(file_length(_fileno(static_cast<FILE*>(stream))), 16 + 2 * 1024) << "a table stream is the host's";
+    EXPECT_EQ(file_close(stream), 0);
+    EXPECT_NE(Transcript().find("[host] file_close: 1 records appended to"), std::string::npos) << Transcript();
+    EXPECT_EQ(close_table_file(1, 0, &stream, 0), 0) << "closed twice";
+    stream = OpenGoods(Goods(1), &count);
+    ASSERT_NE(stream, nullptr) << "the file is still held: " << Transcript();
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(close_table_file(1, 0, &stream, 0), 1);
+}
+
+// --- the catalogue ---------------------------------------------------------------------
+
+TEST(HostCatalogue, FileNameRulesAndServedFiles) {
+    struct Case {
+        int table;
+        const char* name;
+        bool matches;
+        int variant;
+    } cases[] = {
+        {49, "MMM001.MGR", true, 1},       {49, "mmm999.mgr", true, 999},    {49, "MMM000.MGR", true, 0},
+        {49, "MMM01.MGR", false, 0},       {49, "MMM0001.MGR", false, 0},    {49, "MMM001.MGRX", false, 0},
+        {49, "XMM001.MGR", false, 0},      {49, "MMM0A1.MGR", false, 0},     {117, "codes.tab", true, 0},
+        {117, "CODES.TAB", true, 0},       {117, "codes.ta", false, 0},      {320, "pricelist12.tab", true, 12},
+        {320, "pricelist.tab", false, 0},  {320, "pricelist1x.tab", false, 0},
+    };
+    for (const Case& c : cases) {
+        int variant = -1;
+        const glavro::TableInfo* t = glavro::TableByNumber(c.table);
+        ASSERT_NE(t, nullptr) << c.table;
+        EXPECT_EQ(glavro::IsTableFileName(*t, c.name, &variant), c.matches) << c.name;
+        if (c.matches) {
+            EXPECT_EQ(variant, c.variant) << c.name;
+            EXPECT_TRUE(glavro::IsTableFileName(*t, glavro::TableFileName(*t, c.variant))) << c.name;
+        }
+    }
+    EXPECT_EQ(glavro::GoodsFileName(7), "MMM007.MGR");
+    // Files served by number today: the goods file and the code table.
+    for (int file : {sdk::kFileGoods, sdk::kFileCodes, sdk::kFilePriceLists, sdk::kFilePriceListItems, 0, 48}) {
+        const glavro::TableInfo* t = glavro::TableByFile(file);
+        bool served = file == sdk::kFileGoods || file == sdk::kFileCodes;
+        EXPECT_EQ(t != nullptr, served) << file;
+        if (t) {
+            EXPECT_EQ(t->file_number, file);
+        }
+    }
 }
 
 // --- price-change journal ------------------------------------------------------------

@@ -1,0 +1,92 @@
+// The dumps of the data commands: a table of the data directory as CSV, its
+// columns in the order of the column list, and the price-change journal as
+// it is.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "columns.h"
+#include "csv.h"
+#include "fields.h"
+#include "hostsim/data.h"
+#include "hostsim/fileio.h"
+#include "hostsim/host.h"
+#include "hostsim/tablefile.h"
+#include "whole_tables.h"
+
+namespace glavro {
+namespace {
+
+constexpr const char* kJournal = "journal";
+
+std::string DumpTable(const ColumnList& list, int warehouse, std::string& csv) {
+    int variant = 0;
+    if (std::string why = VariantFor(list.table, warehouse, variant); !why.empty())
+        return why;
+    Records records;
+    if (std::string why = ReadShopTable(list.table, variant, records); !why.empty())
+        return why;
+    std::vector<std::string> fields;
+    for (const Column& c : list.columns)
+        fields.push_back(c.name);
+    csv = CsvRow(fields);
+    EachRecord(records, list.table, [&](const unsigned char* r) {
+        fields.clear();
+        for (const Column& c : list.columns)
+            fields.push_back(FieldText(c, r));
+        csv += CsvRow(fields);
+    });
+    return {};
+}
+
+std::string DumpJournal(std::string& csv) {
+    std::string path = DataPath(kJournalFile);
+    std::error_code ec;
+    if (!std::filesystem::exists(FsPath(path), ec)) {
+        csv = kJournalHeader;
+        return {};
+    }
+    FILE* f = OpenFile(path, "rb");
+    if (!f)
+        return std::string(kJournalFile) + " cannot be opened";
+    std::string bytes;
+    char chunk[65536];
+    std::size_t n;
+    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
+        bytes.append(chunk, n);
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        return std::string(kJournalFile) + " cannot be read";
+    // The dump travels as a zero-terminated text.
+    if (bytes.find('\0') != std::string::npos)
+        return std::string(kJournalFile) + " holds a NUL byte";
+    csv = bytes;
+    return {};
+}
+
+}  // namespace
+
+std::string DumpCsv(const std::string& what, int warehouse, std::string& csv) {
+    csv.clear();
+    if (DataDirectory().empty())
+        return "the host is not started";
+    std::string why, names;
+    const ColumnList* list = nullptr;
+    for (const ColumnList& l : kColumnLists) {
+        if (what == TableRow(l.table).shown)
+            list = &l;
+        names += std::string(TableRow(l.table).shown) + ", ";
+    }
+    if (list)
+        why = DumpTable(*list, warehouse, csv);
+    else if (what == kJournal)
+        why = DumpJournal(csv);
+    else
+        why = "nothing to dump as '" + Escaped(what) + "' (" + names + kJournal + ")";
+    if (!why.empty())
+        csv.clear();
+    return why;
+}
+
+}  // namespace glavro

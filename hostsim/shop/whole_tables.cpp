@@ -1,0 +1,89 @@
+// Whole table files of the data directory for the data commands: opened by
+// their UTF-8 path, named by the table catalogue.
+#include "whole_tables.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "hostsim/fileio.h"
+#include "hostsim/host.h"
+#include "hostsim/tablefile.h"
+
+namespace glavro {
+
+// Every table of the column lists has its row (columns.h checks it).
+const TableInfo& TableRow(int table) { return *TableByNumber(table); }
+
+std::string ShopFileName(int table, int variant) { return TableFileName(TableRow(table), variant); }
+
+bool IsPerWarehouse(int table) { return std::strstr(TableRow(table).file, "%03d") != nullptr; }
+
+bool ShopFileExists(int table, int variant) {
+    std::error_code ec;
+    return std::filesystem::exists(FsPath(DataPath(ShopFileName(table, variant))), ec);
+}
+
+std::string ReadShopTable(int table, int variant, Records& records) {
+    records.clear();
+    if (!ShopFileExists(table, variant))
+        return {};
+    const std::string name = ShopFileName(table, variant);
+    const int size = TableRow(table).record_size;
+    FILE* f = OpenFile(DataPath(name), "rb");
+    if (!f)
+        return name + " cannot be opened";
+    TableHeader h{};
+    std::string why = ReadTableHeader(f, table, size, h);
+    if (why.empty()) {
+        records.resize(static_cast<std::size_t>(h.record_count) * static_cast<std::size_t>(size));
+        if (std::fseek(f, kTableHeaderSize, SEEK_SET) != 0 ||
+            (!records.empty() && std::fread(records.data(), records.size(), 1, f) != 1))
+            why = "cannot be read";
+    }
+    std::fclose(f);
+    if (why.empty())
+        return {};
+    records.clear();
+    return name + " " + why;
+}
+
+std::string WriteShopTable(int table, int variant, const Records& records) {
+    const std::string name = ShopFileName(table, variant);
+    std::string why = WriteTableFile(DataPath(name), table, TableRow(table).record_size, records);
+    return why.empty() ? why : name + " " + why;
+}
+
+void RemoveShopFile(int table, int variant) {
+    std::error_code ec;
+    std::filesystem::remove(FsPath(DataPath(ShopFileName(table, variant))), ec);
+}
+
+std::string DefinedWarehouses(std::set<int>& numbers) {
+    numbers.clear();
+    Records warehouses;
+    if (std::string why = ReadShopTable(sdk::kTableWarehouses, 0, warehouses); !why.empty())
+        return why;
+    EachRecord(warehouses, sdk::kTableWarehouses, [&](const unsigned char* r) {
+        numbers.insert(RecordShort(r, sdk::warehouse_record::kNumber));
+    });
+    return {};
+}
+
+std::string VariantFor(int table, int warehouse, int& variant) {
+    variant = 0;
+    if (!IsPerWarehouse(table))
+        return {};
+    const std::string w = "warehouse " + std::to_string(warehouse);
+    if (warehouse < 0 || warehouse > kHighestWarehouse)
+        return w + " is not a warehouse number from 0 to " + std::to_string(kHighestWarehouse);
+    std::set<int> defined;
+    if (std::string why = DefinedWarehouses(defined); !why.empty())
+        return why;
+    if (defined.count(warehouse) == 0)
+        return w + " is not defined in " + ShopFileName(sdk::kTableWarehouses);
+    variant = warehouse;
+    return {};
+}
+
+}  // namespace glavro
