@@ -115,21 +115,6 @@ std::string PutFlags(std::string& record, const ConfigField& f, const std::strin
 
 std::string ConfigPath() { return DataPath(kConfigFile); }
 
-// Reads the whole file; answers false when it cannot be read.
-bool ReadWhole(const std::string& path, std::string& bytes) {
-    FILE* f = OpenFile(path, "rb");
-    if (!f)
-        return false;
-    bytes.clear();
-    char block[4096];
-    std::size_t n;
-    while ((n = std::fread(block, 1, sizeof block, f)) > 0)
-        bytes.append(block, n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
-}
-
 // The record of the file at path: an empty text and its bytes (the whole
 // file), or the reason. A missing file gives `missing` and no bytes.
 std::string ReadRecord(const std::string& path, std::string& bytes, bool& missing) {
@@ -137,8 +122,8 @@ std::string ReadRecord(const std::string& path, std::string& bytes, bool& missin
     missing = !fs::exists(FsPath(path), ec) && !ec;
     if (missing)
         return {};
-    if (!ReadWhole(path, bytes))
-        return std::string(kConfigFile) + " cannot be read";
+    if (std::string why = ReadWholeFile(path, bytes); !why.empty())
+        return std::string(kConfigFile) + " " + why;
     if (bytes.size() < static_cast<std::size_t>(kConfigSize))
         return std::string(kConfigFile) + " holds " + std::to_string(bytes.size()) + " bytes, fewer than the " +
                std::to_string(kConfigSize) + " of the record: the plug-in does not take it";
