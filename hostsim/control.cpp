@@ -1,6 +1,10 @@
+//===- control.cpp - The control interface --------------------------------===//
+//
 // The control interface (control.h): what glavro.exe and the tests call to
 // start, set up, drive and stop the host, each entry a thin call into the
 // unit that does the work.
+//
+//===----------------------------------------------------------------------===//
 #include "control.h"
 
 #include <string>

@@ -1,3 +1,8 @@
+//===- failures.cpp - Fault injection -------------------------------------===//
+//
+// The armed failures, the call counts and the host's own fault points.
+//
+//===----------------------------------------------------------------------===//
 #include "failures.h"
 
 #include <climits>

@@ -1,3 +1,9 @@
+//===- host.cpp - The host's own state ------------------------------------===//
+//
+// Start and stop hooks, the data directory and its paths, the settings as
+// applied, and what is shown.
+//
+//===----------------------------------------------------------------------===//
 #include "host.h"
 
 #include <fcntl.h>

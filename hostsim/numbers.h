@@ -1,7 +1,11 @@
+//===- numbers.h - Plain decimal numbers ------------------------*- C++ -*-===//
+//
 // Numbers as the stand-in host takes them from a person: plain decimal digits
 // (no sign, no blank, no other base), checked against a range without
 // overflowing on the way. Used by glavro.exe's command line, the settings and
 // the fault injection alike.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <optional>
 #include <string_view>

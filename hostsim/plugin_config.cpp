@@ -1,5 +1,9 @@
+//===- plugin_config.cpp - The plug-in's configuration record -------------===//
+//
 // The plug-in's configuration record by the host's own column list: shown,
 // written field by field, and read for the input directory it names.
+//
+//===----------------------------------------------------------------------===//
 #include "plugin_config.h"
 
 #include <cstdint>
@@ -130,15 +134,8 @@ std::string ReadRecord(const std::string& path, std::string& bytes, bool& missin
     return {};
 }
 
-}  // namespace
-
-const ConfigField* ConfigFieldByName(const std::string& name) {
-    for (const ConfigField& f : kConfigFields)
-        if (name == f.name)
-            return &f;
-    return nullptr;
-}
-
+// The record's named fields as NAME=VALUE lines (UTF-8, LF), in the order of
+// the column list.
 std::string ConfigText(const std::string& record) {
     std::string text;
     for (const ConfigField& f : kConfigFields)
@@ -146,6 +143,8 @@ std::string ConfigText(const std::string& record) {
     return text;
 }
 
+// Writes one NAME=VALUE (value in UTF-8) into record; an empty text, or the
+// reason and record unchanged.
 std::string SetConfigField(std::string& record, const std::string& assignment) {
     std::size_t eq = assignment.find('=');
     const ConfigField* f = eq == std::string::npos ? nullptr : ConfigFieldByName(assignment.substr(0, eq));
@@ -163,6 +162,15 @@ std::string SetConfigField(std::string& record, const std::string& assignment) {
     if (why.empty())
         record.swap(changed);
     return why;
+}
+
+}  // namespace
+
+const ConfigField* ConfigFieldByName(const std::string& name) {
+    for (const ConfigField& f : kConfigFields)
+        if (name == f.name)
+            return &f;
+    return nullptr;
 }
 
 std::string ShowConfig(std::string& text) {

@@ -1,9 +1,13 @@
+//===- plugin_config.h - The plug-in's configuration record -----*- C++ -*-===//
+//
 // The plug-in's configuration file as the host sees it: the 828-byte record
 // of VelmoranCenniki.cnf in the data directory, named field by field for the
 // data commands `config show` and `config set`, and the input directory it
 // names. The host keeps its own column list of the record, one row per field;
 // it does not include the plug-in's headers (a unit test holds the two
 // layouts against each other).
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 #include <vector>
@@ -45,13 +49,6 @@ inline constexpr ConfigField kConfigFields[] = {
 
 /// The row of a field's name, or null.
 const ConfigField* ConfigFieldByName(const std::string& name);
-
-/// The record's named fields as NAME=VALUE lines (UTF-8, LF), in the order of
-/// the column list; record holds at least kConfigSize bytes.
-std::string ConfigText(const std::string& record);
-/// Writes one NAME=VALUE (value in UTF-8) into record; an empty text, or the
-/// reason and record unchanged.
-std::string SetConfigField(std::string& record, const std::string& assignment);
 
 /// config show: the text of the data directory's configuration, or the reason.
 std::string ShowConfig(std::string& text);

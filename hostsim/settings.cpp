@@ -1,5 +1,9 @@
+//===- settings.cpp - Checks of the settings ------------------------------===//
+//
 // The checks of the settings' values, by the kind and range of their row in
 // the settings table.
+//
+//===----------------------------------------------------------------------===//
 #include "settings.h"
 
 namespace glavro {

@@ -1,8 +1,12 @@
+//===- settings.h - The host settings table ---------------------*- C++ -*-===//
+//
 // The stand-in host's settings (glavro.exe --set NAME=VALUE, control `set`),
 // one row each. The checks, the defaults, glavro.exe's --help and the tests'
 // list of settings all come from this table: a new setting is one new row
 // here, and what it does lives with the services it changes (OnSetting,
 // Setting, SettingNumber in host.h).
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 #include <string_view>

@@ -1,6 +1,10 @@
+//===- dry_run.cpp - The dry run ------------------------------------------===//
+//
 // The scratch copy of a dry run. The input directory is the one the
 // configuration names wherever it lies (inside the data directory or not), so
 // it is copied on its own and the scratch configuration names the copy.
+//
+//===----------------------------------------------------------------------===//
 #include "dry_run.h"
 
 #include <windows.h>
@@ -10,9 +14,9 @@
 #include <filesystem>
 
 #include "exit_status.h"
+#include "hostsim/fileio.h"
 #include "hostsim/plugin_config.h"
 #include "shop_lock.h"
-#include "text.h"
 
 namespace fs = std::filesystem;
 
@@ -79,13 +83,13 @@ DryRun::DryRun(const GlavroControlApi& api, const std::string& data_dir) : api_(
     fs::path scratch = NewScratchFolder();
     scratch_ = Utf8Of(scratch);
     try {
-        fs::path data = PathOf(data_dir);
+        fs::path data = FsPath(data_dir);
         std::vector<std::wstring> skip = {Key(data / kLockFile)};
         input_ = real;
         if (real.none.empty()) {
             // The archive directory is the input directory's text with _arch:
             // beside it, or inside it when the text ends with a separator.
-            fs::path input = PathOf(real.shown), archive = PathOf(real.shown + kArchiveSuffix);
+            fs::path input = FsPath(real.shown), archive = FsPath(real.shown + kArchiveSuffix);
             fs::path copy = scratch / "in";
             skip.push_back(Key(input));
             skip.push_back(Key(archive));
@@ -107,10 +111,10 @@ DryRun::DryRun(const GlavroControlApi& api, const std::string& data_dir) : api_(
 
 DryRun::~DryRun() {
     std::error_code ec;
-    fs::remove_all(PathOf(scratch_), ec);
+    fs::remove_all(FsPath(scratch_), ec);
 }
 
-std::string DryRun::DataDirectory() const { return Utf8Of(PathOf(scratch_) / "data"); }
+std::string DryRun::DataDirectory() const { return Utf8Of(FsPath(scratch_) / "data"); }
 
 void DryRun::Redirect() {
     api_.say(("[host] dry run on a scratch copy in " + scratch_ + "; the shop is left as it is").c_str());

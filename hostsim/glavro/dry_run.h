@@ -1,7 +1,11 @@
+//===- dry_run.h - The dry run ----------------------------------*- C++ -*-===//
+//
 // --dry-run: `run N` on a scratch copy of the shop and of its input and
 // archive directories, so that the journal lines it would add can be shown
 // while the real data directory and input files stay byte for byte as they
 // were.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 #include <vector>

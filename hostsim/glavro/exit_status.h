@@ -1,4 +1,8 @@
+//===- exit_status.h - glavro.exe's exit statuses ---------------*- C++ -*-===//
+//
 // glavro.exe's exit statuses, and the failure that ends a command with one.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 

@@ -1,5 +1,9 @@
+//===- help.cpp - The usage text ------------------------------------------===//
+//
 // The usage text. The settings' part is made from the settings table, so a
 // new setting shows here without an edit.
+//
+//===----------------------------------------------------------------------===//
 #include "help.h"
 
 #include <algorithm>

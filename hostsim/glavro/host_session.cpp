@@ -1,4 +1,8 @@
+//===- host_session.cpp - The host module ---------------------------------===//
+//
 // Loading GLAVRO.dll and starting it as the command line asks.
+//
+//===----------------------------------------------------------------------===//
 #include "host_session.h"
 
 #include <windows.h>
@@ -6,15 +10,16 @@
 #include <filesystem>
 
 #include "exit_status.h"
-#include "text.h"
+#include "hostsim/fileio.h"
+#include "system.h"
 
 namespace fs = std::filesystem;
 
 namespace glavro {
 
 HostSession::HostSession(const Options& o) : options_(o) {
-    std::string path = o.host.empty() ? Utf8Of(PathOf(ProgramFolder()) / "GLAVRO.dll") : o.host;
-    HMODULE m = LoadLibraryW(PathOf(path).c_str());
+    std::string path = o.host.empty() ? Utf8Of(FsPath(ProgramFolder()) / "GLAVRO.dll") : o.host;
+    HMODULE m = LoadLibraryW(FsPath(path).c_str());
     if (!m)
         Fail("cannot load the host module " + path);
     module_ = m;
@@ -37,7 +42,7 @@ void HostSession::Start(const std::string& data_dir) {
             Fail(r);
     if (!options_.keys.empty()) {
         std::error_code ec;
-        fs::path keys = PathOf(options_.keys);
+        fs::path keys = FsPath(options_.keys);
         if (!fs::is_regular_file(keys, ec))
             Fail("no keys file " + options_.keys);
         if (const char* r = api_->set("keys", Utf8Of(fs::absolute(keys, ec)).c_str()))

@@ -1,6 +1,10 @@
+//===- host_session.h - The host module -------------------------*- C++ -*-===//
+//
 // The host module as glavro.exe drives it: GLAVRO.dll loaded by its Unicode
 // path, its control interface, and a host started on a data directory with
 // the command line's settings.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 
@@ -23,6 +27,7 @@ public:
     int Stop();
     /// The host module's handle.
     void* Module() const { return module_; }
+    /// The host's control interface.
     const GlavroControlApi& Api() const { return *api_; }
 
 private:

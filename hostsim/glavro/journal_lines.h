@@ -1,7 +1,11 @@
+//===- journal_lines.h - Journal records a run added ------------*- C++ -*-===//
+//
 // The price-change journal's records that a run added: the journal (as the
 // host's `dump journal` gives it) before and after, compared. A record ends
 // at a line feed outside double quotes, so a quoted description with a line
 // break stays one record.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 #include <vector>

@@ -1,12 +1,17 @@
+//===- main.cpp - The stand-in host program -------------------------------===//
+//
 // glavro.exe: the stand-in host program. It loads GLAVRO.dll and the
 // plug-in, registers and activates the plug-in, shows its menu and runs its
 // commands, attended or unattended. Its data commands set up a shop from CSV
 // files, list the host's tables and set the plug-in's configuration, without
 // the plug-in. The command line is taken as Unicode.
+//
+//===----------------------------------------------------------------------===//
 #include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,11 +20,11 @@
 #include "exit_status.h"
 #include "help.h"
 #include "host_session.h"
+#include "hostsim/fileio.h"
 #include "options.h"
 #include "shop.h"
 #include "shop_commands.h"
 #include "shop_lock.h"
-#include "text.h"
 
 namespace glavro {
 namespace {
@@ -67,7 +72,7 @@ int wmain(int argc, wchar_t** argv) {
     _setmode(_fileno(stdout), _O_BINARY);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i)
-        args.push_back(glavro::Utf8FromWide(argv[i]));
+        args.push_back(glavro::Utf8Of(std::filesystem::path(argv[i])));
     try {
         return glavro::Run(args);
     } catch (const glavro::Failure& f) {

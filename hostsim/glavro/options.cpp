@@ -1,5 +1,9 @@
+//===- options.cpp - The command line -------------------------------------===//
+//
 // The command line's checks: every option, every command's arguments, and the
 // numbers in them (plain decimal digits within their range).
+//
+//===----------------------------------------------------------------------===//
 #include "options.h"
 
 #include <algorithm>

@@ -1,5 +1,9 @@
+//===- options.h - The command line -----------------------------*- C++ -*-===//
+//
 // glavro.exe's command line: the options and the command, checked before
 // anything is started.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 #include <utility>

@@ -1,14 +1,18 @@
+//===- run_summary.cpp - The run summary ----------------------------------===//
+//
 // Counting what a run changed, from outside the plug-in: the input
 // directory's files (as the plug-in's listing sees them: normal files, no
 // directories) and the price-change journal.
+//
+//===----------------------------------------------------------------------===//
 #include "run_summary.h"
 
 #include <cstdio>
 #include <filesystem>
 
 #include "exit_status.h"
+#include "hostsim/fileio.h"
 #include "journal_lines.h"
-#include "text.h"
 
 namespace fs = std::filesystem;
 
@@ -20,7 +24,7 @@ int CountFiles(const std::string& dir) {
     if (dir.empty())
         return -1;
     std::error_code ec;
-    fs::directory_iterator it(PathOf(dir), ec), end;
+    fs::directory_iterator it(FsPath(dir), ec), end;
     if (ec)
         return -1;
     int n = 0;

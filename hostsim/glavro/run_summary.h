@@ -1,6 +1,10 @@
+//===- run_summary.h - The run summary --------------------------*- C++ -*-===//
+//
 // The one-line summary that ends `run N`: the files in the plug-in's input
 // directory before and after, the goods changed (the journal's records
 // added) and the time the menu item took.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <chrono>
 #include <string>

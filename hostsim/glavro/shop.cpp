@@ -1,4 +1,8 @@
+//===- shop.cpp - The shop directory --------------------------------------===//
+//
 // init and the check that a shop is there, by the directory's Unicode path.
+//
+//===----------------------------------------------------------------------===//
 #include "shop.h"
 
 #include <windows.h>
@@ -8,7 +12,8 @@
 #include <system_error>
 
 #include "exit_status.h"
-#include "text.h"
+#include "hostsim/fileio.h"
+#include "system.h"
 
 namespace fs = std::filesystem;
 
@@ -41,7 +46,7 @@ bool IsEmpty(const fs::path& dir, const std::string& shown) {
 }  // namespace
 
 void InitShop(const std::string& data_dir) {
-    fs::path dir = PathOf(data_dir);
+    fs::path dir = FsPath(data_dir);
     std::error_code made, seen;
     fs::create_directories(dir, made);
     if (!fs::is_directory(dir, seen))
@@ -54,7 +59,7 @@ void InitShop(const std::string& data_dir) {
 
 void RequireShop(const std::string& data_dir) {
     std::error_code ec;
-    if (!fs::is_directory(PathOf(data_dir), ec))
+    if (!fs::is_directory(FsPath(data_dir), ec))
         Fail("the data directory " + data_dir + " does not exist: no shop here; run init");
 }
 

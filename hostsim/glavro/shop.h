@@ -1,5 +1,9 @@
+//===- shop.h - The shop directory ------------------------------*- C++ -*-===//
+//
 // The shop: the data directory that init makes and every other command
 // needs.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 

@@ -1,4 +1,8 @@
+//===- shop_commands.cpp - The commands on a shop -------------------------===//
+//
 // What each shop command asks of the host and of the plug-in.
+//
+//===----------------------------------------------------------------------===//
 #include "shop_commands.h"
 
 #include <windows.h>
@@ -8,9 +12,10 @@
 
 #include "dry_run.h"
 #include "exit_status.h"
+#include "hostsim/fileio.h"
 #include "run_summary.h"
 #include "sdk/host_types.h"
-#include "text.h"
+#include "system.h"
 
 namespace glavro {
 namespace {
@@ -76,8 +81,8 @@ int RunDataCommand(HostSession& host, const Options& o) {
 
 int RunPluginCommand(HostSession& host, const Options& o, const DryRun* dry_run) {
     const GlavroControlApi& api = host.Api();
-    std::string path = o.plugin.empty() ? Utf8Of(PathOf(ProgramFolder()) / "VelmoranCenniki.dll") : o.plugin;
-    HMODULE plugin = LoadLibraryW(PathOf(path).c_str());
+    std::string path = o.plugin.empty() ? Utf8Of(FsPath(ProgramFolder()) / "VelmoranCenniki.dll") : o.plugin;
+    HMODULE plugin = LoadLibraryW(FsPath(path).c_str());
     if (!plugin)
         Fail("cannot load the plug-in " + path);
     auto reg = reinterpret_cast<RegisterFn>(Entry(plugin, sdk::kEntryRegister));

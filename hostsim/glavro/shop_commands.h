@@ -1,6 +1,10 @@
+//===- shop_commands.h - The commands on a shop -----------------*- C++ -*-===//
+//
 // The commands that run on a shop: the data commands and config (the host
 // without the plug-in), and the plug-in's commands (menu, option,
 // unregister, run N, with or without --dry-run).
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include "host_session.h"
 #include "options.h"

@@ -1,5 +1,9 @@
+//===- shop_lock.cpp - One host per shop ----------------------------------===//
+//
 // The shop's lock file. A second host finds it opened without sharing and
 // waits, polling, for a bounded time.
+//
+//===----------------------------------------------------------------------===//
 #include "shop_lock.h"
 
 #include <windows.h>
@@ -7,12 +11,13 @@
 #include <cstdio>
 
 #include "exit_status.h"
-#include "text.h"
+#include "hostsim/fileio.h"
+#include "system.h"
 
 namespace glavro {
 
 ShopLock::ShopLock(const std::string& data_dir, int wait_seconds) : handle_(INVALID_HANDLE_VALUE) {
-    std::wstring path = (PathOf(data_dir) / kLockFile).wstring();
+    std::wstring path = (FsPath(data_dir) / kLockFile).wstring();
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(wait_seconds) * 1000;
     bool said = false;
     for (;;) {

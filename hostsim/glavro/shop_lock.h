@@ -1,6 +1,10 @@
+//===- shop_lock.h - One host per shop --------------------------*- C++ -*-===//
+//
 // One host per shop: a host holds its data directory for its whole run
 // through a lock file opened without sharing. The operating system lets go of
 // it when the process ends, however it ends.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 
