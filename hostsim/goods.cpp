@@ -31,10 +31,68 @@ std::int32_t g_goods_number = 0;
 // scan of that file found it; every use is checked against the record.
 std::map<std::string, std::vector<int>> g_positions;
 
+// Goods files stay open between calls: opening a file costs far more than
+// reading a record. Unbuffered, so every read sees what any other stream
+// wrote; at most kOpenFiles, the least recently used closed first; all
+// closed at every start and stop of the host. While open, a file cannot be
+// removed or replaced (a replacement fails rather than missing a write).
+struct OpenGoods {
+    FILE* f;
+    bool writable;
+    unsigned long long used;
+};
+constexpr std::size_t kOpenFiles = 64;
+std::map<std::string, OpenGoods> g_open;
+unsigned long long g_uses = 0;
+
+void CloseAll() {
+    for (auto& [key, o] : g_open)
+        std::fclose(o.f);
+    g_open.clear();
+}
+
 OnStart g_reset_goods([] {
+    CloseAll();
     g_goods_number = 0;
     g_positions.clear();
 });
+
+OnStop g_close_goods([] {
+    CloseAll();
+    return 0;
+});
+
+// The open goods file at path, writable when asked; null when it cannot be
+// opened so.
+FILE* Goods(const std::string& path, const std::string& key, bool write) {
+    auto it = g_open.find(key);
+    if (it != g_open.end() && (it->second.writable || !write)) {
+        it->second.used = ++g_uses;
+        return it->second.f;
+    }
+    if (it != g_open.end()) {
+        std::fclose(it->second.f);
+        g_open.erase(it);
+    }
+    // Reading and writing when the file allows it, so one handle serves both.
+    bool writable = true;
+    FILE* f = OpenFile(path, "r+b");
+    if (!f && !write) {
+        writable = false;
+        f = OpenFile(path, "rb");
+    }
+    if (!f)
+        return nullptr;
+    std::setvbuf(f, nullptr, _IONBF, 0);
+    if (g_open.size() >= kOpenFiles) {
+        auto oldest = std::min_element(g_open.begin(), g_open.end(),
+                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+        std::fclose(oldest->second.f);
+        g_open.erase(oldest);
+    }
+    g_open[key] = OpenGoods{f, writable, ++g_uses};
+    return f;
+}
 
 int* current_goods_number() { return &g_goods_number; }
 
@@ -121,31 +179,26 @@ int goods_record(int operation, int) {
         return fail("the record buffer holds goods " + std::to_string(RecordShort(data, sdk::k9::kGoodsNumber)) +
                     ", not the current goods " + std::to_string(n) + "; nothing written");
 
-    FILE* f = OpenFile(path, operation == kRead ? "rb" : "r+b");
+    const std::string key = FileKey(path);
+    FILE* f = Goods(path, key, operation == kWrite);
     if (!f)
-        return fail(path + " cannot be opened");
+        return fail(path + (operation == kWrite ? " cannot be opened for writing" : " cannot be opened"));
     TableHeader h{};
     std::string why = ReadTableHeader(f, sdk::kTableGoods, length, h);
-    int at = why.empty() ? Locate(f, FileKey(path), h.record_count, length, n) : kUnreadable;
+    int at = why.empty() ? Locate(f, key, h.record_count, length, n) : kUnreadable;
     if (at == kUnreadable && why.empty())
         why = "cannot be read";
-    if (!why.empty()) {
-        std::fclose(f);
+    if (!why.empty())
         return fail(path + " " + why);
-    }
-    if (at == kNotThere) {
-        std::fclose(f);
+    if (at == kNotThere)
         return fail("");
-    }
     bool ok = std::fseek(f, RecordOffset(at, length), SEEK_SET) == 0;
     if (operation == kRead) {
         ok = ok && std::fread(data, static_cast<std::size_t>(length), 1, f) == 1;
-        std::fclose(f);
         return ok ? 1 : fail(path + " cannot be read");
     }
     // On the disk before the answer: a record the host said it wrote stays.
-    ok = ok && std::fwrite(data, static_cast<std::size_t>(length), 1, f) == 1;
-    ok = CloseFile(f, true) && ok;
+    ok = ok && std::fwrite(data, static_cast<std::size_t>(length), 1, f) == 1 && FlushFile(f, true);
     return ok ? 1 : fail(path + ": goods " + std::to_string(n) + " cannot be written");
 }
 
