@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "config/KonfiguracjaCennikow.h"
+#include "common/config_file.h"
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "host_fixture.h"
@@ -54,13 +54,7 @@ protected:
     std::string Windows(const std::string& nazwa) { return std::string(data_directory()) + "\\" + nazwa; }
     // The configuration file: katalog (its bytes as given, up to 101) and
     // warehouse 1 selected.
-    void Konfiguruj(const std::string& katalog) {
-        KonfiguracjaCennikow k;
-        std::memset(&k, 0, sizeof k);
-        std::memcpy(k.katalog, katalog.data(), std::min(katalog.size(), sizeof k.katalog));
-        k.magazyny[1] = 1;
-        testpaths::WriteFile(data_dir / "VelmoranCenniki.cnf", std::string(reinterpret_cast<char*>(&k), sizeof k));
-    }
+    void Konfiguruj(const std::string& katalog) { testconfig::Zapisz(data_dir, {katalog, {1}}); }
     void Plik(const fs::path& sciezka, const std::string& tresc) { testpaths::WriteFile(sciezka, tresc); }
     void Importuj(const char* typ = velmoran::kTypZmiana) {
         CImpVelmoranCen obiekt;
