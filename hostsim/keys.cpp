@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "console.h"
@@ -70,7 +71,12 @@ std::string ReadKeys(const std::string& path, std::deque<int>& keys) {
                 std::size_t end = line.find('"', i + 1);
                 if (end == std::string::npos)
                     return "keys file " + path + " line " + std::to_string(number) + ": a text without its closing \"";
-                for (unsigned char c : Utf8ToMazovia(line.substr(i + 1, end - i - 1)))
+                // Typed as the host's letters exactly; never a '?' for a letter they lack.
+                std::optional<std::string> text = Utf8ToKindExact(line.substr(i + 1, end - i - 1), 1);
+                if (!text)
+                    return "keys file " + path + " line " + std::to_string(number) +
+                           ": a text that is not UTF-8 or holds a character the host's letters lack";
+                for (unsigned char c : *text)
                     keys.push_back(c);
                 i = end + 1;
             } else {
