@@ -71,7 +71,7 @@ int CImpVelmoranCen::ufun2(int, int rodzaj) {
         std::memcpy(nazwa, kBrakNazwy, sizeof kBrakNazwy);
     const std::size_t dlugosc = std::strlen(nazwa);
     if (DlugoscDo(pole, kPoleNazwy) != dlugosc || std::memcmp(pole, nazwa, dlugosc) != 0) {
-        std::memcpy(pole, nazwa, dlugosc + 1);
+        std::memcpy(pole, nazwa, kPoleNazwy);  // the name and zeros to the field's end
         dialog_refresh(dlg::kRefreshA, dlg::kRefreshB, dlg::kRefreshC);
     }
     return dlg::kHandled;
