@@ -14,7 +14,6 @@
 //===----------------------------------------------------------------------===//
 #include "dialog_engine.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>

@@ -162,7 +162,7 @@ std::string DrawDialog(const Dialog& d, const std::vector<ControlView>& views, i
         const Control& c = d.controls[i];
         if (c.kind == Kind::kFrame || (c.flags & kFlagHidden))
             continue;
-        Put(g, c.column, c.row, ControlCells(c, views[i]), c.kind == Kind::kButton ? c.width : std::max<int>(c.width, 1));
+        Put(g, c.column, c.row, ControlCells(c, views[i]), c.width);
         if (static_cast<int>(i) == focus)
             Put(g, c.column - 1, c.row, {">"}, 1);
     }
