@@ -287,52 +287,52 @@ struct EdgeOfMemory {
 TEST_F(DialogEngineTest, RefusalsAreFaultsNotCrashes) {
     int refused = 0;
     {
-    Probe p;
-    alignas(8) unsigned char binding[sdk::kDispatchBindingSize];
-    ASSERT_NE(dispatch_binding_create(binding, &p, TablicaFunkcjiHosta[kUser].cel), nullptr);
-    using Value = void*(__attribute__((thiscall))*)(void*);
-    void* value = reinterpret_cast<Value>((*reinterpret_cast<void* const* const*>(binding))[1])(binding);
-    EdgeOfMemory edge;
-    void* read_only = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY);
-    alignas(4) unsigned char not_a_binding[16] = {};
-    alignas(4) unsigned char not_an_object[64] = {};
-    NewGoodsData d;
-    struct Case {
-        const char* what;
-        void* object;
-        const void* block;
-        int id;
-        void* data;
-        void* callback;
-        const char* reason;
-    } cases[] = {
-        {"a block cut short by the end of memory", &p, edge.Block(RozmiarSzablonowDialogow - 10), dlg::kNewGoods,
-         d.data(), value, "more than it holds"},
-        {"a size word alone at the end of memory", &p, edge.Block(4), dlg::kNewGoods, d.data(), value,
-         "more than it holds"},
-        {"no block", &p, nullptr, dlg::kNewGoods, d.data(), value, "no template block"},
-        {"a dialog the block lacks", &p, SzablonyDialogow, 20083, d.data(), value, "has no dialog 20083"},
-        {"no data", &p, SzablonyDialogow, dlg::kNewGoods, nullptr, value, "cannot take them"},
-        {"data that cannot be written", &p, SzablonyDialogow, dlg::kNewGoods, read_only, value, "cannot take them"},
-        {"a call-back value that is no binding", &p, SzablonyDialogow, dlg::kNewGoods, d.data(), not_a_binding,
-         "no live dispatch binding"},
-        {"an object never constructed", not_an_object, SzablonyDialogow, dlg::kNewGoods, d.data(), value,
-         "not a constructed WDialogBase"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        testhost::Api().clear_transcript();
-        int faults = testhost::Api().heap_faults();
-        EXPECT_EQ(run_dialog(c.object, c.block, c.id, c.data, c.callback), 0);
-        EXPECT_EQ(testhost::Api().heap_faults(), faults + 1);
-        EXPECT_NE(Transcript().find("[host] fault: run_dialog: "), std::string::npos) << Transcript();
-        EXPECT_NE(Transcript().find(c.reason), std::string::npos) << Transcript();
-        EXPECT_EQ(Transcript().find("[dialog"), std::string::npos) << "nothing drawn";
-        EXPECT_TRUE(p.events.empty());
-    }
-    dispatch_binding_destroy(binding);
-    VirtualFree(read_only, 0, MEM_RELEASE);
-    refused = static_cast<int>(std::size(cases));
+        Probe p;
+        alignas(8) unsigned char binding[sdk::kDispatchBindingSize];
+        ASSERT_NE(dispatch_binding_create(binding, &p, TablicaFunkcjiHosta[kUser].cel), nullptr);
+        using Value = void*(__attribute__((thiscall))*)(void*);
+        void* value = reinterpret_cast<Value>((*reinterpret_cast<void* const* const*>(binding))[1])(binding);
+        EdgeOfMemory edge;
+        void* read_only = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_READONLY);
+        alignas(4) unsigned char not_a_binding[16] = {};
+        alignas(4) unsigned char not_an_object[64] = {};
+        NewGoodsData d;
+        struct Case {
+            const char* what;
+            void* object;
+            const void* block;
+            int id;
+            void* data;
+            void* callback;
+            const char* reason;
+        } cases[] = {
+            {"a block cut short by the end of memory", &p, edge.Block(RozmiarSzablonowDialogow - 10), dlg::kNewGoods,
+             d.data(), value, "more than it holds"},
+            {"a size word alone at the end of memory", &p, edge.Block(4), dlg::kNewGoods, d.data(), value,
+             "more than it holds"},
+            {"no block", &p, nullptr, dlg::kNewGoods, d.data(), value, "no template block"},
+            {"a dialog the block lacks", &p, SzablonyDialogow, 20083, d.data(), value, "has no dialog 20083"},
+            {"no data", &p, SzablonyDialogow, dlg::kNewGoods, nullptr, value, "cannot take them"},
+            {"data that cannot be written", &p, SzablonyDialogow, dlg::kNewGoods, read_only, value, "cannot take them"},
+            {"a call-back value that is no binding", &p, SzablonyDialogow, dlg::kNewGoods, d.data(), not_a_binding,
+             "no live dispatch binding"},
+            {"an object never constructed", not_an_object, SzablonyDialogow, dlg::kNewGoods, d.data(), value,
+             "not a constructed WDialogBase"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.what);
+            testhost::Api().clear_transcript();
+            int faults = testhost::Api().heap_faults();
+            EXPECT_EQ(run_dialog(c.object, c.block, c.id, c.data, c.callback), 0);
+            EXPECT_EQ(testhost::Api().heap_faults(), faults + 1);
+            EXPECT_NE(Transcript().find("[host] fault: run_dialog: "), std::string::npos) << Transcript();
+            EXPECT_NE(Transcript().find(c.reason), std::string::npos) << Transcript();
+            EXPECT_EQ(Transcript().find("[dialog"), std::string::npos) << "nothing drawn";
+            EXPECT_TRUE(p.events.empty());
+        }
+        dispatch_binding_destroy(binding);
+        VirtualFree(read_only, 0, MEM_RELEASE);
+        refused = static_cast<int>(std::size(cases));
     }
     EXPECT_EQ(FaultsThenRestart(), refused);
 }
@@ -340,19 +340,19 @@ TEST_F(DialogEngineTest, RefusalsAreFaultsNotCrashes) {
 TEST_F(DialogEngineTest, DialogsOpenAtOnceAreBounded) {
     int depth = 0, deepest = 0;
     {
-    Probe p;
-    // Every showing opens the dialog again inside its call-back.
-    p.answer = [&](int, int id, int kind) {
-        if (id == dlg::kNewGoods && kind == -2) {
-            deepest = std::max(deepest, ++depth);
-            NewGoodsData d;
-            RunWithBinding(p, dlg::kNewGoods, d.data(), kUser);
-            --depth;
-        }
-        return 0;
-    };
-    NewGoodsData d;
-    RunWithBinding(p, dlg::kNewGoods, d.data(), kUser);
+        Probe p;
+        // Every showing opens the dialog again inside its call-back.
+        p.answer = [&](int, int id, int kind) {
+            if (id == dlg::kNewGoods && kind == -2) {
+                deepest = std::max(deepest, ++depth);
+                NewGoodsData d;
+                RunWithBinding(p, dlg::kNewGoods, d.data(), kUser);
+                --depth;
+            }
+            return 0;
+        };
+        NewGoodsData d;
+        RunWithBinding(p, dlg::kNewGoods, d.data(), kUser);
     }
     EXPECT_EQ(deepest, 8);
     EXPECT_NE(Transcript().find("would be the 9th dialog open at once"), std::string::npos) << Transcript();
@@ -361,51 +361,51 @@ TEST_F(DialogEngineTest, DialogsOpenAtOnceAreBounded) {
 
 TEST_F(DialogEngineTest, BindingsRefuseWhatIsNotTheHosts) {
     {
-    Probe p;
-    alignas(8) unsigned char b[sdk::kDispatchBindingSize];
-    alignas(4) unsigned char not_an_object[64] = {};
-    struct Case {
-        void* object;
-        void* dispatcher;
-        const char* reason;
-    } cases[] = {
-        {&p, reinterpret_cast<void*>(&ChangedBytes), "not one of the host's"},
-        {&p, nullptr, "not one of the host's"},
-        {not_an_object, TablicaFunkcjiHosta[kUser].cel, "not a constructed WDialogBase"},
-    };
-    for (const Case& c : cases) {
-        testhost::Api().clear_transcript();
-        EXPECT_EQ(dispatch_binding_create(b, c.object, c.dispatcher), nullptr);
-        EXPECT_NE(Transcript().find(c.reason), std::string::npos) << Transcript();
-    }
-    EXPECT_EQ(dispatch_binding_create(nullptr, &p, TablicaFunkcjiHosta[kUser].cel), nullptr);
-    EXPECT_EQ(testhost::Api().heap_faults(), 0);
+        Probe p;
+        alignas(8) unsigned char b[sdk::kDispatchBindingSize];
+        alignas(4) unsigned char not_an_object[64] = {};
+        struct Case {
+            void* object;
+            void* dispatcher;
+            const char* reason;
+        } cases[] = {
+            {&p, reinterpret_cast<void*>(&ChangedBytes), "not one of the host's"},
+            {&p, nullptr, "not one of the host's"},
+            {not_an_object, TablicaFunkcjiHosta[kUser].cel, "not a constructed WDialogBase"},
+        };
+        for (const Case& c : cases) {
+            testhost::Api().clear_transcript();
+            EXPECT_EQ(dispatch_binding_create(b, c.object, c.dispatcher), nullptr);
+            EXPECT_NE(Transcript().find(c.reason), std::string::npos) << Transcript();
+        }
+        EXPECT_EQ(dispatch_binding_create(nullptr, &p, TablicaFunkcjiHosta[kUser].cel), nullptr);
+        EXPECT_EQ(testhost::Api().heap_faults(), 0);
 
-    // A binding made, destroyed twice; another never destroyed.
-    ASSERT_EQ(dispatch_binding_create(b, &p, TablicaFunkcjiHosta[kHandler].cel), b);
-    dispatch_binding_destroy(b);
-    dispatch_binding_destroy(b);
-    EXPECT_EQ(testhost::Api().heap_faults(), 1);
-    alignas(8) unsigned char kept[sdk::kDispatchBindingSize];
-    ASSERT_EQ(dispatch_binding_create(kept, &p, TablicaFunkcjiHosta[kHandler].cel), kept);
-    testhost::Api().clear_transcript();
-    testhost::Api().stop();
-    EXPECT_NE(Transcript().find("[host] leak: dispatch binding 2 was never destroyed"), std::string::npos)
-        << Transcript();
-    EXPECT_EQ(Occurrences(Transcript(), "dispatch binding"), 1) << "the binding destroyed is not a leak";
+        // A binding made, destroyed twice; another never destroyed.
+        ASSERT_EQ(dispatch_binding_create(b, &p, TablicaFunkcjiHosta[kHandler].cel), b);
+        dispatch_binding_destroy(b);
+        dispatch_binding_destroy(b);
+        EXPECT_EQ(testhost::Api().heap_faults(), 1);
+        alignas(8) unsigned char kept[sdk::kDispatchBindingSize];
+        ASSERT_EQ(dispatch_binding_create(kept, &p, TablicaFunkcjiHosta[kHandler].cel), kept);
+        testhost::Api().clear_transcript();
+        testhost::Api().stop();
+        EXPECT_NE(Transcript().find("[host] leak: dispatch binding 2 was never destroyed"), std::string::npos)
+            << Transcript();
+        EXPECT_EQ(Occurrences(Transcript(), "dispatch binding"), 1) << "the binding destroyed is not a leak";
     }
     EXPECT_EQ(FaultsThenRestart(), 1);
 }
 
 TEST_F(DialogEngineTest, DispatchersCallTheirSlots) {
     {
-    Probe p;
-    p.answer = [](int slot, int, int) { return slot == 1 ? 11 : 33; };
-    EXPECT_EQ(event_handler_dispatcher(&p, 0x4102, -2), 11);
-    EXPECT_EQ(user_function_dispatcher(&p, 0x4103, 0), 33);
-    EXPECT_EQ(p.events, (std::vector<SeenEvent>{{1, 0x4102, -2}, {3, 0x4103, 0}}));
-    alignas(4) unsigned char not_an_object[64] = {};
-    EXPECT_EQ(event_handler_dispatcher(not_an_object, 1, 1), 0);
+        Probe p;
+        p.answer = [](int slot, int, int) { return slot == 1 ? 11 : 33; };
+        EXPECT_EQ(event_handler_dispatcher(&p, 0x4102, -2), 11);
+        EXPECT_EQ(user_function_dispatcher(&p, 0x4103, 0), 33);
+        EXPECT_EQ(p.events, (std::vector<SeenEvent>{{1, 0x4102, -2}, {3, 0x4103, 0}}));
+        alignas(4) unsigned char not_an_object[64] = {};
+        EXPECT_EQ(event_handler_dispatcher(not_an_object, 1, 1), 0);
     }
     EXPECT_EQ(FaultsThenRestart(), 1);
 }
