@@ -59,10 +59,15 @@ public:
     CImpVelmoranCen();
     ~CImpVelmoranCen();
 
-    // Virtual table slots 0, 1 and 3; the others are the host's.
+    // Virtual table slots 0, 1 and 3; the others are the host's. The two
+    // call-backs serve the configuration dialog and the new-goods dialog
+    // (config/Konfiguruj.cpp, config/NoweTowary.cpp): -2 handled, 0 not.
     void UsunSkalarnie(unsigned flagi) override;
     int ObsluzZdarzenie(int id, int rodzaj) override;
     int ufun2(int id, int rodzaj) override;
+
+    // The configuration command: 0 when closed with OK and saved, 1 otherwise.
+    int Konfiguruj();
 
     // Configuration file. Read: 0 when the whole record was read. Write: 1
     // when the record reached the file. Default directory: 0 when set, 1

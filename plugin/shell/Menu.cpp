@@ -80,7 +80,9 @@ const MenuRekord MenuWtyczki = {
     0, 0x40AB, kTytulMenu, static_cast<std::uint16_t>(sdk::kMenuId), 0, 0xFFFFFFFFu, &PodmenuWtyczki,
 };
 
-int UruchomKonfiguracje() { return UruchomPolecenie(PolecenieNiedostepne); }
+int UruchomKonfiguracje() {
+    return UruchomPolecenie([](CImpVelmoranCen& obiekt) { return obiekt.Konfiguruj(); });
+}
 int ImportujCenyDoMagazynow() { return UruchomPolecenie(ImportujDokumenty<velmoran::kTypZmiana>); }
 int ImportujCennikiSpecjalne() { return UruchomPolecenie(PolecenieNiedostepne); }
 
