@@ -7,11 +7,14 @@
 //===----------------------------------------------------------------------===//
 #include "control.h"
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
 #include "data.h"
 #include "failures.h"
+#include "fileio.h"
 #include "host.h"
 #include "memory.h"
 #include "plugin_config.h"
@@ -57,7 +60,15 @@ int CtlRunMenuItem(int n, int* answer) {
     if (!h)
         return -1;
     Show("[host] menu item " + std::to_string(n) + " chosen");
+    // A command runs in the data directory: the plug-in removes files with
+    // the C runtime, which resolves a relative name in the current
+    // directory, where the host's services resolve it in the data directory.
+    wchar_t before[MAX_PATH + 1];
+    DWORD kept = GetCurrentDirectoryW(MAX_PATH + 1, before);
+    SetCurrentDirectoryW(FsPath(DataDirectory()).c_str());
     int a = h();
+    if (kept > 0 && kept <= MAX_PATH)
+        SetCurrentDirectoryW(before);
     if (answer)
         *answer = a;
     return 0;

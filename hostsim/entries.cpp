@@ -58,9 +58,9 @@ void* GlavroImpl[sdk::kServiceCount] = {
 #undef HOST_SERVICE
 };
 
-// What an injected failure answers: the service's failure value, silently.
-extern "C" void* const GlavroFailAnswer[sdk::kServiceCount];
-void* const GlavroFailAnswer[sdk::kServiceCount] = {
+// What an injected failure answers: the service's failure value, silently,
+// unless a service puts its own failing form in place (GLAVRO_PROVIDE_FAILURE).
+void* GlavroFailAnswer[sdk::kServiceCount] = {
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) HOST_FAILURE_ANSWER(forma, sig, porazka),
 #include "../sdk/host_services.inc"
 #undef HOST_SERVICE

@@ -208,6 +208,12 @@ int file_close(void* stream) {
     return f && CloseKnown(f, "file_close") ? 0 : -1;
 }
 
+// An injected failure: the stream is closed all the same.
+int file_close_failing(void* stream) {
+    file_close(stream);
+    return -1;
+}
+
 int file_seek(void* stream, long offset, int origin) {
     FILE* f = Known(stream, "file_seek");
     if (!f || (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END))
@@ -299,6 +305,7 @@ GLAVRO_PROVIDE(file_holder_destroy, file_holder_destroy);
 GLAVRO_PROVIDE(file_read, file_read);
 GLAVRO_PROVIDE(file_write, file_write);
 GLAVRO_PROVIDE(file_close, file_close);
+GLAVRO_PROVIDE_FAILURE(file_close, file_close_failing);
 GLAVRO_PROVIDE(file_seek, file_seek);
 GLAVRO_PROVIDE(file_length, file_length);
 GLAVRO_PROVIDE(file_gets, file_gets);

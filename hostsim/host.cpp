@@ -8,6 +8,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "console.h"
 #include "failures.h"
 #include "fileio.h"
 #include "memory.h"
@@ -46,8 +48,9 @@ bool g_transcript_failing = false;
 // What is shown: the transcript in memory and, unless quiet, standard output.
 void Emit(const std::string& text) {
     g_transcript += text;
-    if (SettingNumber("quiet") == 0) {
-        // Bytes as in the transcript: no CR added before every LF.
+    // A console shows the characters; a file or a pipe gets the transcript's
+    // bytes, with no CR added before every LF.
+    if (SettingNumber("quiet") == 0 && !WriteConsoleText(text)) {
         static const bool binary = _setmode(_fileno(stdout), _O_BINARY) != -1;
         (void)binary;
         std::fwrite(text.data(), 1, text.size(), stdout);

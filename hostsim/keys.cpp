@@ -1,12 +1,19 @@
+//===- hostsim/keys.cpp - Keys of the host's dialogs ----------------------===//
+//
 // The key queue of the host's dialogs, read from the keys file when the
-// setting `keys` is applied; forgotten at every host start.
+// setting `keys` is applied; forgotten at every host start. Without a keys
+// file the dialog engine asks the console, when a person sits at it.
+//
+//===----------------------------------------------------------------------===//
 #include "keys.h"
 
 #include <cctype>
 #include <cstdio>
 #include <deque>
+#include <optional>
 #include <sstream>
 
+#include "console.h"
 #include "fileio.h"
 #include "host.h"
 #include "letters.h"
@@ -26,6 +33,7 @@ constexpr Named kNames[] = {
 };
 
 std::deque<int> g_queue;
+bool g_scripted = false;  // a keys file was given: its keys, and no others
 
 bool SameName(const std::string& a, const char* b) {
     std::size_t i = 0;
@@ -64,7 +72,12 @@ std::string ReadKeys(const std::string& path, std::deque<int>& keys) {
                 std::size_t end = line.find('"', i + 1);
                 if (end == std::string::npos)
                     return "keys file " + path + " line " + std::to_string(number) + ": a text without its closing \"";
-                for (unsigned char c : Utf8ToMazovia(line.substr(i + 1, end - i - 1)))
+                // Typed as the host's letters exactly; never a '?' for a letter they lack.
+                std::optional<std::string> text = Utf8ToKindExact(line.substr(i + 1, end - i - 1), 1);
+                if (!text)
+                    return "keys file " + path + " line " + std::to_string(number) +
+                           ": a text that is not UTF-8 or holds a character the host's letters lack";
+                for (unsigned char c : *text)
                     keys.push_back(c);
                 i = end + 1;
             } else {
@@ -84,15 +97,19 @@ std::string ReadKeys(const std::string& path, std::deque<int>& keys) {
     return {};
 }
 
-OnStart g_reset([] { g_queue.clear(); });
+OnStart g_reset([] {
+    g_queue.clear();
+    g_scripted = false;
+});
 
 OnSetting g_keys_setting("keys", [](const std::string&, const std::string& value) {
     std::deque<int> keys;
     std::string reason = value.empty() ? std::string() : ReadKeys(ResolvePath(value), keys);
     // glavro.exe applies --keys without looking at the answer, so say it here too.
-    if (reason.empty())
+    if (reason.empty()) {
         g_queue.swap(keys);
-    else
+        g_scripted = !value.empty();
+    } else
         Show("[host] keys refused: " + reason);
     return reason;
 });
@@ -108,6 +125,22 @@ int NextKey() {
 }
 
 int KeysLeft() { return static_cast<int>(g_queue.size()); }
+
+bool NextDialogKey(int& code) {
+    if (g_scripted) {
+        if (g_queue.empty())
+            return false;
+        code = g_queue.front();
+        g_queue.pop_front();
+        return true;
+    }
+    if (!ConsoleAttended())
+        return false;
+    code = ReadConsoleKey();
+    return code >= 0;
+}
+
+bool KeysFromConsole() { return !g_scripted && ConsoleAttended(); }
 
 std::string KeyName(int code) {
     for (const Named& n : kNames)

@@ -11,6 +11,7 @@
 #include "../sdk/host_types.h"
 
 extern "C" void* GlavroImpl[sdk::kServiceCount];
+extern "C" void* GlavroFailAnswer[sdk::kServiceCount];
 
 namespace glavro {
 
@@ -33,6 +34,9 @@ int PositionOfName(const char* name);  // -1 when unknown
 struct Provider {
     Provider(int position, void* function) { GlavroImpl[position] = function; }
 };
+struct FailureProvider {
+    FailureProvider(int position, void* function) { GlavroFailAnswer[position] = function; }
+};
 
 }  // namespace glavro
 
@@ -45,6 +49,16 @@ struct Provider {
                   "implementation of " #service " does not match the service list");         \
     static glavro::Provider GLAVRO_CAT(glavro_provider_, __LINE__)(glavro::pos::service,      \
                                                                    reinterpret_cast<void*>(&function))
+
+// Puts in place what an injected failure of a service does instead of only
+// answering its failure value: a close that fails still closes, as a real one
+// whose last flush failed does, so fault injection leaks nothing a real
+// failure would not.
+#define GLAVRO_PROVIDE_FAILURE(service, function)                                              \
+    static_assert(std::is_same_v<decltype(&function), glavro::sig::service*>,                 \
+                  "failing form of " #service " does not match the service list");           \
+    static glavro::FailureProvider GLAVRO_CAT(glavro_failure_, __LINE__)(glavro::pos::service, \
+                                                                         reinterpret_cast<void*>(&function))
 
 // Puts a thiscall member implementation in place (WDialogBase).
 #define GLAVRO_PROVIDE_MEMBER(service, function)                                               \

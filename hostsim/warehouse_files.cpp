@@ -289,6 +289,12 @@ int close_table_file(int, int, void** stream_var, int) {
     return CloseTableStream(f, "close_table_file") ? 1 : 0;
 }
 
+// An injected failure: the stream is closed all the same.
+int close_table_file_failing(int status, int a, void** stream_var, int b) {
+    close_table_file(status, a, stream_var, b);
+    return 0;
+}
+
 int next_record_number(int file_number) {
     const TableInfo* t = TableByFile(file_number);
     if (!t || t->table != sdk::kTableGoods) {
@@ -337,6 +343,7 @@ GLAVRO_PROVIDE(fopensw_callback, fopensw_callback);
 GLAVRO_PROVIDE(append_record, append_record);
 GLAVRO_PROVIDE(write_record_count, write_record_count);
 GLAVRO_PROVIDE(close_table_file, close_table_file);
+GLAVRO_PROVIDE_FAILURE(close_table_file, close_table_file_failing);
 GLAVRO_PROVIDE(next_record_number, next_record_number);
 
 }  // namespace

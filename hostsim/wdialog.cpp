@@ -13,6 +13,7 @@
 #include "memory.h"
 #include "registry.h"
 #include "sdk/wdialogbase.h"
+#include "wdialog.h"
 
 namespace glavro {
 namespace {
@@ -126,4 +127,7 @@ namespace inherited {
 }  // namespace inherited
 
 }  // namespace
+
+bool IsLiveDialogObject(const void* object) { return IsLive(const_cast<void*>(object)); }
+
 }  // namespace glavro

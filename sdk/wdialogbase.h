@@ -60,6 +60,9 @@ static_assert(sizeof(WDialogBase) == sdk::kWDialogBaseSize);
 
 // Ordinals of the inherited operations in virtual-table order from slot 4.
 namespace sdk {
+/// Slots the host's dispatchers call: the event handler and the user function.
+constexpr int kEventHandlerSlot = 1;
+constexpr int kUserFunctionSlot = 3;
 constexpr int kInheritedSlot2 = 20958;
 constexpr int kInheritedFromSlot4[31] = {
     20960, 20961, 20962, 20963, 20964, 20965, 20966, 20957, 20948, 20949, 20950,

@@ -38,10 +38,6 @@ void CImpVelmoranCen::UsunSkalarnie(unsigned flagi) {
         ::operator delete(static_cast<void*>(this));
 }
 
-// The dialogs give these their work; outside a dialog nothing is handled.
-int CImpVelmoranCen::ObsluzZdarzenie(int, int) { return 0; }
-int CImpVelmoranCen::ufun2(int, int) { return 0; }
-
 void CImpVelmoranCen::WyczyscDokument() {
     PlikImportu = nullptr;
     if (Dokument.Pozycje)

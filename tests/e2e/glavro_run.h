@@ -70,6 +70,9 @@ inline std::wstring Quote(const std::wstring& a) {
     return q + L"\"";
 }
 
+// The same for a UTF-8 argument.
+inline std::string Quote(const std::string& a) { return Utf8(std::filesystem::path(Quote(Wide(a)))); }
+
 // A running glavro.exe; Wait collects what it printed.
 class GlavroProcess {
 public:

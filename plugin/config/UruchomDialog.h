@@ -1,0 +1,10 @@
+//===- plugin/config/UruchomDialog.h - One dialog with its call-back -*- C++ -*-===//
+#pragma once
+
+class CImpVelmoranCen;
+
+/// Runs a dialog of the template block over data, its events routed by the
+/// host dispatcher at table position `pozycjaDyspozytora` to the object:
+/// builds the dispatch binding on the stack, takes the call-back value from
+/// it, runs the dialog and destroys the binding. Answers run_dialog's answer.
+int UruchomDialog(CImpVelmoranCen& obiekt, int idDialogu, void* dane, int pozycjaDyspozytora);
