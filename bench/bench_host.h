@@ -34,6 +34,9 @@ inline const GlavroControlApi* ZaladujHosta(const std::filesystem::path& katalog
         return nullptr;
     }
     const GlavroControlApi* api = fn();
+    // The host starts only on a directory that exists.
+    std::error_code ec;
+    std::filesystem::create_directories(katalog, ec);
     if (const char* r = api->start(katalog.string().c_str())) {
         std::fprintf(stderr, "host start: %s\n", r);
         return nullptr;

@@ -59,7 +59,7 @@ std::optional<int> KeyCode(const KEY_EVENT_RECORD& k) {
 bool ConsoleOnInput() { return IsConsole(STD_INPUT_HANDLE); }
 
 bool ConsoleAttended() {
-    return SettingNumber("unattended", 0) == 0 && SettingNumber("quiet", 0) == 0 && ConsoleOnInput();
+    return SettingNumber("unattended") == 0 && SettingNumber("quiet") == 0 && ConsoleOnInput();
 }
 
 int ReadConsoleKey() {

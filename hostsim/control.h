@@ -1,49 +1,73 @@
+//===- control.h - The control interface ------------------------*- C++ -*-===//
+//
 // The stand-in host's control interface, for glavro.exe and the tests.
 // GLAVRO.dll exports GlavroControl by name; it is not a plug-in service.
+// Texts are UTF-8; fields are only ever added at the end, with a new version.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
+/// What GlavroControl answers: the host's entries for its program and tests.
 struct GlavroControlApi {
+    /// The interface's version (kGlavroControlVersion of the host).
     int version;
-    // Starts the host on a data directory (created when missing). nullptr on
-    // success, else a one-line reason.
+    /// Starts the host on an existing data directory (a missing one is refused:
+    /// only glavro.exe's init makes a shop). nullptr on success, else a
+    /// one-line reason.
     const char* (*start)(const char* data_dir);
-    // Applies one setting NAME=VALUE (see the README); nullptr or a reason.
+    /// Applies one setting NAME=VALUE (see the README); nullptr or a reason.
     const char* (*set)(const char* name, const char* value);
-    // Arms a failure: SERVICE[:K[:N]]; nullptr or a reason.
+    /// Arms a failure: SERVICE[:K[:N]]; nullptr or a reason.
     const char* (*fail)(const char* failure);
-    // Forgets every armed failure and the call counts.
+    /// Forgets every armed failure and the call counts.
     void (*clear_failures)();
-    // Writes a line (UTF-8) to the output and the transcript.
+    /// Writes a line (UTF-8) to the output and the transcript.
     void (*say)(const char* utf8);
-    // Everything shown since start (UTF-8).
+    /// Everything shown since start (UTF-8).
     const char* (*transcript)();
+    /// Forgets what was shown (the transcript file keeps it).
     void (*clear_transcript)();
-    // Number of live blocks of the checking allocator, and of faults it saw
-    // (double free, foreign pointer, overwritten guard).
+    /// Number of live blocks of the checking allocator.
     int (*live_blocks)();
+    /// Number of faults it saw (double free, foreign pointer, overwritten guard).
     int (*heap_faults)();
-    // Reports leaks and faults to the output; answers their total.
+    /// Reports leaks and faults to the output; answers their total.
     int (*stop)();
-    // The host's current data directory.
+    /// The host's current data directory.
     const char* (*data_directory)();
-    // Runs item N (1-based) of the registered menu; answers 0 and the
-    // handler's answer, or -1 when there is no such item.
+    /// Runs item N (1-based) of the registered menu; answers 0 and the
+    /// handler's answer, or -1 when there is no such item.
     int (*run_menu_item)(int n, int* answer);
 
     // Version 2 on.
-    // Loads a CSV file into a host table: what is "warehouses", "goods" (into
-    // warehouse) or "codes". nullptr with *loaded set to the rows stored, or a
-    // one-line reason ("FILE line N: REASON"); a refused file stores nothing.
+    /// Loads a CSV file into a host table: what is "warehouses", "goods" (into
+    /// warehouse) or "codes". nullptr with *loaded set to the rows stored, or a
+    /// one-line reason ("FILE line N: REASON"); a refused file stores nothing.
     const char* (*load)(const char* what, int warehouse, const char* csv_path, int* loaded);
-    // A host table as CSV (UTF-8): what is "goods" (of warehouse), "codes",
-    // "warehouses" or "journal". *ok = 1 and the CSV, or *ok = 0 and a
-    // one-line reason. The text lasts until the next call.
+    /// A host table as CSV (UTF-8): what is "goods" (of warehouse), "codes",
+    /// "warehouses" or "journal". *ok = 1 and the CSV, or *ok = 0 and a
+    /// one-line reason. The text lasts until the next call.
     const char* (*dump)(const char* what, int warehouse, int* ok);
-    // Bytes the callers asked for, over the allocator's live blocks.
+    /// Bytes the callers asked for, over the allocator's live blocks.
     long long (*live_bytes)();
+
+    // Version 3 on.
+    /// The plug-in's configuration (VelmoranCenniki.cnf in the data directory)
+    /// by its field names, one NAME=VALUE line each (UTF-8). *ok = 1 and the
+    /// text, or *ok = 0 and a one-line reason. The text lasts until the next call.
+    const char* (*config_show)(int* ok);
+    /// Writes the named fields of the plug-in's configuration (NAME=VALUE, values
+    /// in UTF-8), keeping every other byte; a missing file starts all zero.
+    /// nullptr, or a one-line reason and nothing written.
+    const char* (*config_set)(int count, const char* const* assignments);
+    /// The input directory that the configuration of the shop in data_dir
+    /// (UTF-8; null: the host's own) names, resolved as the host resolves the
+    /// plug-in's paths. Needs no started host. *ok = 1 and the path, or *ok = 0
+    /// and why there is none. The text lasts until the next call.
+    const char* (*input_directory)(const char* data_dir, int* ok);
 };
 
-// The version of the interface above.
-constexpr int kGlavroControlVersion = 2;
+/// The version of the interface above.
+constexpr int kGlavroControlVersion = 3;
 
 using GlavroControlFn = const GlavroControlApi* (*)();

@@ -1,9 +1,15 @@
+//===- failures.cpp - Fault injection -------------------------------------===//
+//
+// The armed failures, the call counts and the host's own fault points.
+//
+//===----------------------------------------------------------------------===//
 #include "failures.h"
 
-#include <cstdlib>
+#include <climits>
 #include <vector>
 
 #include "fileio.h"
+#include "numbers.h"
 #include "registry.h"
 
 namespace glavro {
@@ -11,8 +17,8 @@ namespace {
 
 struct Armed {
     int position;
-    long first;  // 1-based call number of the first failing call
-    long last;   // last failing call number
+    long long first;  // 1-based call number of the first failing call
+    long long after;  // how many calls after it fail too
 };
 
 // The host's own points, after the services: position kServiceCount + point.
@@ -20,7 +26,8 @@ constexpr const char* kHostPoints[] = {"disk_flush"};
 constexpr int kPoints = sdk::kServiceCount + static_cast<int>(sizeof kHostPoints / sizeof kHostPoints[0]);
 
 std::vector<Armed> g_armed;
-long g_calls[kPoints];
+// 64 bits: no run makes so many calls that a count wraps.
+long long g_calls[kPoints];
 
 int PositionOfPoint(const std::string& name) {
     int position = PositionOfName(name.c_str());
@@ -33,41 +40,36 @@ int PositionOfPoint(const std::string& name) {
 // Every flush of a file the host writes is a call of disk_flush.
 const bool g_flush_point = (SetFlushFault([] { return PointFails(HostPoint::kDiskFlush); }), true);
 
-bool ParseCount(const std::string& text, long& out) {
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    long v = std::strtol(text.c_str(), &end, 10);
-    if (*end != '\0' || v < 0)
-        return false;
-    out = v;
-    return true;
-}
-
 }  // namespace
 
 std::string ArmFailure(const std::string& failure) {
     std::string name = failure, rest;
+    bool counted = false;
     if (auto c = failure.find(':'); c != std::string::npos) {
         name = failure.substr(0, c);
         rest = failure.substr(c + 1);
+        counted = true;
     }
     int position = PositionOfPoint(name);
     if (position < 0)
         return "unknown service '" + name + "' in --fail " + failure;
-    long k = 1, n = 0;
-    if (!rest.empty()) {
+    long long k = 1, n = 0;
+    if (counted) {
         std::string ks = rest, ns;
         if (auto c = rest.find(':'); c != std::string::npos) {
             ks = rest.substr(0, c);
             ns = rest.substr(c + 1);
-            if (!ParseCount(ns, n))
-                return "bad count N in --fail " + failure;
+            auto count = PlainNumber(ns, 0, INT_MAX);
+            if (!count)
+                return "the count N in --fail " + failure + " must be a number from 0 to " + std::to_string(INT_MAX);
+            n = *count;
         }
-        if (!ParseCount(ks, k) || k < 1)
-            return "bad call number K in --fail " + failure;
+        auto call = PlainNumber(ks, 1, INT_MAX);
+        if (!call)
+            return "the call number K in --fail " + failure + " must be a number from 1 to " + std::to_string(INT_MAX);
+        k = *call;
     }
-    g_armed.push_back({position, k, k + n});
+    g_armed.push_back({position, k, n});
     GlavroArmed = 1;
     return {};
 }
@@ -75,7 +77,7 @@ std::string ArmFailure(const std::string& failure) {
 void ClearFailures() {
     g_armed.clear();
     GlavroArmed = 0;
-    for (long& c : g_calls)
+    for (long long& c : g_calls)
         c = 0;
 }
 
@@ -89,9 +91,9 @@ extern "C" int GlavroShouldFail(int position) {
     using namespace glavro;
     if (position < 0 || position >= kPoints)
         return 0;
-    long call = ++g_calls[position];
+    long long call = ++g_calls[position];
     for (const Armed& a : g_armed)
-        if (a.position == position && call >= a.first && call <= a.last)
+        if (a.position == position && call >= a.first && call - a.first <= a.after)
             return 1;
     return 0;
 }

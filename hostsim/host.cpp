@@ -1,3 +1,9 @@
+//===- host.cpp - The host's own state ------------------------------------===//
+//
+// Start and stop hooks, the data directory and its paths, the settings as
+// applied, and what is shown.
+//
+//===----------------------------------------------------------------------===//
 #include "host.h"
 
 #include <fcntl.h>
@@ -12,12 +18,11 @@
 #include <vector>
 
 #include "console.h"
-#include "control.h"
-#include "data.h"
 #include "failures.h"
 #include "fileio.h"
 #include "memory.h"
 #include "registry.h"
+#include "settings.h"
 
 namespace fs = std::filesystem;
 
@@ -28,34 +33,14 @@ std::string g_data_dir;
 std::map<std::string, std::string> g_settings;
 std::string g_transcript;
 
-bool KnownSetting(const std::string& name) {
-    static const char* const kKnown[] = {
-        "interface-level", "handshake", "handshake-reasons", "record-length.48", "record-length.49",
-        "record-length.117", "record-length.319", "record-length.320", "unattended", "keys", "quiet",
-        "date", "time", "state-flags", "warehouse",
-    };
-    for (const char* k : kKnown)
-        if (name == k)
-            return true;
-    return false;
-}
-
-bool IsNumber(const std::string& v) {
-    if (v.empty())
-        return false;
-    char* end = nullptr;
-    std::strtol(v.c_str(), &end, 10);
-    return *end == '\0';
-}
-
-// A 32-bit unsigned number, decimal or 0x hexadecimal.
-bool IsFlags(const std::string& v) {
-    if (v.empty() || v[0] == '-' || v[0] == '+' || v[0] == ' ')
-        return false;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long n = std::strtoull(v.c_str(), &end, 0);
-    return *end == '\0' && errno == 0 && n <= 0xFFFFFFFFull;
+// A directory's Windows form: '\\' separated, no trailing separator.
+std::string WindowsForm(std::string d) {
+    for (char& c : d)
+        if (c == '/')
+            c = '\\';
+    while (d.size() > 1 && d.back() == '\\')
+        d.pop_back();
+    return d;
 }
 
 bool g_transcript_failing = false;
@@ -65,7 +50,7 @@ void Emit(const std::string& text) {
     g_transcript += text;
     // A console shows the characters; a file or a pipe gets the transcript's
     // bytes, with no CR added before every LF.
-    if (SettingNumber("quiet", 0) == 0 && !WriteConsoleText(text)) {
+    if (SettingNumber("quiet") == 0 && !WriteConsoleText(text)) {
         static const bool binary = _setmode(_fileno(stdout), _O_BINARY) != -1;
         (void)binary;
         std::fwrite(text.data(), 1, text.size(), stdout);
@@ -120,9 +105,9 @@ std::string StartHost(const std::string& data_dir) {
     // UTF-8; kept in its Windows form, absolute, without a trailing separator.
     std::error_code ec;
     fs::path dir = FsPath(data_dir);
-    fs::create_directories(dir, ec);
+    // Only init makes a shop: a mistyped directory must not become an empty one.
     if (!fs::is_directory(dir, ec))
-        return "cannot make the data directory " + data_dir;
+        return "the data directory " + data_dir + " does not exist: no shop here; run init";
     std::string absolute = Utf8Of(fs::absolute(dir, ec).make_preferred());
     while (absolute.size() > 3 && absolute.back() == '\\')
         absolute.pop_back();
@@ -141,50 +126,25 @@ std::string StartHost(const std::string& data_dir) {
 
 const std::string& DataDirectory() { return g_data_dir; }
 
-std::string DataDirectoryWindows() {
-    std::string d = g_data_dir;
-    for (char& c : d)
-        if (c == '/')
-            c = '\\';
-    while (d.size() > 1 && d.back() == '\\')
-        d.pop_back();
-    return d;
-}
+std::string DataDirectoryWindows() { return WindowsForm(g_data_dir); }
 
 std::string DataPath(const std::string& name) { return DataDirectoryWindows() + "\\" + name; }
 
-std::string ResolvePath(const std::string& path) {
+std::string ResolvePath(const std::string& path) { return ResolvePathIn(g_data_dir, path); }
+
+std::string ResolvePathIn(const std::string& data_dir, const std::string& path) {
     std::string p = path;
     for (char& c : p)
         if (c == '/')
             c = '\\';
     // "C:..." and "\..." name their own place; anything else lies in the data directory.
     bool own = (p.size() >= 2 && p[1] == ':') || (!p.empty() && p[0] == '\\');
-    return own ? p : DataPath(p);
+    return own ? p : WindowsForm(data_dir) + "\\" + p;
 }
 
 std::string ApplySetting(const std::string& name, const std::string& value) {
-    if (!KnownSetting(name))
-        return "unknown setting '" + name + "'";
-    bool numeric = name == "interface-level" || name == "handshake" || name.rfind("record-length.", 0) == 0 ||
-                   name == "unattended" || name == "quiet" || name == "warehouse";
-    if (numeric && !IsNumber(value))
-        return "setting " + name + " needs a number, not '" + value + "'";
-    if (name.rfind("record-length.", 0) == 0) {
-        long n = std::strtol(value.c_str(), nullptr, 10);
-        if (n < 0 || n > 32767)
-            return "setting " + name + " needs a record length from 0 to 32767, not '" + value + "'";
-    }
-    if (name == "warehouse") {
-        long n = std::strtol(value.c_str(), nullptr, 10);
-        if (n < 0 || n > 999)
-            return "setting warehouse needs a warehouse number from 0 to 999, not '" + value + "'";
-    }
-    if (name == "state-flags" && !IsFlags(value))
-        return "setting state-flags needs a 32-bit number (decimal or 0x...), not '" + value + "'";
-    // The callers' buffers for these texts are 256 bytes.
-    if ((name == "date" || name == "time") && value.size() > 255)
-        return "setting " + name + " is longer than 255 characters";
+    if (std::string r = CheckSetting(name, value); !r.empty())
+        return r;
     for (const SettingHook& h : SettingHooks())
         if (name.rfind(h.prefix, 0) == 0)
             if (std::string r = h.fn(name, value); !r.empty())
@@ -200,9 +160,11 @@ std::string Setting(const std::string& name, const std::string& fallback) {
 
 bool HasSetting(const std::string& name) { return g_settings.count(name) != 0; }
 
-long SettingNumber(const std::string& name, long fallback) {
-    auto it = g_settings.find(name);
-    return it == g_settings.end() ? fallback : std::strtol(it->second.c_str(), nullptr, 10);
+long SettingNumber(const std::string& name) {
+    if (auto it = g_settings.find(name); it != g_settings.end())
+        return static_cast<long>(SettingValueNumber(it->second));
+    const SettingInfo* row = SettingByName(name);
+    return row ? static_cast<long>(SettingDefault(*row, name)) : 0;
 }
 
 void Show(const std::string& utf8) {
@@ -229,75 +191,4 @@ void NoteNotProvided(int position) {
          ") is not provided yet");
 }
 
-// ---------------------------------------------------------------------------
-namespace {
-
-std::string g_reason;
-
-const char* Reason(const std::string& r) {
-    if (r.empty())
-        return nullptr;
-    g_reason = r;
-    return g_reason.c_str();
-}
-
-const char* CtlStart(const char* dir) { return Reason(StartHost(dir ? dir : "")); }
-const char* CtlSet(const char* n, const char* v) { return Reason(ApplySetting(n ? n : "", v ? v : "")); }
-const char* CtlFail(const char* failure) { return Reason(ArmFailure(failure ? failure : "")); }
-void CtlClearFailures() { ClearFailures(); }
-void CtlSay(const char* t) { Show(t ? t : ""); }
-const char* CtlTranscript() { return Transcript().c_str(); }
-void CtlClearTranscript() { ClearTranscript(); }
-int CtlLive() { return LiveBlocks(); }
-int CtlFaults() { return HeapFaults(); }
-int CtlStop() { return ReportStop(); }
-const char* CtlDataDir() { return g_data_dir.c_str(); }
-long long CtlLiveBytes() { return LiveBytes(); }
-int CtlRunMenuItem(int n, int* answer) {
-    using Handler = int (*)();
-    auto h = reinterpret_cast<Handler>(MenuItemHandler(n));
-    if (!h)
-        return -1;
-    Show("[host] menu item " + std::to_string(n) + " chosen");
-    // A command runs in the data directory: the plug-in removes files with
-    // the C runtime, which resolves a relative name in the current
-    // directory, where the host's services resolve it in the data directory.
-    wchar_t before[MAX_PATH + 1];
-    DWORD kept = GetCurrentDirectoryW(MAX_PATH + 1, before);
-    SetCurrentDirectoryW(FsPath(g_data_dir).c_str());
-    int a = h();
-    if (kept > 0 && kept <= MAX_PATH)
-        SetCurrentDirectoryW(before);
-    if (answer)
-        *answer = a;
-    return 0;
-}
-
-const char* CtlLoad(const char* what, int warehouse, const char* csv_path, int* loaded) {
-    int n = 0;
-    const char* r = Reason(LoadCsv(what ? what : "", warehouse, csv_path ? csv_path : "", n));
-    if (loaded)
-        *loaded = n;
-    return r;
-}
-
-std::string g_dump;
-const char* CtlDump(const char* what, int warehouse, int* ok) {
-    std::string why = DumpCsv(what ? what : "", warehouse, g_dump);
-    if (ok)
-        *ok = why.empty() ? 1 : 0;
-    if (!why.empty())
-        g_dump = why;
-    return g_dump.c_str();
-}
-
-const GlavroControlApi kApi = {
-    kGlavroControlVersion, CtlStart, CtlSet,    CtlFail,  CtlClearFailures, CtlSay, CtlTranscript,
-    CtlClearTranscript, CtlLive, CtlFaults, CtlStop, CtlDataDir, CtlRunMenuItem, CtlLoad, CtlDump,
-    CtlLiveBytes,
-};
-
-}  // namespace
 }  // namespace glavro
-
-extern "C" const GlavroControlApi* GlavroControl() { return &glavro::kApi; }

@@ -11,7 +11,7 @@ namespace {
 
 int plugin_handshake(void* module, char* reasons, int size) {
     (void)module;
-    long answer = SettingNumber("handshake", 0);
+    long answer = SettingNumber("handshake");
     if (answer != 0 && reasons && size > 0) {
         std::string text = Setting("handshake-reasons", "");
         std::snprintf(reasons, static_cast<size_t>(size), "%s", text.c_str());
@@ -19,7 +19,7 @@ int plugin_handshake(void* module, char* reasons, int size) {
     return static_cast<int>(answer);
 }
 
-int host_interface_level() { return static_cast<int>(SettingNumber("interface-level", sdk::kInterfaceLevel)); }
+int host_interface_level() { return static_cast<int>(SettingNumber("interface-level")); }
 
 GLAVRO_PROVIDE(plugin_handshake, plugin_handshake);
 GLAVRO_PROVIDE(host_interface_level, host_interface_level);

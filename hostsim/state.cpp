@@ -9,6 +9,7 @@
 
 #include "host.h"
 #include "registry.h"
+#include "settings.h"
 
 namespace glavro {
 namespace {
@@ -18,7 +19,8 @@ namespace {
 int g_unattended = 0;
 unsigned g_state_flags = 0;
 
-unsigned ParseFlags(const std::string& v) { return static_cast<unsigned>(std::strtoull(v.c_str(), nullptr, 0)); }
+// The value was checked against its row: "010" is ten, as the README says.
+unsigned ParseFlags(const std::string& v) { return static_cast<unsigned>(SettingValueNumber(v)); }
 
 OnStart g_reset([] {
     g_unattended = 0;

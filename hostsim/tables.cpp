@@ -59,8 +59,7 @@ int IndexOf(int table) {
 
 void RefreshLengths() {
     for (int i = 0; i < kTableCount; ++i)
-        g_lengths[i] =
-            SettingNumber("record-length." + std::to_string(kTableCatalogue[i].table), kTableCatalogue[i].record_size);
+        g_lengths[i] = SettingNumber("record-length." + std::to_string(kTableCatalogue[i].table));
 }
 
 void* table_buffer(int table) {

@@ -36,7 +36,7 @@ namespace {
 // One address for the whole process: the plug-in keeps it and writes it.
 short g_warehouse = 1;
 
-OnStart g_reset_warehouse([] { g_warehouse = static_cast<short>(SettingNumber("warehouse", 1)); });
+OnStart g_reset_warehouse([] { g_warehouse = static_cast<short>(SettingNumber("warehouse")); });
 
 // Runs before the setting is stored; host.cpp has checked the range.
 OnSetting g_warehouse_setting("warehouse", [](const std::string& name, const std::string& value) {

@@ -122,6 +122,8 @@ TEST(PluginOnHost, InjectedFailuresReachThePlugin) {
     } cases[] = {
         {{"--fail", "menu_register", "menu"}, "[menu 31043]", "Zainstalowano"},
         {{"--fail", "host_dialog", "menu"}, "[dialog 1668]", "[menu 31043]"},
+        // Every call from the first on: the count cannot overflow.
+        {{"--fail", "host_dialog:1:2147483647", "menu"}, "[dialog 1668]", "[menu 31043]"},
         {{"--fail", "message_box:1", "run", "1"}, "[message box", "menu item 1 answered 0"},
     };
     for (auto& c : cases) {

@@ -1,7 +1,11 @@
-// glavro.exe's command line: usage and host errors exit 2 with one line.
+// glavro.exe's command line: usage and host errors exit 2 with one line;
+// numbers are decimal digits in their range; --help names every command,
+// option and setting.
 #include <gtest/gtest.h>
 
 #include "glavro_run.h"
+#include "hostsim/plugin_config.h"
+#include "hostsim/settings.h"
 
 namespace {
 
@@ -14,12 +18,31 @@ TEST(GlavroUsage, ErrorsExitTwoWithOneLineReason) {
         {{"dance"}, "unknown command 'dance'"},
         {{"run"}, "run needs the number of a menu item"},
         {{"run", "x"}, "run needs a menu item number from 1 to 8"},
+        {{"run", " 1"}, "run needs a menu item number from 1 to 8, not ' 1'"},
+        {{"run", "+2"}, "run needs a menu item number from 1 to 8, not '+2'"},
+        {{"run", "9"}, "run needs a menu item number from 1 to 8, not '9'"},
+        {{"run", "99999999999999999999"}, "run needs a menu item number from 1 to 8"},
+        {{"load-goods", " 1", "g.csv"}, "load-goods needs a warehouse number from 0 to 999, not ' 1'"},
+        {{"dump", "goods", "+1"}, "dump goods needs a warehouse number from 0 to 999, not '+1'"},
         {{"--set", "bad", "menu"}, "--set needs NAME=VALUE"},
         {{"--set", "colour=red", "menu"}, "unknown setting 'colour'"},
         {{"--set", "interface-level=abc", "menu"}, "needs a number"},
+        {{"--set", "interface-level=99999999999999999999", "menu"},
+         "setting interface-level needs a number from 0 to 2147483647"},
+        {{"--set", "warehouse=-1", "menu"}, "setting warehouse needs a number from 0 to 999"},
         {{"--fail", "no_such:1", "menu"}, "unknown service 'no_such'"},
+        {{"--fail", "host_dialog:1:2147483648", "menu"}, "the count N in --fail host_dialog:1:2147483648"},
+        {{"--fail", "host_dialog:0", "menu"}, "the call number K in --fail host_dialog:0"},
         {{"--plugin", "Z:\\nowhere\\x.dll", "menu"}, "cannot load the plug-in"},
         {{"--bogus", "menu"}, "unknown option --bogus"},
+        {{"--lock-wait", "x", "menu"}, "--lock-wait needs seconds from 0 to 3600, not 'x'"},
+        {{"--dry-run", "menu"}, "--dry-run goes with run N only"},
+        {{"--dry-run", "dump", "journal"}, "--dry-run goes with run N only"},
+        {{"config"}, "config needs show, or set and NAME=VALUE"},
+        {{"config", "edit"}, "config needs show, or set and NAME=VALUE, not 'edit'"},
+        {{"config", "set"}, "config set needs at least one NAME=VALUE"},
+        {{"config", "show", "katalog"}, "config show takes no more arguments"},
+        {{"--data"}, "--data needs a value"},
     };
     for (auto& c : cases) {
         auto dir = testpaths::FreshDir("usage");
@@ -30,13 +53,39 @@ TEST(GlavroUsage, ErrorsExitTwoWithOneLineReason) {
     }
 }
 
+// init makes the directory and starts no host: an option for the host would
+// go unused, so it is refused and nothing is made.
+TEST(GlavroUsage, InitTakesNoOptionForTheHost) {
+    const std::vector<std::string> options[] = {
+        {"--set", "quiet=1"}, {"--fail", "copy_text"},        {"--unattended"},         {"--keys", "k.txt"},
+        {"--dry-run"},        {"--plugin", "VelmoranCenniki.dll"}, {"--host", "GLAVRO.dll"}, {"--lock-wait", "1"},
+    };
+    for (const auto& option : options) {
+        auto dir = testpaths::FreshDir("init-option") / "new";
+        std::vector<std::string> args = option;
+        args.push_back("init");
+        GlavroRun r = RunGlavro(dir, args);
+        EXPECT_EQ(r.exit_code, 2) << option[0];
+        EXPECT_NE(r.err.find("glavro: init takes no " + option[0]), std::string::npos) << r.err;
+        EXPECT_FALSE(std::filesystem::exists(dir)) << option[0];
+    }
+}
+
 TEST(GlavroUsage, HelpNamesEveryCommandAndSetting) {
     auto dir = testpaths::FreshDir("help");
     GlavroRun r = RunGlavro(dir, {"--help"});
     EXPECT_EQ(r.exit_code, 0);
-    for (const char* word : {"init", "menu", "option", "unregister", "run N", "--unattended", "--keys",
-                             "interface-level", "handshake", "handshake-reasons", "record-length.T", "--fail"})
+    for (const char* word : {"init", "menu", "option", "unregister", "run N", "config show", "config set NAME=VALUE",
+                             "--data", "--plugin", "--host", "--unattended", "--keys", "--dry-run", "--lock-wait",
+                             "--set", "--fail", "--help"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
+    for (const glavro::SettingInfo& s : glavro::kSettings)
+        EXPECT_NE(r.out.find("    " + std::string(s.name) + "=" + s.value), std::string::npos) << s.name;
+    for (const glavro::ConfigField& f : glavro::kConfigFields)
+        EXPECT_NE(r.out.find(std::string(" ") + f.name), std::string::npos) << f.name;
+    for (const char* status : {"0 done", "1 the plug-in was not loaded", "2 usage", "3 the host's allocator",
+                               "4 the host", "5 another host held the shop"})
+        EXPECT_NE(r.out.find(status), std::string::npos) << status;
 }
 
 }  // namespace

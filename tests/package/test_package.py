@@ -221,6 +221,8 @@ class RunFromPackageTest(unittest.TestCase):
 
     def test_menu_on_a_new_data_directory(self):
         data = os.path.join(self.place, "shop-data")
+        made = self.glavro("--data", data, "init")
+        self.assertEqual(made.returncode, 0, made.stderr.decode("utf-8", "replace"))
         run = self.glavro("--data", data, "menu")
         out = run.stdout.decode("utf-8")
         self.assertEqual(run.returncode, 0, out + run.stderr.decode("utf-8", "replace"))

@@ -187,6 +187,7 @@ TEST_F(ConfigTest, DefaultDirectoryThatDoesNotFitIsRefused) {
         SCOPED_TRACE("default of " + std::to_string(dlugosc) + " characters");
         ASSERT_GT(dlugosc, bazowa + dopisek + 1);
         fs::path dluga = data_dir / std::string(dlugosc - bazowa - dopisek - 1, 'k');
+        fs::create_directories(dluga);
         ASSERT_EQ(testhost::Api().start(dluga.string().c_str()), nullptr);
         testhost::Api().set("quiet", "1");
         ASSERT_EQ(DomyslnyKatalog().size(), dlugosc);
@@ -212,6 +213,7 @@ TEST_F(ConfigTest, DefaultDirectoryThatDoesNotFitIsRefused) {
 
 TEST_F(ConfigTest, ShortFileWithTooLongDefaultLeavesAnEmptyRecord) {
     fs::path dluga = data_dir / std::string(120, 'd');
+    fs::create_directories(dluga);
     ASSERT_EQ(testhost::Api().start(dluga.string().c_str()), nullptr);
     testhost::Api().set("quiet", "1");
     testpaths::WriteFile(dluga / "VelmoranCenniki.cnf", "krotki");

@@ -157,6 +157,7 @@ TEST_F(ConfigurationDialogTest, F10OpensTheNewGoodsDialogOverItsBlock) {
 TEST_F(ConfigurationDialogTest, DefaultThatCannotBeSetIsNotAnnounced) {
     // A data directory too long for the default: its own message, then the save.
     fs::path dluga = data_dir / std::string(120, 'd');
+    fs::create_directories(dluga);
     ASSERT_EQ(testhost::Api().start(dluga.string().c_str()), nullptr);
     Set("quiet", "1");
     Keys("F12");

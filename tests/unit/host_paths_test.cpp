@@ -49,6 +49,7 @@ protected:
         // The same directory in the host's letters: Ł 9C, ó A2, ź A6.
         host = base + "\\Sklep \x9C\xA2" "d\xA6\\dane";
         dir = glavro::FsPath(utf8);
+        fs::create_directories(dir);
         ASSERT_EQ(testhost::Api().start(utf8.c_str()), nullptr);
         testhost::Api().set("quiet", "1");
         testhost::Api().clear_transcript();
@@ -158,6 +159,7 @@ TEST_F(PolishDataDirectory, FilesLogIniKeysAndTranscriptAreThere) {
 // host's letters have.
 TEST_F(PolishDataDirectory, ALetterTheHostsLettersLackIsRefusedNeverReplaced) {
     const std::string czech = base + "\\Dvořák";
+    fs::create_directories(glavro::FsPath(czech));
     ASSERT_EQ(testhost::Api().start(czech.c_str()), nullptr);
     testhost::Api().set("quiet", "1");
     testhost::Api().clear_transcript();

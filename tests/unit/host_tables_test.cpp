@@ -632,6 +632,7 @@ TEST_F(HostTables, FatalErrorReportsAndEndsTheProcessWithStatus4) {
     const fs::path dir = testpaths::BinDir() / "scratch" / "fatal-error";
     std::error_code ec;
     fs::remove_all(dir, ec);
+    fs::create_directories(dir);
     EXPECT_EXIT(
         {
             testhost::Api().start(dir.string().c_str());

@@ -1,0 +1,127 @@
+//===- control.cpp - The control interface --------------------------------===//
+//
+// The control interface (control.h): what glavro.exe and the tests call to
+// start, set up, drive and stop the host, each entry a thin call into the
+// unit that does the work.
+//
+//===----------------------------------------------------------------------===//
+#include "control.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "data.h"
+#include "failures.h"
+#include "fileio.h"
+#include "host.h"
+#include "memory.h"
+#include "plugin_config.h"
+
+namespace glavro {
+namespace {
+
+std::string g_reason;
+std::string g_text;
+
+const char* Reason(const std::string& r) {
+    if (r.empty())
+        return nullptr;
+    g_reason = r;
+    return g_reason.c_str();
+}
+
+// The text, or the reason in its place; *ok tells which.
+const char* TextOrReason(const std::string& why, int* ok) {
+    if (ok)
+        *ok = why.empty() ? 1 : 0;
+    if (!why.empty())
+        g_text = why;
+    return g_text.c_str();
+}
+
+const char* CtlStart(const char* dir) { return Reason(StartHost(dir ? dir : "")); }
+const char* CtlSet(const char* n, const char* v) { return Reason(ApplySetting(n ? n : "", v ? v : "")); }
+const char* CtlFail(const char* failure) { return Reason(ArmFailure(failure ? failure : "")); }
+void CtlClearFailures() { ClearFailures(); }
+void CtlSay(const char* t) { Show(t ? t : ""); }
+const char* CtlTranscript() { return Transcript().c_str(); }
+void CtlClearTranscript() { ClearTranscript(); }
+int CtlLive() { return LiveBlocks(); }
+int CtlFaults() { return HeapFaults(); }
+int CtlStop() { return ReportStop(); }
+const char* CtlDataDir() { return DataDirectory().c_str(); }
+long long CtlLiveBytes() { return LiveBytes(); }
+
+int CtlRunMenuItem(int n, int* answer) {
+    using Handler = int (*)();
+    auto h = reinterpret_cast<Handler>(MenuItemHandler(n));
+    if (!h)
+        return -1;
+    Show("[host] menu item " + std::to_string(n) + " chosen");
+    // A command runs in the data directory: the plug-in removes files with
+    // the C runtime, which resolves a relative name in the current
+    // directory, where the host's services resolve it in the data directory.
+    wchar_t before[MAX_PATH + 1];
+    DWORD kept = GetCurrentDirectoryW(MAX_PATH + 1, before);
+    SetCurrentDirectoryW(FsPath(DataDirectory()).c_str());
+    int a = h();
+    if (kept > 0 && kept <= MAX_PATH)
+        SetCurrentDirectoryW(before);
+    if (answer)
+        *answer = a;
+    return 0;
+}
+
+const char* CtlLoad(const char* what, int warehouse, const char* csv_path, int* loaded) {
+    int n = 0;
+    const char* r = Reason(LoadCsv(what ? what : "", warehouse, csv_path ? csv_path : "", n));
+    if (loaded)
+        *loaded = n;
+    return r;
+}
+
+const char* CtlDump(const char* what, int warehouse, int* ok) {
+    return TextOrReason(DumpCsv(what ? what : "", warehouse, g_text), ok);
+}
+
+const char* CtlConfigShow(int* ok) { return TextOrReason(ShowConfig(g_text), ok); }
+
+const char* CtlConfigSet(int count, const char* const* assignments) {
+    std::vector<std::string> list;
+    for (int i = 0; i < count && assignments; ++i)
+        list.emplace_back(assignments[i] ? assignments[i] : "");
+    return Reason(SetConfig(list));
+}
+
+const char* CtlInputDirectory(const char* data_dir, int* ok) {
+    return TextOrReason(InputDirectory(data_dir ? data_dir : DataDirectory(), g_text), ok);
+}
+
+const GlavroControlApi kApi = {
+    kGlavroControlVersion,
+    CtlStart,
+    CtlSet,
+    CtlFail,
+    CtlClearFailures,
+    CtlSay,
+    CtlTranscript,
+    CtlClearTranscript,
+    CtlLive,
+    CtlFaults,
+    CtlStop,
+    CtlDataDir,
+    CtlRunMenuItem,
+    CtlLoad,
+    CtlDump,
+    CtlLiveBytes,
+    CtlConfigShow,
+    CtlConfigSet,
+    CtlInputDirectory,
+};
+
+}  // namespace
+}  // namespace glavro
+
+extern "C" const GlavroControlApi* GlavroControl() { return &glavro::kApi; }

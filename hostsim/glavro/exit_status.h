@@ -1,0 +1,31 @@
+//===- exit_status.h - glavro.exe's exit statuses ---------------*- C++ -*-===//
+//
+// glavro.exe's exit statuses, and the failure that ends a command with one.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+#include <string>
+
+namespace glavro {
+
+/// What glavro.exe's exit status says (--help lists them).
+enum ExitStatus {
+    kExitDone = 0,       ///< the command was done
+    kExitNotLoaded = 1,  ///< the plug-in refused the host and was not loaded
+    kExitUsage = 2,      ///< a usage error, or the host refused the work
+    kExitLeaks = 3,      ///< the host's allocator found leaks or faults
+    kExitFatal = 4,      ///< the host stopped through fatal_error
+    kExitShopBusy = 5,   ///< another host held the shop for longer than the wait
+};
+
+/// Ends the command: glavro.exe writes "glavro: REASON" on standard error and
+/// exits with the status, after every scope has let go of what it holds.
+struct Failure {
+    std::string reason;
+    int status = kExitUsage;
+};
+
+/// Throws the failure of a usage or host error.
+[[noreturn]] inline void Fail(const std::string& reason, int status = kExitUsage) { throw Failure{reason, status}; }
+
+}  // namespace glavro

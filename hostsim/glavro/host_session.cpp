@@ -1,0 +1,61 @@
+//===- host_session.cpp - The host module ---------------------------------===//
+//
+// Loading GLAVRO.dll and starting it as the command line asks.
+//
+//===----------------------------------------------------------------------===//
+#include "host_session.h"
+
+#include <windows.h>
+
+#include <filesystem>
+
+#include "exit_status.h"
+#include "hostsim/fileio.h"
+#include "system.h"
+
+namespace fs = std::filesystem;
+
+namespace glavro {
+
+HostSession::HostSession(const Options& o) : options_(o) {
+    std::string path = o.host.empty() ? Utf8Of(FsPath(ProgramFolder()) / "GLAVRO.dll") : o.host;
+    HMODULE m = LoadLibraryW(FsPath(path).c_str());
+    if (!m)
+        Fail("cannot load the host module " + path);
+    module_ = m;
+    auto control = reinterpret_cast<GlavroControlFn>(reinterpret_cast<void*>(GetProcAddress(m, "GlavroControl")));
+    if (!control)
+        Fail(path + " is not the stand-in host (no GlavroControl)");
+    api_ = control();
+    if (!api_ || api_->version < kGlavroControlVersion)
+        Fail(path + " is not the stand-in host of this version");
+}
+
+void HostSession::Start(const std::string& data_dir) {
+    if (const char* r = api_->start(data_dir.c_str()))
+        Fail(r);
+    for (auto& [name, value] : options_.settings)
+        if (const char* r = api_->set(name.c_str(), value.c_str()))
+            Fail(r);
+    if (options_.unattended)
+        if (const char* r = api_->set("unattended", "1"))
+            Fail(r);
+    if (!options_.keys.empty()) {
+        std::error_code ec;
+        fs::path keys = FsPath(options_.keys);
+        if (!fs::is_regular_file(keys, ec))
+            Fail("no keys file " + options_.keys);
+        if (const char* r = api_->set("keys", Utf8Of(fs::absolute(keys, ec)).c_str()))
+            Fail(r);
+    }
+}
+
+void HostSession::ArmFailures() {
+    for (const std::string& failure : options_.failures)
+        if (const char* r = api_->fail(failure.c_str()))
+            Fail(r);
+}
+
+int HostSession::Stop() { return api_->stop(); }
+
+}  // namespace glavro

@@ -1,0 +1,81 @@
+//===- run_summary.cpp - The run summary ----------------------------------===//
+//
+// Counting what a run changed, from outside the plug-in: the input
+// directory's files (as the plug-in's listing sees them: normal files, no
+// directories) and the price-change journal.
+//
+//===----------------------------------------------------------------------===//
+#include "run_summary.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "exit_status.h"
+#include "hostsim/fileio.h"
+#include "journal_lines.h"
+
+namespace fs = std::filesystem;
+
+namespace glavro {
+namespace {
+
+// The files directly in dir; -1 when it is no directory that can be read.
+int CountFiles(const std::string& dir) {
+    if (dir.empty())
+        return -1;
+    std::error_code ec;
+    fs::directory_iterator it(FsPath(dir), ec), end;
+    if (ec)
+        return -1;
+    int n = 0;
+    for (; it != end; it.increment(ec)) {
+        std::error_code kind;
+        if (it->is_regular_file(kind))
+            ++n;
+    }
+    return ec ? -1 : n;
+}
+
+std::string Journal(const GlavroControlApi& api) {
+    int ok = 0;
+    const char* text = api.dump("journal", 0, &ok);
+    if (!ok)
+        Fail(std::string("the journal cannot be read: ") + text);
+    return text;
+}
+
+std::string Files(int n) { return n < 0 ? "no directory" : n == 1 ? "1 file" : std::to_string(n) + " files"; }
+
+}  // namespace
+
+InputView ConfiguredInput(const GlavroControlApi& api, const std::string& data_dir) {
+    int ok = 0;
+    std::string text = api.input_directory(data_dir.c_str(), &ok);
+    return ok ? InputView{text, text, {}} : InputView{{}, {}, text};
+}
+
+RunSummary::RunSummary(const GlavroControlApi& api, InputView input)
+    : api_(api), input_(std::move(input)), files_before_(CountFiles(input_.counted)), journal_before_(Journal(api)),
+      start_(std::chrono::steady_clock::now()) {}
+
+void RunSummary::Finish() {
+    seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    added_ = AddedJournalRecords(journal_before_, Journal(api_));
+    files_after_ = CountFiles(input_.counted);
+}
+
+std::string RunSummary::Line(int item, bool dry_run) const {
+    std::string line = "[host] run " + std::to_string(item) + (dry_run ? " (dry run)" : "") + ": ";
+    if (!input_.none.empty())
+        line += "no input directory (" + input_.none + ")";
+    else if (files_before_ < 0 && files_after_ < 0)
+        line += "the input directory " + input_.shown + " does not exist";
+    else
+        line += "input directory " + input_.shown + ": " + Files(files_before_) + " before, " + Files(files_after_) +
+                " after";
+    char time[32];
+    std::snprintf(time, sizeof time, "%.2f s", seconds_);
+    return line + "; " + std::to_string(added_.size()) + " goods changed; " + time;
+}
+
+}  // namespace glavro

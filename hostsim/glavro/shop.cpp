@@ -1,0 +1,66 @@
+//===- shop.cpp - The shop directory --------------------------------------===//
+//
+// init and the check that a shop is there, by the directory's Unicode path.
+//
+//===----------------------------------------------------------------------===//
+#include "shop.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include "exit_status.h"
+#include "hostsim/fileio.h"
+#include "system.h"
+
+namespace fs = std::filesystem;
+
+namespace glavro {
+namespace {
+
+// Whether dir holds any entry, by the platform's own listing (the C++
+// library's directory walk gives wrong answers past 259 characters). A
+// listing that fails is a failure, never "not empty".
+bool IsEmpty(const fs::path& dir, const std::string& shown) {
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((dir.wstring() + L"\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        Fail("cannot read the data directory " + shown + ": " + SystemMessage(GetLastError()));
+    bool empty = true;
+    do {
+        std::wstring name = found.cFileName;
+        if (name != L"." && name != L"..") {
+            empty = false;
+            break;
+        }
+    } while (FindNextFileW(h, &found));
+    DWORD error = empty ? GetLastError() : ERROR_NO_MORE_FILES;
+    FindClose(h);
+    if (error != ERROR_NO_MORE_FILES)
+        Fail("cannot read the data directory " + shown + ": " + SystemMessage(error));
+    return empty;
+}
+
+}  // namespace
+
+void InitShop(const std::string& data_dir) {
+    fs::path dir = FsPath(data_dir);
+    std::error_code made, seen;
+    fs::create_directories(dir, made);
+    if (!fs::is_directory(dir, seen))
+        Fail("cannot make the data directory " + data_dir + ": " + (made ? made : seen).message());
+    if (!IsEmpty(dir, data_dir))
+        Fail("the data directory " + data_dir + " is not empty");
+    std::printf("glavro: data directory %s is ready\n", data_dir.c_str());
+    std::fflush(stdout);
+}
+
+void RequireShop(const std::string& data_dir) {
+    std::error_code ec;
+    if (!fs::is_directory(FsPath(data_dir), ec))
+        Fail("the data directory " + data_dir + " does not exist: no shop here; run init");
+}
+
+}  // namespace glavro

@@ -1,0 +1,84 @@
+// A small shop for the end-to-end tests of the plug-in's commands: set up
+// through the data commands, with price files in its input directory; and
+// what a test compares before and after a run.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "glavro_run.h"
+
+namespace shop {
+
+// A file beside the data directory; answers its path (UTF-8).
+inline std::string Beside(const std::filesystem::path& dir, const std::string& name, const std::string& bytes) {
+    auto p = dir.parent_path() / (dir.filename().wstring() + L"-" + Wide(name));
+    testpaths::WriteFile(p, bytes);
+    return Utf8(p);
+}
+
+// Warehouse 1 with two goods, made through the data commands.
+inline void SetUp(const std::filesystem::path& dir) {
+    ASSERT_EQ(RunGlavro(dir, {"load-warehouses", Beside(dir, "w.csv", "number;name\n1;Sklep\n")}).exit_code, 0);
+    ASSERT_EQ(RunGlavro(dir, {"load-goods", "1",
+                              Beside(dir, "g.csv",
+                                     "code;name;unit;vat;net;gross\n"
+                                     "KOD-1;Mąka;kg;5;2.84;2.99\n"
+                                     "KOD-2;Cukier;kg;5;3.80;3.99\n")})
+                  .exit_code,
+              0);
+}
+
+// A price change as a head office sends it (CR LF), for goods KOD-1 and KOD-2.
+inline std::string PriceChange(const std::string& gross1, const std::string& gross2) {
+    return "TypPolskichLiter:WIN1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Zmiana\r\nData:2026-12-18\r\n"
+           "Linia:Nazwa{Maka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b" + gross1 + "}\r\n"
+           "Linia:Nazwa{Cukier}Kod{KOD-2}VAT{5}JM{kg}CenaSp{b" + gross2 + "}\r\n";
+}
+
+// The normal files directly in dir; -1 when there is no such directory.
+inline int FilesIn(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec))
+        return -1;
+    int n = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        n += e.is_regular_file() ? 1 : 0;
+    return n;
+}
+
+// Every file below dir by its path, with its bytes.
+inline std::map<std::wstring, std::string> Snapshot(const std::filesystem::path& dir) {
+    std::map<std::wstring, std::string> files;
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dir, ec))
+        return files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
+        files[e.path().wstring()] = e.is_regular_file() ? testpaths::ReadFile(e.path()) : "<directory>";
+    return files;
+}
+
+// The journal as dump journal lists it.
+inline std::string Journal(const std::filesystem::path& dir) {
+    GlavroRun r = RunGlavro(dir, {"dump", "journal"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    return r.out;
+}
+
+// The lines of after beyond before (the journal only grows).
+inline std::string Added(const std::string& before, const std::string& after) {
+    EXPECT_EQ(after.compare(0, before.size(), before), 0) << "the journal lost lines";
+    return after.substr(std::min(before.size(), after.size()));
+}
+
+inline int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
+
+// The summary's count of files as the host writes it.
+inline std::string Files(int n) {
+    return n < 0 ? "no directory" : n == 1 ? "1 file" : std::to_string(n) + " files";
+}
+
+}  // namespace shop

@@ -1,0 +1,32 @@
+// The journal's records a run added, as glavro.exe's summary and dry run
+// count and print them: records end at a line feed outside quotes.
+#include <gtest/gtest.h>
+
+#include "hostsim/glavro/journal_lines.h"
+
+namespace {
+
+const std::string kHeader = "warehouse;goods;code;old net;old gross;new net;new gross;description\n";
+
+TEST(JournalLines, RecordsAddedByARun) {
+    struct Case {
+        const char* name;
+        std::string before, after;
+        std::vector<std::string> added;
+    } cases[] = {
+        {"nothing added", kHeader, kHeader, {}},
+        {"a new journal", kHeader, kHeader + "1;5;A;1.00;1.23;2.00;2.46;x\n", {"1;5;A;1.00;1.23;2.00;2.46;x\n"}},
+        {"two after one", kHeader + "1;1;A;1;1;2;2;x\n", kHeader + "1;1;A;1;1;2;2;x\n1;2;B;1;1;3;3;y\n1;1;A;2;2;4;4;z\n",
+         {"1;2;B;1;1;3;3;y\n", "1;1;A;2;2;4;4;z\n"}},
+        {"a quoted line break is one record", kHeader,
+         kHeader + "1;1;\"A\nB\";1;1;2;2;\"say \"\"x\"\"\"\n1;2;C;1;1;2;2;d\n",
+         {"1;1;\"A\nB\";1;1;2;2;\"say \"\"x\"\"\"\n", "1;2;C;1;1;2;2;d\n"}},
+        {"a last record without its line feed", kHeader, kHeader + "1;1;A;1;1;2;2;x", {"1;1;A;1;1;2;2;x"}},
+        {"a journal written anew", kHeader + "1;1;A;1;1;2;2;x\n", kHeader + "2;7;Q;1;1;2;2;n\n",
+         {"2;7;Q;1;1;2;2;n\n"}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(glavro::AddedJournalRecords(c.before, c.after), c.added) << c.name;
+}
+
+}  // namespace
