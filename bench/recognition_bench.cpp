@@ -28,7 +28,7 @@
 #include "bench_host.h"
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "hostsim/tablefile.h"
+#include "hostsim/storage/table_file.h"
 #include "import/CImpVelmoranCen.h"
 #include "recognition/IndeksMagazynu.h"
 

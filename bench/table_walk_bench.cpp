@@ -16,7 +16,7 @@
 
 #include "bench_host.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "hostsim/tablefile.h"
+#include "hostsim/storage/table_file.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "data.h"
+#include "hostsim/shop/data_commands.h"
 #include "failures.h"
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "host.h"
 #include "memory.h"
 #include "plugin_config.h"

@@ -8,7 +8,7 @@
 #include <climits>
 #include <vector>
 
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "numbers.h"
 #include "registry.h"
 

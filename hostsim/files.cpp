@@ -19,7 +19,7 @@
 #include <optional>
 #include <string>
 
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "host.h"
 #include "letters.h"
 #include "memory.h"

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "host.h"
 #include "registry.h"
 #include "sdk/host_records.h"
-#include "tablefile.h"
+#include "hostsim/storage/table_file.h"
 #include "tables.h"
 
 namespace glavro {

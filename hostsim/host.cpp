@@ -19,7 +19,7 @@
 
 #include "console.h"
 #include "failures.h"
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "memory.h"
 #include "registry.h"
 #include "settings.h"

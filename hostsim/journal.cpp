@@ -9,13 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "host.h"
 #include "letters.h"
 #include "registry.h"
 #include "shop/csv.h"
 #include "sdk/host_records.h"
-#include "tablefile.h"
+#include "hostsim/storage/table_file.h"
 #include "tables.h"
 
 namespace glavro {

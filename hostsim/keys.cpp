@@ -14,7 +14,7 @@
 #include <sstream>
 
 #include "console.h"
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "host.h"
 #include "letters.h"
 

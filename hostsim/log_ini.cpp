@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "host.h"
 #include "letters.h"
 #include "registry.h"

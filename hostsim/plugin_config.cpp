@@ -12,7 +12,7 @@
 #include <optional>
 #include <set>
 
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "host.h"
 #include "letters.h"
 #include "numbers.h"

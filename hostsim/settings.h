@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "hostsim/catalogue.h"
+#include "hostsim/storage/catalogue.h"
 #include "hostsim/numbers.h"
 #include "sdk/host_types.h"
 

@@ -10,7 +10,7 @@
 
 #include <map>
 
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "host.h"
 
 namespace glavro {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
+#include "hostsim/storage/catalogue.h"
 
 namespace glavro {
 

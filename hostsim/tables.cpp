@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
+#include "hostsim/storage/catalogue.h"
 #include "host.h"
 #include "registry.h"
 #include "sdk/host_records.h"

@@ -18,14 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "fileio.h"
+#include "hostsim/storage/catalogue.h"
+#include "hostsim/storage/fileio.h"
 #include "host.h"
 #include "letters.h"
 #include "registry.h"
 #include "sdk/host_records.h"
 #include "table_streams.h"
-#include "tablefile.h"
+#include "hostsim/storage/table_file.h"
 #include "tables.h"
 
 namespace fs = std::filesystem;

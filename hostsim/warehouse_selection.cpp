@@ -16,14 +16,14 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
+#include "hostsim/storage/catalogue.h"
 #include "dialog_engine.h"
 #include "host.h"
 #include "keys.h"
 #include "letters.h"
 #include "memory_access.h"
 #include "registry.h"
-#include "tablefile.h"
+#include "hostsim/storage/table_file.h"
 #include "tables.h"
 
 namespace glavro {

@@ -14,7 +14,7 @@
 #include <filesystem>
 
 #include "exit_status.h"
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "hostsim/plugin_config.h"
 #include "shop_lock.h"
 

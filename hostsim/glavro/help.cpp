@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "hostsim/catalogue.h"
+#include "hostsim/storage/catalogue.h"
 #include "hostsim/plugin_config.h"
 #include "hostsim/settings.h"
 #include "options.h"

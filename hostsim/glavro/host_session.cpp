@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "exit_status.h"
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "system.h"
 
 namespace fs = std::filesystem;

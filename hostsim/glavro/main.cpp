@@ -20,7 +20,7 @@
 #include "exit_status.h"
 #include "help.h"
 #include "host_session.h"
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "options.h"
 #include "shop.h"
 #include "shop_commands.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 
 #include "exit_status.h"
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "journal_lines.h"
 
 namespace fs = std::filesystem;

@@ -12,7 +12,7 @@
 #include <system_error>
 
 #include "exit_status.h"
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "system.h"
 
 namespace fs = std::filesystem;

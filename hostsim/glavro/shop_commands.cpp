@@ -12,7 +12,7 @@
 
 #include "dry_run.h"
 #include "exit_status.h"
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "run_summary.h"
 #include "sdk/host_types.h"
 #include "system.h"

@@ -11,7 +11,7 @@
 #include <cstdio>
 
 #include "exit_status.h"
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "system.h"
 
 namespace glavro {

@@ -10,7 +10,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 
 namespace glavro {
 

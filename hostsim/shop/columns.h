@@ -7,8 +7,8 @@
 #include <span>
 #include <string_view>
 
-#include "hostsim/catalogue.h"
-#include "hostsim/tablefile.h"
+#include "hostsim/storage/catalogue.h"
+#include "hostsim/storage/table_file.h"
 #include "sdk/host_records.h"
 #include "sdk/host_types.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "hostsim/letters.h"
 
 namespace glavro {

@@ -8,10 +8,10 @@
 #include "columns.h"
 #include "csv.h"
 #include "fields.h"
-#include "hostsim/data.h"
-#include "hostsim/fileio.h"
+#include "hostsim/shop/data_commands.h"
+#include "hostsim/storage/fileio.h"
 #include "hostsim/host.h"
-#include "hostsim/tablefile.h"
+#include "hostsim/storage/table_file.h"
 #include "whole_tables.h"
 
 namespace glavro {

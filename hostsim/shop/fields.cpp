@@ -7,7 +7,7 @@
 
 #include "csv.h"
 #include "hostsim/letters.h"
-#include "hostsim/tablefile.h"
+#include "hostsim/storage/table_file.h"
 #include "hostsim/vat.h"
 
 namespace glavro {

@@ -13,10 +13,10 @@
 
 #include "columns.h"
 #include "csv.h"
-#include "hostsim/data.h"
+#include "hostsim/shop/data_commands.h"
 #include "hostsim/host.h"
 #include "hostsim/letters.h"
-#include "hostsim/tablefile.h"
+#include "hostsim/storage/table_file.h"
 #include "load_file.h"
 #include "whole_tables.h"
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <filesystem>
 
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "hostsim/host.h"
-#include "hostsim/tablefile.h"
+#include "hostsim/storage/table_file.h"
 
 namespace glavro {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/catalogue.h"
+#include "hostsim/storage/catalogue.h"
 
 namespace glavro {
 

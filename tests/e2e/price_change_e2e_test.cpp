@@ -15,7 +15,7 @@
 
 #include "common/config_file.h"
 #include "glavro_run.h"
-#include "hostsim/tablefile.h"
+#include "hostsim/storage/table_file.h"
 
 namespace fs = std::filesystem;
 

@@ -16,7 +16,7 @@
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "host_fixture.h"
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "table_files.h"
 
 namespace fs = std::filesystem;

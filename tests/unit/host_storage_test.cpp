@@ -21,7 +21,7 @@
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "host_fixture.h"
-#include "hostsim/fileio.h"
+#include "hostsim/storage/fileio.h"
 #include "import/CImpVelmoranCen.h"
 #include "table_files.h"
 

@@ -10,9 +10,9 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/catalogue.h"
+#include "hostsim/storage/catalogue.h"
 #include "hostsim/shop/columns.h"
-#include "hostsim/tablefile.h"
+#include "hostsim/storage/table_file.h"
 
 namespace tables {
 

@@ -1,4 +1,4 @@
-//===- tablefile.h - The stand-in host's table files -------------*- C++ -*-===//
+//===- storage/table_file.h - The stand-in host's table files -----*- C++ -*-===//
 //
 // A 16-byte header, then fixed-size records:
 //
@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "fileio.h"
+#include "hostsim/storage/catalogue.h"
+#include "hostsim/storage/fileio.h"
 #include "sdk/host_records.h"
 #include "sdk/host_types.h"
 

@@ -6,7 +6,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include "fileio.h"
+#include "hostsim/storage/fileio.h"
 
 #include <string>
 
