@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "control.h"
 #include "data.h"
 #include "failures.h"
+#include "fileio.h"
 #include "memory.h"
 #include "registry.h"
 
@@ -229,7 +231,15 @@ int CtlRunMenuItem(int n, int* answer) {
     if (!h)
         return -1;
     Show("[host] menu item " + std::to_string(n) + " chosen");
+    // A command runs in the data directory: the plug-in removes files with
+    // the C runtime, which resolves a relative name in the current
+    // directory, where the host's services resolve it in the data directory.
+    wchar_t before[MAX_PATH + 1];
+    DWORD kept = GetCurrentDirectoryW(MAX_PATH + 1, before);
+    SetCurrentDirectoryW(FsPath(g_data_dir).c_str());
     int a = h();
+    if (kept > 0 && kept <= MAX_PATH)
+        SetCurrentDirectoryW(before);
     if (answer)
         *answer = a;
     return 0;

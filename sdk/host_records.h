@@ -2,6 +2,7 @@
 // host objects whose words it touches. Host records are packed; offsets are
 // bytes from the start of the record.
 #pragma once
+#include "host_types.h"
 
 namespace sdk {
 
@@ -48,5 +49,14 @@ constexpr int kSize = 192;
 constexpr int kRecordCount = 116;   // signed 32-bit, records of the opened file
 constexpr int kState = 188;         // 32-bit, 0 before first use
 }  // namespace cursor
+
+// The host's find-files object in the caller's storage. After each step of a
+// listing that found an entry, the entry's name stands at kName.
+namespace find_object {
+constexpr int kSize = kFindObjectSize;
+constexpr int kName = 40;           // text in the host's letters, NUL-terminated
+constexpr int kNameWidth = 260;     // bytes with the NUL
+static_assert(kName + kNameWidth <= kSize);
+}  // namespace find_object
 
 }  // namespace sdk

@@ -34,6 +34,10 @@ int CImpVelmoranCen::WczytajKonfiguracje() {
     }
     int przeczytane = file_read(&Konfiguracja, 1, sizeof Konfiguracja, plik);
     if (przeczytane == static_cast<int>(sizeof Konfiguracja)) {
+        // Texts end within their fields whatever the file holds: a directory
+        // must not run on into the new-goods block and every path built on it.
+        Konfiguracja.katalog[sizeof Konfiguracja.katalog - 1] = '\0';
+        Konfiguracja.nazwaMagNowych[sizeof Konfiguracja.nazwaMagNowych - 1] = '\0';
         file_close(plik);
         return 0;
     }

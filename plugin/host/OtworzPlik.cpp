@@ -4,9 +4,10 @@
 
 #include "TablicaFunkcjiHosta.h"
 
+void* OtworzWspolny(const char* nazwa, const char* tryb) { return fopen_share(nazwa, tryb, 64, 0, -1, 0, 0, 0, 0); }
+
 void* OtworzPlik(void* holder, const char* nazwa, const char* tryb) {
-    void* strumien = fopen_share(nazwa, tryb, 64, 0, -1, 0, 0, 0, 0);
-    return file_holder_create(holder, strumien);
+    return file_holder_create(holder, OtworzWspolny(nazwa, tryb));
 }
 
 void* OtworzTabele(void* holder, int numerPliku, const char* sciezka, void* wartosc, int* zmienna) {

@@ -10,6 +10,10 @@ struct PrzechowalniaPliku {
     alignas(8) unsigned char bajty[sdk::kFileHolderSize];
 };
 
+// fopen_share with the share flag 64 (deny none) and the host's usual
+// arguments: the stream, or null.
+void* OtworzWspolny(const char* nazwa, const char* tryb);
+
 void* OtworzPlik(void* holder, const char* nazwa, const char* tryb);
 void* OtworzTabele(void* holder, int numerPliku, const char* sciezka, void* wartosc, int* zmienna);
 void* OtworzIndeks(void* holder, const char* sciezka, int wartosc, int* zmienna);

@@ -11,6 +11,11 @@ namespace velmoran {
 constexpr int kPrzyrostPozycji = 100;  // the item list grows by this many records
 constexpr int kKodVatBrak = 33;        // host VAT code for "no rate given"
 constexpr int kRozmiarLiniiPliku = 1024;
+// The two document types: a price change and a promotion.
+inline constexpr char kTypZmiana[] = "HZC_ZMIANA";
+inline constexpr char kTypPromocja[] = "HZC_PROMOCJA";
+// The description of every price change handed to the host.
+inline constexpr char kOpisZmianyCen[] = "Velmoran TOP_40_HZC";
 }  // namespace velmoran
 
 // One item line of a price file.
@@ -81,6 +86,18 @@ public:
     // goods; always 0. The file name is only shown in messages.
     int RozpoznajTowaryNaMag(const char* nazwaPliku);
 
+    // The import of every file of the input directory as a document of typ:
+    // read, recognised, applied, archived. It reports through messages only.
+    void ImportujDokumentyZKatalogu(const char* typ);
+    // The record buffers of typ: 0 when all were had, 1 after the message.
+    int PrzygotujBuforyTabel(const char* typ);
+    // One price file at sciezka, named nazwaPliku in the listing; 1 (go on
+    // with the next file) in every case.
+    int ImportujPlik(const char* sciezka, const char* nazwaPliku, const char* typ);
+    // The recognised items' prices written into their goods (typ
+    // "HZC_ZMIANA"); 0, or 1 for a type whose special price lists failed.
+    int ZastosujCennik(const char* typ);
+
     KonfiguracjaCennikow Konfiguracja;
     std::uint8_t* RekK9;
     std::uint8_t* RekProm;
@@ -96,4 +113,6 @@ private:
     int RozpoznajWMagazynach();
     void DopiszNoweTowary(const char* nazwaPliku);
     int DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status);
+    void ArchiwizujPlik(const char* sciezka, const char* nazwaPliku);
+    void PrzecenTowar(const PozycjaDokumentu& pozycja);
 };

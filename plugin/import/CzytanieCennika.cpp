@@ -190,8 +190,19 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
 bool CImpVelmoranCen::WczytajTrescPliku(const char* typ) {
     char linia[velmoran::kRozmiarLiniiPliku];
     stream_notify(PlikImportu);
-    while (file_gets(linia, sizeof linia, PlikImportu)) {
+    // The rest of a line longer than the buffer is skipped to its line end:
+    // read as a line of its own it could be any header or item line.
+    bool resztaLinii = false;
+    for (;;) {
+        // Only a read that fills the buffer terminates its last byte.
+        linia[sizeof linia - 1] = '\x7F';
+        if (!file_gets(linia, sizeof linia, PlikImportu))
+            break;
+        bool pominiecie = resztaLinii;
+        resztaLinii = linia[sizeof linia - 1] == '\0' && linia[sizeof linia - 2] != '\n';
         linia[sizeof linia - 1] = '\0';
+        if (pominiecie)
+            continue;
         std::size_t dlugosc = std::strlen(linia);
         if (dlugosc > 1 && linia[dlugosc - 2] == '\r' && linia[dlugosc - 1] == '\n') {
             linia[dlugosc - 2] = '\n';

@@ -19,7 +19,6 @@ constexpr auto kBladOtwarcia =
 constexpr auto kDodano = sdk::mazovia(
     "Wczytano plik: %s; dodano %d nowych towarów.\n\nUWAGA: nowe towary nie zostały umieszczone w cenniku,\n"
     "ponieważ na magazyn zostały już wczytane z cenami z pliku.");
-constexpr const char* kOpisZmiany = "Velmoran TOP_40_HZC";
 constexpr int kRozmiarSciezki = 512;
 
 // Copies a text of the price file into a host field in the host's letters.
@@ -33,11 +32,26 @@ void WpiszTekst(std::uint8_t* pole, const char (&zrodlo)[N]) {
     convert_letters(reinterpret_cast<char*>(pole), kopia, sdk::kLettersPriceFile, sdk::kLettersHost);
 }
 
-bool MaPolskieLitery(const char* tekst) {
-    for (; *tekst; ++tekst)
-        if (static_cast<unsigned char>(*tekst) >= 0x80)
-            return true;
-    return false;
+// The code as the host stores it: its letters converted from the file's to
+// the host's when every one of them has a host letter; otherwise as the file
+// has it, for a letter put as '?' in its place would find other goods.
+void KodWLiterachHosta(char* kod) {
+    std::size_t dlugosc = std::strlen(kod);
+    bool polskie = false;
+    for (std::size_t i = 0; i < dlugosc; ++i)
+        polskie = polskie || static_cast<unsigned char>(kod[i]) >= 0x80;
+    if (!polskie)
+        return;
+    char zamieniony[4 * sizeof(PozycjaDokumentu::Kod)];
+    std::memcpy(zamieniony, kod, dlugosc + 1);
+    convert_letters(zamieniony, kod, sdk::kLettersPriceFile, sdk::kLettersHost);
+    zamieniony[sizeof zamieniony - 1] = '\0';
+    if (std::strlen(zamieniony) != dlugosc)
+        return;
+    for (std::size_t i = 0; i < dlugosc; ++i)
+        if (zamieniony[i] == '?' && kod[i] != '?')
+            return;
+    std::memcpy(kod, zamieniony, dlugosc + 1);
 }
 }  // namespace
 
@@ -70,8 +84,7 @@ int CImpVelmoranCen::RozpoznajWMagazynach() {
             char kod[sizeof pozycja.Kod];
             std::memcpy(kod, pozycja.Kod, sizeof kod);
             kod[sizeof kod - 1] = '\0';
-            if (MaPolskieLitery(kod))
-                convert_letters(kod, kod, sdk::kLettersPriceFile, sdk::kLettersHost);
+            KodWLiterachHosta(kod);
             int miejsce = ZnajdzTowar(kod, IndeksTowarow);
             if (miejsce >= 0) {
                 ++rozpoznano;
@@ -142,7 +155,7 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         UstawPole<std::int16_t>(RekK9, sdk::k9::kVat1, pozycja.KodVat1);
         UstawPole<double>(RekK9, sdk::k9::kGross, pozycja.CenaBrutto);
         UstawPole<double>(RekK9, sdk::k9::kNet, pozycja.CenaNetto);
-        register_price_change(RekK9, przed, 0, 1, kOpisZmiany);
+        register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen);
         status = append_record(&liczbaRekordow, BufK9, strumien);
         if (status)
             ++dodano;

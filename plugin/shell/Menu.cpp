@@ -38,10 +38,18 @@ void ZapiszPytaj(int wartosc) {
     OperacjaIni(velmoran::kPlikIni, sdk::kIniWrite, velmoran::kSekcjaIni, velmoran::kKluczPytaj, "%d", wartosc);
 }
 
-// The configuration and import commands come with their own operations of
-// the command object; until then a command says it is not available.
+// A command not built yet says so. The special price lists are one: until
+// they are, no promotion file is imported (and archived without its list).
 int PolecenieNiedostepne(CImpVelmoranCen&) {
     PokazKomunikat(kNiedostepne);
+    return 0;
+}
+
+// The import of the documents of one type; the two import commands differ
+// in the type alone.
+template <const char* Typ>
+int ImportujDokumenty(CImpVelmoranCen& obiekt) {
+    obiekt.ImportujDokumentyZKatalogu(Typ);
     return 0;
 }
 
@@ -73,7 +81,7 @@ const MenuRekord MenuWtyczki = {
 };
 
 int UruchomKonfiguracje() { return UruchomPolecenie(PolecenieNiedostepne); }
-int ImportujCenyDoMagazynow() { return UruchomPolecenie(PolecenieNiedostepne); }
+int ImportujCenyDoMagazynow() { return UruchomPolecenie(ImportujDokumenty<velmoran::kTypZmiana>); }
 int ImportujCennikiSpecjalne() { return UruchomPolecenie(PolecenieNiedostepne); }
 
 int PokazOpcjeWtyczki(int) {

@@ -33,6 +33,14 @@ std::string Bajty(const KonfiguracjaCennikow& k) {
     return std::string(reinterpret_cast<const char*>(&k), sizeof k);
 }
 
+// The record as a whole read leaves it: katalog and nazwaMagNowych end at
+// their last byte whatever the file holds there.
+std::string Przeczytany(std::string bajty) {
+    bajty[offsetof(KonfiguracjaCennikow, dopiszNowe) - 1] = '\0';
+    bajty[offsetof(KonfiguracjaCennikow, grupaNowych) - 1] = '\0';
+    return bajty;
+}
+
 class ConfigTest : public HostTest {
 protected:
     fs::path Plik() const { return data_dir / "VelmoranCenniki.cnf"; }
@@ -80,7 +88,7 @@ TEST_F(ConfigTest, FileLengthsAroundTheRecord) {
         Zapelnij(o, 11);
         EXPECT_EQ(o.WczytajKonfiguracje(), c.wynik);
         if (c.wynik == 0) {
-            EXPECT_EQ(Bajty(o.Konfiguracja), zawartosc.substr(0, 828));
+            EXPECT_EQ(Bajty(o.Konfiguracja), Przeczytany(zawartosc.substr(0, 828)));
             EXPECT_EQ(Transcript().find("[message box"), std::string::npos) << Transcript();
         } else {
             // Zero but for the default directory, which now exists.
@@ -110,7 +118,7 @@ TEST_F(ConfigTest, WriteThenReadKeepsEveryByte) {
 
     CImpVelmoranCen odczyt;
     EXPECT_EQ(odczyt.WczytajKonfiguracje(), 0);
-    EXPECT_EQ(Bajty(odczyt.Konfiguracja), bajty);
+    EXPECT_EQ(Bajty(odczyt.Konfiguracja), Przeczytany(bajty));
     EXPECT_EQ(odczyt.Konfiguracja.magazyny[3], 5);
     EXPECT_EQ(odczyt.Konfiguracja.rezerwaKoncowa[0], 0xFE);
     EXPECT_EQ(Transcript().find("[message box"), std::string::npos) << Transcript();

@@ -1,0 +1,152 @@
+// The directory import: every file of the input directory read as a price
+// file, recognised, applied and moved into the archive directory.
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "CImpVelmoranCen.h"
+#include "KopiowaniePliku.h"
+#include "host/BuforRekordu.h"
+#include "host/OtworzPlik.h"
+#include "host/TablicaFunkcjiHosta.h"
+#include "sdk/host_records.h"
+#include "sdk/mazovia.h"
+#include "shell/Komunikaty.h"
+
+namespace {
+constexpr auto kBrakPlikow = sdk::mazovia("Brak plików we wskazanym folderze!");
+constexpr auto kBladBuforow = sdk::mazovia("Błąd operacji dyskowej w ImportujDokumentyZKatalogu!");
+constexpr auto kBladOtwarcia = sdk::mazovia("Błąd otwarcia pliku:%s");
+constexpr auto kBladArchiwum = sdk::mazovia("Nie można przenieść pliku do archiwum!\n%s");
+constexpr auto kBladUsuniecia = sdk::mazovia("Nie udało się usunąć pliku z katalogu wejściowego!\n%s");
+
+constexpr char kWzorListy[] = "%s\\*.*";
+constexpr char kWzorWejscia[] = "%s\\%s";
+constexpr char kWzorArchiwum[] = "%s_arch\\%s";
+// Working limits in characters; one byte more holds the NUL.
+constexpr int kSciezkaWejscia = 259;
+constexpr int kSciezkaArchiwum = 511;
+constexpr int kZnacznikCalosci = 255;  // table_buffer_clear argument
+
+// Formats a path into cel of N bytes. False when it would pass N - 1
+// characters: a cut path could name another file, so it is never used.
+template <std::size_t N>
+bool ZbudujSciezke(char (&cel)[N], const char* wzor, ...) {
+    va_list argumenty;
+    va_start(argumenty, wzor);
+    int n = std::vsnprintf(cel, N, wzor, argumenty);
+    va_end(argumenty);
+    return n >= 0 && static_cast<std::size_t>(n) < N;
+}
+
+// The host's find-files object in storage of this function, destroyed on
+// every way out.
+class ObiektSzukania {
+public:
+    ObiektSzukania() : obiekt_(find_object_create(pamiec_)) {}
+    ~ObiektSzukania() {
+        if (obiekt_)
+            find_object_destroy(obiekt_);
+    }
+    ObiektSzukania(const ObiektSzukania&) = delete;
+    ObiektSzukania& operator=(const ObiektSzukania&) = delete;
+    void* obiekt() const { return obiekt_; }
+    // The name of the entry found, terminated within the host's field.
+    void Nazwa(char (&cel)[sdk::find_object::kNameWidth]) const {
+        std::memcpy(cel, static_cast<const char*>(obiekt_) + sdk::find_object::kName, sizeof cel);
+        cel[sizeof cel - 1] = '\0';
+    }
+
+private:
+    alignas(8) unsigned char pamiec_[sdk::find_object::kSize] = {};
+    void* obiekt_;
+};
+}  // namespace
+
+void CImpVelmoranCen::ImportujDokumentyZKatalogu(const char* typ) {
+    ObiektSzukania szukanie;
+    if (WczytajKonfiguracje() != 0)
+        return;
+    // An empty directory would list the root of the drive and remove every
+    // file found there: the default directory takes its place for this
+    // command, and the file stays as it is.
+    if (Konfiguracja.katalog[0] == '\0' && UstawDomyslnyKatalog() != 0)
+        return;
+    if (PrzygotujBuforyTabel(typ) != 0)
+        return;
+    char wzor[kSciezkaWejscia + 1];
+    if (!szukanie.obiekt() || !ZbudujSciezke(wzor, kWzorListy, Konfiguracja.katalog) ||
+        find_first(wzor, szukanie.obiekt(), 0) != 0) {
+        PokazKomunikat(kBrakPlikow);
+        return;
+    }
+    do {
+        char nazwa[sdk::find_object::kNameWidth];
+        szukanie.Nazwa(nazwa);
+        char sciezka[kSciezkaWejscia + 1];
+        if (ZbudujSciezke(sciezka, kWzorWejscia, Konfiguracja.katalog, nazwa))
+            ImportujPlik(sciezka, nazwa, typ);
+        else
+            PokazKomunikatF(kBladOtwarcia, sciezka);
+    } while (find_next(szukanie.obiekt()) == 0);
+    find_close(szukanie.obiekt());
+}
+
+int CImpVelmoranCen::PrzygotujBuforyTabel(const char* typ) {
+    if (std::strcmp(typ, velmoran::kTypPromocja) == 0) {
+        BufProm = table_buffer(sdk::kTablePriceLists);
+        BufPromDok = table_buffer(sdk::kTablePriceListItems);
+        if (!BufProm || !BufPromDok) {
+            PokazKomunikat(kBladBuforow);
+            return 1;
+        }
+        table_buffer_clear(BufProm, kZnacznikCalosci);
+        table_buffer_clear(BufPromDok, kZnacznikCalosci);
+        RekProm = DaneRekordu(BufProm);
+        RekPromDok = DaneRekordu(BufPromDok);
+    }
+    BufK9 = table_buffer(sdk::kTableGoods);
+    if (!BufK9) {
+        PokazKomunikat(kBladBuforow);
+        return 1;
+    }
+    table_buffer_clear(BufK9, kZnacznikCalosci);
+    RekK9 = DaneRekordu(BufK9);
+    return 0;
+}
+
+int CImpVelmoranCen::ImportujPlik(const char* sciezka, const char* nazwaPliku, const char* typ) {
+    WyczyscDokument();
+    PlikImportu = OtworzWspolny(sciezka, "rb");
+    if (!PlikImportu) {
+        // Nothing of it was read: it stays where it is, for the next import.
+        PokazKomunikatF(kBladOtwarcia, sciezka);
+        return 1;
+    }
+    bool calosc = WczytajTrescPliku(typ);
+    file_close(PlikImportu);
+    PlikImportu = nullptr;
+    if (!calosc)
+        return 1;
+    RozpoznajTowaryNaMag(nazwaPliku);
+    ZastosujCennik(typ);
+    ArchiwizujPlik(sciezka, nazwaPliku);
+    return 1;
+}
+
+void CImpVelmoranCen::ArchiwizujPlik(const char* sciezka, const char* nazwaPliku) {
+    char archiwum[kSciezkaArchiwum + 1];
+    if (!ZbudujSciezke(archiwum, kWzorArchiwum, Konfiguracja.katalog, nazwaPliku)) {
+        PokazKomunikatF(kBladArchiwum, sciezka);
+        return;
+    }
+    make_directory_path(archiwum);
+    UsunPlik(archiwum);  // the archive keeps the latest file of each name
+    if (KopiujPlik(sciezka, archiwum) == velmoran::kKopiaNieudana) {
+        // Not removed: the input file is the only whole copy left.
+        PokazKomunikatF(kBladArchiwum, sciezka);
+        return;
+    }
+    if (UsunPlik(sciezka) != 0)
+        PokazKomunikatF(kBladUsuniecia, sciezka);
+}

@@ -1,0 +1,73 @@
+// The file copy (KopiujPlik, KopiujStrumien) and the removal of a file.
+#include "KopiowaniePliku.h"
+
+#include <cstdio>
+#include <cwchar>
+
+#include "host/OtworzPlik.h"
+#include "host/TablicaFunkcjiHosta.h"
+#include "sdk/mazovia.h"
+
+namespace {
+constexpr int kOdPoczatku = 0;  // file_seek origin
+constexpr int kRozmiarSciezki = 1024;
+}  // namespace
+
+int KopiujPlik(const char* zrodlo, const char* cel) {
+    void* wejscie = OtworzWspolny(zrodlo, "rb");
+    if (!wejscie)
+        return velmoran::kKopiaNieudana;
+    void* wyjscie = OtworzWspolny(cel, "wb");
+    if (!wyjscie) {
+        file_close(wejscie);
+        return velmoran::kKopiaNieudana;
+    }
+    long dlugosc = file_length(_fileno(static_cast<FILE*>(wejscie)));
+    // A length the host could not give is no empty file: counted as one, the
+    // archive would hold nothing and the input file would still be removed.
+    bool skopiowano = dlugosc >= 0;
+    if (dlugosc > 0)
+        skopiowano = KopiujStrumien(wyjscie, wejscie, dlugosc) == 0;
+    skopiowano = file_close(wyjscie) == 0 && skopiowano;
+    skopiowano = file_close(wejscie) == 0 && skopiowano;
+    return skopiowano ? velmoran::kKopiaGotowa : velmoran::kKopiaNieudana;
+}
+
+int KopiujStrumien(void* cel, void* zrodlo, long dlugosc) {
+    long kawalek = dlugosc < velmoran::kNajwiekszyKawalek ? dlugosc : velmoran::kNajwiekszyKawalek;
+    void* bufor = nullptr;
+    while (kawalek > 0 && !(bufor = mem_alloc(static_cast<unsigned>(kawalek))))
+        kawalek -= velmoran::kKrokKawalka;
+    if (!bufor)
+        return -1;
+    int wynik = 0;
+    for (long pozycja = 0, zostalo = dlugosc; zostalo > 0;) {
+        if (file_seek(zrodlo, pozycja, kOdPoczatku) != 0 || file_read(bufor, kawalek, 1, zrodlo) != 1 ||
+            file_seek(cel, pozycja, kOdPoczatku) != 0 || file_write(bufor, kawalek, 1, cel) != 1) {
+            wynik = -1;
+            break;
+        }
+        pozycja += kawalek;
+        zostalo -= kawalek;
+        if (zostalo < kawalek)
+            kawalek = zostalo;
+    }
+    mem_free(bufor);
+    return wynik;
+}
+
+// The host's letters are not the platform's: the name is removed as the
+// file the host opened under it, by its Unicode name.
+int UsunPlik(const char* sciezka) {
+    if (!sciezka || !*sciezka)
+        return -1;
+    wchar_t nazwa[kRozmiarSciezki];
+    std::size_t n = 0;
+    for (const char* p = sciezka; *p; ++p) {
+        if (n + 1 >= sizeof nazwa / sizeof nazwa[0])
+            return -1;
+        nazwa[n++] = static_cast<wchar_t>(sdk::MazoviaChar(static_cast<unsigned char>(*p)));
+    }
+    nazwa[n] = L'\0';
+    return _wremove(nazwa);
+}

@@ -1,0 +1,19 @@
+// The file copy of archiving: one file to a new path, in large pieces
+// through one buffer of host memory, and the removal of a file by its name.
+#pragma once
+
+namespace velmoran {
+constexpr long kNajwiekszyKawalek = 1038336;  // bytes of one piece, at most
+constexpr long kKrokKawalka = 512;            // a refused buffer shrinks by this
+constexpr int kKopiaGotowa = -6;
+constexpr int kKopiaNieudana = -3;
+}  // namespace velmoran
+
+/// Copies the file at zrodlo to cel (made, or emptied first): -6 when the
+/// copy is complete, -3 when anything failed.
+int KopiujPlik(const char* zrodlo, const char* cel);
+/// Copies dlugosc bytes from the start of zrodlo ("rb") to cel ("wb"): 0 when
+/// all were copied, -1 otherwise.
+int KopiujStrumien(void* cel, void* zrodlo, long dlugosc);
+/// Removes the file named by a path in the host's letters: 0 when removed.
+int UsunPlik(const char* sciezka);

@@ -1,0 +1,74 @@
+// The warehouse price change: the prices of a price file written into the
+// goods that recognition found, each change handed to the host.
+#include <cstring>
+
+#include "host/BuforRekordu.h"
+#include "host/TablicaFunkcjiHosta.h"
+#include "import/CImpVelmoranCen.h"
+#include "sdk/host_records.h"
+#include "sdk/mazovia.h"
+#include "shell/Komunikaty.h"
+
+namespace {
+constexpr auto kNieZnaleziono = sdk::mazovia("Towaru o indeksie \x02%s\x01 nie udało się znalezć w magazynie nr %d!");
+constexpr auto kNiePrzeceniono =
+    sdk::mazovia("Towaru o indeksie \x02%s\x01 nie udało się przecenić w magazynie nr %d!");
+constexpr int kCzytajTowar = -1;
+constexpr int kZapiszTowar = 2;
+// The host makes a price a whole number of units within 32 bits; a price at
+// that end was clamped there and is not the file's.
+constexpr double kGranicaCeny = 2147483647.0;
+
+// A price of 0 or less (no number, or a negative one) or a clamped one
+// would overwrite the real price with a wrong one.
+bool CenaDoPrzyjecia(double cena) { return cena > 0.0 && cena < kGranicaCeny; }
+
+// The host's code of the goods in the record buffer, terminated within its
+// field.
+struct KodTowaru {
+    char tekst[sdk::k9::kCodeWidth + 1] = {};
+    explicit KodTowaru(const std::uint8_t* rekord) {
+        if (rekord)
+            std::memcpy(tekst, rekord + sdk::k9::kCode, sdk::k9::kCodeWidth);
+    }
+};
+}  // namespace
+
+int CImpVelmoranCen::ZastosujCennik(const char* typ) {
+    if (!typ || std::strcmp(typ, velmoran::kTypZmiana) != 0) {
+        // A promotion makes special price lists, whose steps are not built
+        // yet: it answers as a failed header step and creates nothing.
+        return 1;
+    }
+    for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i)
+        if (Dokument.Pozycje[i].NrTowaru != 0)
+            PrzecenTowar(Dokument.Pozycje[i]);
+    return 0;
+}
+
+void CImpVelmoranCen::PrzecenTowar(const PozycjaDokumentu& pozycja) {
+    int* towar = current_goods_number();
+    short* magazyn = current_warehouse();
+    // Without the host's numbers the goods cannot be named at all.
+    if (!towar || !magazyn || !RekK9) {
+        PokazKomunikatF(kNieZnaleziono, KodTowaru(RekK9).tekst, pozycja.NrMagazynu);
+        return;
+    }
+    *towar = pozycja.NrTowaru;
+    *magazyn = pozycja.NrMagazynu;
+    if (goods_record(kCzytajTowar, 0) == 0) {
+        PokazKomunikatF(kNieZnaleziono, KodTowaru(RekK9).tekst, *magazyn);
+        return;
+    }
+    if (!CenaDoPrzyjecia(pozycja.CenaBrutto) || !CenaDoPrzyjecia(pozycja.CenaNetto)) {
+        PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
+        return;
+    }
+    std::uint8_t przed[sdk::k9::kSize];
+    std::memcpy(przed, RekK9, sizeof przed);
+    UstawPole<double>(RekK9, sdk::k9::kGross, pozycja.CenaBrutto);
+    UstawPole<double>(RekK9, sdk::k9::kNet, pozycja.CenaNetto);
+    register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen);
+    if (goods_record(kZapiszTowar, 0) == 0)
+        PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
+}
