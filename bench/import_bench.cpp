@@ -23,7 +23,8 @@
 // the same bytes in large blocks, their records copied from a mapping of
 // the files, the index memory of the builds, and the host calls of one price
 // change one by one over the first S recognised items (default 10,000), with
-// the cost of a bare durable write beside them.
+// the cost of showing the line of a price change and of a bare durable write
+// beside them.
 //
 // The price file: item i has the code of goods 1 + (i / 30) % 32767 of
 // warehouse i % 30, every tenth (i % 10 == 7) in lower case, every tenth
@@ -399,6 +400,12 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
         ++zmian;
     }
     *biezacy = poprzedni;
+    // The line every price change shows, alone: the host's transcript.
+    auto a = Zegar::now();
+    for (long i = 0; i < zmian; ++i)
+        api->say("[host] price change: warehouse 7, goods 334 (M07-G00334): net 0.00 -> 421.69, gross 0.00 -> 455.43 "
+                 "(Velmoran TOP_40_HZC)");
+    double linia = Sekundy(Zegar::now() - a);
     // A bare durable write of one record, as often, on a file of its own.
     double trwale = 0;
     {
@@ -427,6 +434,7 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
     Szczegol("sample-changes", zmian);
     Szczegol("goods-read-us", zmian ? 1e6 * czytanie / zmian : 0);
     Szczegol("journal-us", zmian ? 1e6 * dziennik / zmian : 0);
+    Szczegol("shown-line-us", zmian ? 1e6 * linia / zmian : 0);
     Szczegol("goods-write-us", zmian ? 1e6 * zapis / zmian : 0);
     Szczegol("bare-durable-write-us", zmian ? 1e6 * trwale / zmian : 0);
 

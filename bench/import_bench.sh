@@ -75,7 +75,7 @@ fi
 shop="$dir/shop"
 win() { winepath -w "$1"; }
 bench_exe() { wine "$bin/import_bench.exe" "$@"; }
-glavro() { wine "$bin/glavro.exe" --data "$(win "$shop")" "$@"; }
+glavro=(wine "$bin/glavro.exe" --data "$(win "$shop")")
 # Seconds and peak resident KiB of a command: "SECONDS KIB" into file $1.
 measure() {
     local out="$1"
@@ -129,7 +129,7 @@ sql_price() { echo "CASE WHEN $1 % 100 = 0 THEN printf('%d.%02d', $1 / 10000, $1
 note "== host start-up (glavro.exe --unattended menu, best of 3)"
 startup=""
 for _ in 1 2 3; do
-    measure "$dir/t" glavro --unattended menu >/dev/null
+    measure "$dir/t" "${glavro[@]}" --unattended menu >/dev/null
     read -r s k < "$dir/t"
     startup="$(min "$startup" "$s")"
     startup_kib="$k"
@@ -148,7 +148,7 @@ for n in ${items//,/ }; do
         note "== $n items, run $r of $runs: glavro.exe --unattended run 2"
         fresh_shop
         cp "$prices" "$input/"
-        if ! measure "$dir/t" glavro --unattended run 2 > "$dir/ours-$n.out" 2>&1; then
+        if ! measure "$dir/t" "${glavro[@]}" --unattended run 2 > "$dir/ours-$n.out" 2>&1; then
             note "glavro.exe failed; see $dir/ours-$n.out"
             exit 1
         fi
@@ -211,6 +211,7 @@ for n in ${items//,/ }; do
     out "$(printf '    %-44s %9.3f s  (%s changes)' "applying" "$applying" "$recognised")"
     out "$(printf '      %-42s %9.1f us' "per change: goods_record(-1) read" "$(d goods-read-us)")"
     out "$(printf '      %-42s %9.1f us' "per change: register_price_change" "$(d journal-us)")"
+    out "$(printf '      %-42s %9.1f us' "  of which the line shown (transcript)" "$(d shown-line-us)")"
     out "$(printf '      %-42s %9.1f us' "per change: goods_record(2) durable write" "$(d goods-write-us)")"
     out "$(printf '      %-42s %9.1f us  (over %s changes)' "a bare 1 KiB write + FlushFileBuffers" "$(d bare-durable-write-us)" "$(d sample-changes)")"
     out "$(printf '    %-44s %9.3f s' "archiving" "$archiving")"
