@@ -253,7 +253,7 @@ long KopiujZMapy(const fs::path& plik, int rozmiar) {
 }
 
 void Faza(const char* nazwa, double sekundy) { std::printf("phase %s %.3f\n", nazwa, sekundy); }
-void Szczegol(const char* nazwa, double wartosc) { std::printf("detail %s %.6g\n", nazwa, wartosc); }
+void Szczegol(const char* nazwa, double wartosc) { std::printf("detail %s %.10g\n", nazwa, wartosc); }
 
 int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
     const GlavroControlApi* api = bench::ZaladujHosta(katalog);

@@ -5,6 +5,7 @@
 #
 #   bash bench/import_bench.sh [--dir DIR] [--items N[,N...]] [--runs R]
 #                              [--sample S] [--copy-mb M] [--copy-runs R]
+#                              [--copy-only]
 #
 # DIR (default ${TMPDIR:-/tmp}/velmoran-import-bench) keeps the shop of the
 # recognition benchmark (30 warehouses of 32,767 goods, a code table of
@@ -22,8 +23,10 @@
 #  - both results compared: the journal lines and every goods record's
 #    prices must be the same;
 #  - our parts, in-process on the same file (import_bench.exe phases).
-# Then KopiujPlik of an M MB file (default 200) against cp, alternating, best
-# of the copy runs (default 5): the throughput ratio, goal at least 0.7.
+# Then KopiujPlik of an M MiB file (default 200) against cp, alternating, best
+# of the copy runs (default 5): the throughput ratio, goal at least 0.7; a
+# plain read-and-write copy (dd) with KopiujPlik's piece size beside them.
+# --copy-only measures the copy alone.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -33,8 +36,9 @@ runs=1
 sample=10000
 copy_mb=200
 copy_runs=5
+copy_only=0
 usage() {
-    sed -n '2,27p' "$0" | sed 's/^# \{0,1\}//'
+    awk 'NR > 1 && /^#/ { sub(/^# ?/, ""); print; next } NR > 1 { exit }' "$0"
     exit 2
 }
 while [ $# -gt 0 ]; do
@@ -45,6 +49,7 @@ while [ $# -gt 0 ]; do
         --sample) sample="$2"; shift 2 ;;
         --copy-mb) copy_mb="$2"; shift 2 ;;
         --copy-runs) copy_runs="$2"; shift 2 ;;
+        --copy-only) copy_only=1; shift ;;
         -h | --help) usage ;;
         *) echo "import_bench: unknown option $1" >&2; usage ;;
     esac
@@ -84,13 +89,22 @@ measure() {
 }
 note() { printf '%s\n' "$*" >&2; }
 
-# The shop as the generator makes it, kept as it is; the runs work on a copy.
+min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
+mib() { awk -v k="$1" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+field() { awk -v k="$2" '$2 == k { print $3 }' "$1"; }
+# Prices as the host's journal writes them: two decimals, or four.
+sql_price() { echo "CASE WHEN $1 % 100 = 0 THEN printf('%d.%02d', $1 / 10000, $1 % 10000 / 100) ELSE printf('%d.%04d', $1 / 10000, $1 % 10000) END"; }
+
+report="$dir/report.txt"
+: > "$report"
+out() { printf '%s\n' "$*" | tee -a "$report"; }
+status=0
+
 pristine="$dir/pristine"
-note "== the shop in $pristine"
-mkdir -p "$pristine"
-bench_exe shop "$(win "$pristine")"
 input="$dir/in"
 sqlite_dir="$dir/sqlite"
+sqlite_import="$dir/sqlite_import"
 # Every side starts from the goods as the shop was made, on the disk.
 fresh_shop() {
     mkdir -p "$shop"
@@ -104,41 +118,38 @@ fresh_db() {
     cp "$sqlite_dir/shop.db" "$dir/run.db"
     sync
 }
-if [ ! -f "$sqlite_dir/shop.db" ]; then
-    note "== the same shop in SQLite"
-    rm -rf "$sqlite_dir"
-    mkdir -p "$sqlite_dir"
-    bench_exe tables "$(win "$pristine")" "$(win "$sqlite_dir")"
-    (cd "$sqlite_dir" && sqlite3 -bail shop.db.tmp < "$root/bench/import_bench_load.sql" && mv shop.db.tmp shop.db)
-    rm -f "$sqlite_dir"/*.csv
-fi
-sqlite_import="$dir/sqlite_import"
-if [ ! -x "$sqlite_import" ] || [ "$root/bench/sqlite_import.c" -nt "$sqlite_import" ]; then
-    cc -O2 -Wall -o "$sqlite_import" "$root/bench/sqlite_import.c" -lsqlite3 -lm
-fi
-fresh_shop
-bench_exe config "$(win "$shop")" "$(win "$input")"
+# The shop as the generator makes it, kept as it is (the runs work on a
+# copy); the same shop in SQLite; SQLite's side built; the configuration;
+# the host's own start-up.
+prepare() {
+    note "== the shop in $pristine"
+    mkdir -p "$pristine"
+    bench_exe shop "$(win "$pristine")"
+    if [ ! -f "$sqlite_dir/shop.db" ]; then
+        note "== the same shop in SQLite"
+        rm -rf "$sqlite_dir"
+        mkdir -p "$sqlite_dir"
+        bench_exe tables "$(win "$pristine")" "$(win "$sqlite_dir")"
+        (cd "$sqlite_dir" && sqlite3 -bail shop.db.tmp < "$root/bench/import_bench_load.sql" && mv shop.db.tmp shop.db)
+        rm -f "$sqlite_dir"/*.csv
+    fi
+    if [ ! -x "$sqlite_import" ] || [ "$root/bench/sqlite_import.c" -nt "$sqlite_import" ]; then
+        cc -O2 -Wall -o "$sqlite_import" "$root/bench/sqlite_import.c" -lsqlite3 -lm
+    fi
+    fresh_shop
+    bench_exe config "$(win "$shop")" "$(win "$input")"
+    note "== host start-up (glavro.exe --unattended menu, best of 3)"
+    startup=""
+    for _ in 1 2 3; do
+        measure "$dir/t" "${glavro[@]}" --unattended menu >/dev/null
+        read -r s k < "$dir/t"
+        startup="$(min "$startup" "$s")"
+        startup_kib="$k"
+    done
+}
 
-min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : a }'; }
-mib() { awk -v k="$1" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
-ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
-field() { awk -v k="$2" '$2 == k { print $3 }' "$1"; }
-# Prices as the host's journal writes them: two decimals, or four.
-sql_price() { echo "CASE WHEN $1 % 100 = 0 THEN printf('%d.%02d', $1 / 10000, $1 % 10000 / 100) ELSE printf('%d.%04d', $1 / 10000, $1 % 10000) END"; }
-
-note "== host start-up (glavro.exe --unattended menu, best of 3)"
-startup=""
-for _ in 1 2 3; do
-    measure "$dir/t" "${glavro[@]}" --unattended menu >/dev/null
-    read -r s k < "$dir/t"
-    startup="$(min "$startup" "$s")"
-    startup_kib="$k"
-done
-
-report="$dir/report.txt"
-: > "$report"
-out() { printf '%s\n' "$*" | tee -a "$report"; }
-status=0
+[ "$copy_only" -eq 1 ] && items=""
+[ -z "$items" ] || prepare
 
 for n in ${items//,/ }; do
     prices="$dir/prices-$n.txt"
@@ -200,6 +211,7 @@ for n in ${items//,/ }; do
     out "$(printf '  %-34s %14s %14s %10s' "" "ours" "SQLite" "ours/SQLite")"
     out "$(printf '  %-34s %12s s %12s s %10s' "time, best of $runs" "$ours" "$theirs" "$(ratio "$ours" "$theirs")")"
     out "$(printf '  %-34s %14s %14s' "peak memory (max resident set)" "$(mib "$ours_kib")" "$(mib "$theirs_kib")")"
+    out "$(printf '  %-34s %14s' "  of which our item list" "$(mib "$(($(d item-list-bytes) / 1024))")")"
     out "  result: $same"
     out "  where our time goes (import_bench.exe phases, in-process, same file):"
     out "$(printf '    %-44s %9.3f s' "reading" "$reading")"
@@ -220,7 +232,7 @@ for n in ${items//,/ }; do
     out "  SQLite's steps: $(awk '$1 == "step" { printf "%s%s %s s", sep, $2, $3; sep = ", " }' "$q")"
 done
 
-note "== archive copy: KopiujPlik against cp, $copy_mb MB, best of $copy_runs"
+note "== archive copy: KopiujPlik against cp, $copy_mb MiB, best of $copy_runs"
 copies="$dir/copy"
 mkdir -p "$copies"
 src="$copies/source.bin"
@@ -228,26 +240,36 @@ if [ "$(stat -c %s "$src" 2>/dev/null || echo 0)" -ne $((copy_mb * 1024 * 1024))
     head -c $((copy_mb * 1024 * 1024)) /dev/urandom > "$src"
 fi
 cat "$src" > /dev/null
-cp_best="" ours_best=""
-for _ in $(seq 1 "$copy_runs"); do
-    rm -f "$copies/by-cp.bin" "$copies/by-plugin.bin"
-    sync
+# Seconds of a command by the wall clock.
+seconds() {
+    local t0 t1
     t0=$(date +%s.%N)
-    cp "$src" "$copies/by-cp.bin"
+    "$@"
     t1=$(date +%s.%N)
-    cp_best="$(min "$cp_best" "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')")"
+    awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
+}
+cp_best="" dd_best="" ours_best=""
+for _ in $(seq 1 "$copy_runs"); do
+    rm -f "$copies"/by-*.bin
+    sync
+    cp_best="$(min "$cp_best" "$(seconds cp "$src" "$copies/by-cp.bin")")"
     rm -f "$copies/by-cp.bin"
+    sync
+    # A plain read and write through one buffer of KopiujPlik's piece size.
+    dd_best="$(min "$dd_best" "$(seconds dd if="$src" of="$copies/by-dd.bin" bs=1038336 status=none)")"
+    rm -f "$copies/by-dd.bin"
     sync
     s="$(bench_exe copy "$(win "$src")" "$(win "$copies/by-plugin.bin")" | awk '$1 == "copy" { print $2 }')"
     cmp -s "$src" "$copies/by-plugin.bin" || { note "KopiujPlik's copy differs from its source"; exit 1; }
     ours_best="$(min "$ours_best" "$s")"
 done
-rm -f "$copies/by-plugin.bin"
+rm -f "$copies"/by-*.bin
 copy_ratio="$(awk -v a="$cp_best" -v b="$ours_best" 'BEGIN { printf "%.2f", a / b }')"
 out ""
-out "archive copy of $copy_mb MB, best of $copy_runs (page cache warm, no flush to the disk on either side)"
-out "$(printf '  %-34s %9.3f s %9.0f MB/s' "cp" "$cp_best" "$(awk -v s="$cp_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
-out "$(printf '  %-34s %9.3f s %9.0f MB/s' "KopiujPlik" "$ours_best" "$(awk -v s="$ours_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
+out "archive copy of $copy_mb MiB, best of $copy_runs (page cache warm, no flush to the disk on either side)"
+out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "cp" "$cp_best" "$(awk -v s="$cp_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
+out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "dd bs=1038336 (read and write)" "$dd_best" "$(awk -v s="$dd_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
+out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "KopiujPlik" "$ours_best" "$(awk -v s="$ours_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
 out "  KopiujPlik's throughput / cp's: $copy_ratio (goal at least 0.70)"
 note "(this report is also in $report)"
 exit "$status"
