@@ -1,0 +1,392 @@
+// The directory import (ImportujDokumentyZKatalogu, PrzygotujBuforyTabel,
+// ImportujPlik, archiving) on a shop written straight into the host's
+// files, with the configuration file written by the test.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/config_file.h"
+#include "host/BuforRekordu.h"
+#include "host/TablicaFunkcjiHosta.h"
+#include "host_fixture.h"
+#include "import/CImpVelmoranCen.h"
+#include "recognition/IndeksMagazynu.h"
+#include "shell/Menu.h"
+#include "table_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+tables::Record Priced(int number, const std::string& code, double gross) {
+    tables::Record r = tables::Goods(number, code, "name " + code);
+    glavro::SetRecordDouble(r.data(), sdk::k9::kNet, gross);
+    glavro::SetRecordDouble(r.data(), sdk::k9::kGross, gross);
+    return r;
+}
+
+std::string Zmiana(const std::string& pozycje) { return "TypDok:HZC_ZMIANA\r\n" + pozycje; }
+
+class ImportTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        ZapasIndeksu = 1000;
+        IndeksTowarow = {};
+        tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep")});
+        tables::WriteGoods(data_dir, 1, {Priced(1, "A1", 10000), Priced(2, "B2", 20000), Priced(3, "C3", 30000)});
+        tables::WriteCodes(data_dir, {});
+        wejscie = data_dir / "ceny";
+        archiwum = data_dir / "ceny_arch";
+        fs::create_directories(wejscie);
+        Konfiguruj(Windows("ceny"));
+    }
+    void TearDown() override {
+        ZwolnijIndeks(IndeksTowarow);
+        HostTest::TearDown();
+    }
+    // A path of the data directory as the host names it.
+    std::string Windows(const std::string& nazwa) { return std::string(data_directory()) + "\\" + nazwa; }
+    // The configuration file: katalog (its bytes as given, up to 101) and
+    // warehouse 1 selected.
+    void Konfiguruj(const std::string& katalog) { testconfig::Zapisz(data_dir, {katalog, {1}}); }
+    void Plik(const fs::path& sciezka, const std::string& tresc) { testpaths::WriteFile(sciezka, tresc); }
+    void Importuj(const char* typ = velmoran::kTypZmiana) {
+        CImpVelmoranCen obiekt;
+        obiekt.ImportujDokumentyZKatalogu(typ);
+    }
+    double Brutto(int towar) {
+        return glavro::RecordDouble(tables::ReadGoods(data_dir, 1)[static_cast<std::size_t>(towar - 1)].data(),
+                                    sdk::k9::kGross);
+    }
+    // What the plug-in showed: the transcript without the host's own notes.
+    std::string Pokazane() {
+        std::string t = Transcript(), wynik;
+        for (std::size_t p = 0; p < t.size();) {
+            std::size_t q = t.find('\n', p);
+            q = q == std::string::npos ? t.size() : q + 1;
+            if (t.compare(p, 7, "[host] ") != 0)
+                wynik += t.substr(p, q - p);
+            p = q;
+        }
+        return wynik;
+    }
+    static std::string Wczytano(const std::string& plik, int rozpoznano, int z) {
+        return MessageBoxShown("Wczytano plik: " + plik + "; rozpoznano: " + std::to_string(rozpoznano) + " z " +
+                               std::to_string(z) + " towarów") + "\n";
+    }
+    static std::string Komunikat(const std::string& tekst) { return MessageBoxShown(tekst) + "\n"; }
+    static std::vector<std::string> Pliki(const fs::path& katalog) {
+        std::vector<std::string> nazwy;
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(katalog, ec))
+            nazwy.push_back(e.path().filename().string());
+        std::sort(nazwy.begin(), nazwy.end());
+        return nazwy;
+    }
+    fs::path wejscie, archiwum;
+};
+
+using Nazwy = std::vector<std::string>;
+
+TEST_F(ImportTest, EveryFileIsImportedAndArchivedInListingOrder) {
+    const std::string c = Zmiana("Linia:Kod{C3}CenaSp{b3.50}\r\n"), a = Zmiana("Linia:Kod{a1}CenaSp{b1.50}\r\n"),
+                      b = Zmiana("Linia:Kod{B2}CenaSp{b2.50}\r\nLinia:Kod{NIE}CenaSp{b9}\r\n");
+    Plik(wejscie / "c.txt", c);
+    Plik(wejscie / "a.txt", a);
+    Plik(wejscie / "b.cen", b);
+    Importuj();
+    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1) + Wczytano("b.cen", 1, 2) + Wczytano("c.txt", 1, 1));
+    EXPECT_TRUE(Pliki(wejscie).empty());
+    EXPECT_EQ(Pliki(archiwum), (Nazwy{"a.txt", "b.cen", "c.txt"}));
+    EXPECT_EQ(testpaths::ReadFile(archiwum / "a.txt"), a);
+    EXPECT_EQ(testpaths::ReadFile(archiwum / "b.cen"), b);
+    EXPECT_EQ(testpaths::ReadFile(archiwum / "c.txt"), c);
+    EXPECT_EQ(Brutto(1), 15000.0);
+    EXPECT_EQ(Brutto(2), 25000.0);
+    EXPECT_EQ(Brutto(3), 35000.0);
+}
+
+TEST_F(ImportTest, FileOfTheOtherTypeStaysUntouched) {
+    const std::string promocja = "TypDok:HZC_PROMOCJA\nLinia:Kod{A1}CenaSp{b9.99}\n";
+    Plik(wejscie / "promocja.txt", promocja);
+    Plik(wejscie / "zmiana.txt", Zmiana("Linia:Kod{B2}CenaSp{b2.50}\n"));
+    const auto czas = fs::last_write_time(wejscie / "promocja.txt");
+    Importuj();
+    EXPECT_EQ(Pokazane(), Wczytano("zmiana.txt", 1, 1));
+    EXPECT_EQ(Pliki(wejscie), Nazwy{"promocja.txt"});
+    EXPECT_EQ(testpaths::ReadFile(wejscie / "promocja.txt"), promocja);
+    EXPECT_EQ(fs::last_write_time(wejscie / "promocja.txt"), czas);
+    EXPECT_EQ(Pliki(archiwum), Nazwy{"zmiana.txt"});
+    EXPECT_EQ(Brutto(1), 10000.0);
+}
+
+TEST_F(ImportTest, HeaderOnlyFileIsArchived) {
+    Plik(wejscie / "naglowek.txt", "TypDok:HZC_ZMIANA\r\nNazwaHZC:Pusty\r\n");
+    Importuj();
+    EXPECT_EQ(Pokazane(), Wczytano("naglowek.txt", 0, 0));
+    EXPECT_EQ(Pliki(archiwum), Nazwy{"naglowek.txt"});
+    EXPECT_TRUE(Pliki(wejscie).empty());
+}
+
+TEST_F(ImportTest, ArchivedFileOfTheSameNameIsReplaced) {
+    fs::create_directories(archiwum);
+    Plik(archiwum / "a.txt", std::string(5000, 'z'));
+    Plik(archiwum / "inny.txt", "stary");
+    const std::string nowy = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n");
+    Plik(wejscie / "a.txt", nowy);
+    Importuj();
+    EXPECT_EQ(testpaths::ReadFile(archiwum / "a.txt"), nowy);
+    EXPECT_EQ(testpaths::ReadFile(archiwum / "inny.txt"), "stary");
+}
+
+TEST_F(ImportTest, InputDirectoryWithAndWithoutTrailingBackslash) {
+    struct Przypadek {
+        std::string katalog;
+        fs::path archiwum;
+    } przypadki[] = {
+        {Windows("ceny"), data_dir / "ceny_arch"},
+        {Windows("ceny") + "\\", data_dir / "ceny" / "_arch"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.katalog);
+        Konfiguruj(p.katalog);
+        for (int runda = 0; runda < 2; ++runda) {
+            testhost::Api().clear_transcript();
+            const std::string nazwa = "plik" + std::to_string(runda) + ".txt";
+            Plik(wejscie / nazwa, Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
+            Importuj();
+            // The archive inside the input directory is no price file.
+            EXPECT_EQ(Pokazane(), Wczytano(nazwa, 1, 1));
+            EXPECT_TRUE(fs::exists(p.archiwum / nazwa));
+            EXPECT_FALSE(fs::exists(wejscie / nazwa));
+        }
+    }
+}
+
+TEST_F(ImportTest, FailedArchiveCopyKeepsTheInputFile) {
+    struct Przypadek {
+        const char* jak;
+        std::string awaria;  // SERVICE:K armed; empty: none
+        bool katalogWMiejscuKopii;
+    } przypadki[] = {
+        {"the archive name taken by a directory", "", true},
+        {"a failed write", "file_write:1", false},
+        {"no memory for the copy", "mem_alloc:3:3000", false},  // 1 and 2: the goods index
+        {"a failed close of the copy (its stream stays open: last)", "file_close:3", false},
+    };
+    const std::string tresc = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n");
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.jak);
+        fs::remove_all(archiwum);
+        if (p.katalogWMiejscuKopii)
+            fs::create_directories(archiwum / "a.txt");
+        Plik(wejscie / "a.txt", tresc);
+        testhost::Api().clear_transcript();
+        if (!p.awaria.empty())
+            Fail(p.awaria);
+        Importuj();
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1) +
+                                  Komunikat("Nie można przenieść pliku do archiwum!\n" + Windows("ceny") + "\\a.txt"));
+        EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc) << "the only whole copy was removed";
+    }
+}
+
+TEST_F(ImportTest, FileThatCannotBeOpenedStaysWhereItIs) {
+    const std::string a = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"), b = Zmiana("Linia:Kod{B2}CenaSp{b2.50}\n");
+    Plik(wejscie / "a.txt", a);
+    Plik(wejscie / "b.txt", b);
+    Fail("fopen_share:2");  // the first is the configuration
+    Importuj();
+    testhost::Api().clear_failures();
+    EXPECT_EQ(Pokazane(), Komunikat("Błąd otwarcia pliku:" + Windows("ceny") + "\\a.txt") + Wczytano("b.txt", 1, 1));
+    EXPECT_EQ(Pliki(wejscie), Nazwy{"a.txt"});
+    EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), a);
+    EXPECT_EQ(Pliki(archiwum), Nazwy{"b.txt"});
+    EXPECT_EQ(Brutto(1), 10000.0);
+}
+
+TEST_F(ImportTest, InputFileThatCannotBeRemovedIsReportedAndKept) {
+    const std::string a = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n");
+    Plik(wejscie / "a.txt", a);
+    // Another program has it open and lets others read and write it, not remove it.
+    HANDLE inny = CreateFileW((wejscie / "a.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(inny, INVALID_HANDLE_VALUE);
+    Importuj();
+    CloseHandle(inny);
+    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1) + Komunikat("Nie udało się usunąć pliku z katalogu wejściowego!\n" +
+                                                              Windows("ceny") + "\\a.txt"));
+    EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), a);
+    EXPECT_EQ(testpaths::ReadFile(archiwum / "a.txt"), a);
+}
+
+TEST_F(ImportTest, EmptyDirectoryTakesTheDefaultAndNeverTheDrivesRoot) {
+    Konfiguruj("");
+    const std::string cnf = testpaths::ReadFile(data_dir / "VelmoranCenniki.cnf");
+    fs::path domyslny = data_dir / "VelmoranCenniki";
+    ASSERT_FALSE(fs::exists(domyslny));
+    Importuj();
+    EXPECT_EQ(Pokazane(), Komunikat("Brak plików we wskazanym folderze!"));
+    EXPECT_TRUE(fs::is_directory(domyslny)) << "the default directory is made";
+
+    testhost::Api().clear_transcript();
+    Plik(domyslny / "a.txt", Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
+    Importuj();
+    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1));
+    EXPECT_TRUE(fs::exists(domyslny / "_arch" / "a.txt"));
+    EXPECT_FALSE(fs::exists(domyslny / "a.txt"));
+    EXPECT_EQ(testpaths::ReadFile(data_dir / "VelmoranCenniki.cnf"), cnf) << "the configuration was written";
+}
+
+TEST_F(ImportTest, DirectoryEndsWithinItsFieldWhateverTheFileHolds) {
+    // A directory of exactly 100 characters, the file's byte after it not 0.
+    std::string katalog = Windows("k");
+    ASSERT_LT(katalog.size(), 100u);
+    katalog += std::string(100 - katalog.size(), 'k');
+    fs::create_directories(data_dir / katalog.substr(katalog.rfind('\\') + 1));
+    Konfiguruj(katalog + "Q");
+    Plik(data_dir / katalog.substr(katalog.rfind('\\') + 1) / "a.txt", Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
+    Importuj();
+    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1));
+    EXPECT_EQ(Brutto(1), 15000.0);
+}
+
+TEST_F(ImportTest, RestOfALineOverTheReadLimitIsSkipped) {
+    struct Przypadek {
+        const char* reszta;  // what stands past the 1023 bytes that are read
+        const char* konczy;  // the line end
+    } przypadki[] = {
+        {"TypDok:HZC_PROMOCJA", "\n"},       // read as a header: every later item another type
+        {"Linia:Kod{C3}CenaSp{b0.10}", "\n"},  // read as an item: C3 repriced
+        {"Linia:Kod{C3}CenaSp{b0.10}", "\r\n"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.reszta);
+        testhost::Api().clear_transcript();
+        std::string linia = "Linia:Kod{A1}CenaSp{b5.00}Nazwa{";
+        linia += std::string(1023 - linia.size(), 'n');
+        const std::string tresc =
+            Zmiana(linia + p.reszta + p.konczy + "Linia:Kod{B2}CenaSp{b7.00}" + p.konczy);
+        Plik(wejscie / "dlugi.txt", tresc);
+        Importuj();
+        EXPECT_EQ(Pokazane(), Wczytano("dlugi.txt", 2, 2));
+        EXPECT_EQ(Brutto(1), 50000.0);
+        EXPECT_EQ(Brutto(2), 70000.0);
+        EXPECT_EQ(Brutto(3), 30000.0);
+        EXPECT_EQ(testpaths::ReadFile(archiwum / "dlugi.txt"), tresc);
+    }
+    // A line of exactly 1023 bytes with its line end is read whole.
+    testhost::Api().clear_transcript();
+    std::string linia = "Linia:Kod{C3}Nazwa{";
+    linia += std::string(1023 - linia.size() - std::strlen("}CenaSp{b4.00}\n"), 'n') + "}CenaSp{b4.00}\n";
+    ASSERT_EQ(linia.size(), 1023u);
+    Plik(wejscie / "rowny.txt", Zmiana(linia + "Linia:Kod{B2}CenaSp{b8.00}\n"));
+    Importuj();
+    EXPECT_EQ(Pokazane(), Wczytano("rowny.txt", 2, 2));
+    EXPECT_EQ(Brutto(3), 40000.0);
+    EXPECT_EQ(Brutto(2), 80000.0);
+}
+
+TEST_F(ImportTest, PathsPastTheLimitsAreRefusedNotCut) {
+    const std::string katalog = Windows("ceny");
+    // Input paths of 259 characters and of 260: the second is refused whole.
+    const std::string mieszczaca(259 - katalog.size() - 1, 'm');
+    const std::string za_dluga(260 - katalog.size() - 1, 'd');
+    Plik(wejscie / mieszczaca, Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
+    Plik(wejscie / za_dluga, Zmiana("Linia:Kod{B2}CenaSp{b2.50}\n"));
+    Importuj();
+    // A message is at most 255 bytes in the host's letters; "ł" and "ą" take
+    // one byte there and two in UTF-8.
+    std::string odmowa = "Błąd otwarcia pliku:" + katalog + "\\" + za_dluga;
+    ASSERT_GT(odmowa.size(), 257u);
+    EXPECT_EQ(Pokazane(), Komunikat(odmowa.substr(0, 255 + 2)) + Wczytano(mieszczaca, 1, 1));
+    EXPECT_TRUE(fs::exists(wejscie / za_dluga)) << "the refused file was touched";
+    EXPECT_EQ(Brutto(2), 20000.0);
+    EXPECT_EQ(Brutto(1), 15000.0);
+    EXPECT_FALSE(fs::exists(wejscie / mieszczaca));
+    EXPECT_TRUE(fs::exists(archiwum / mieszczaca));
+}
+
+TEST_F(ImportTest, CommandStopsBeforeAnyFile) {
+    Plik(wejscie / "a.txt", Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
+    struct Przypadek {
+        const char* jak;
+        std::function<void()> przygotuj;
+        std::string komunikat;
+    } przypadki[] = {
+        {"no configuration", [&] { fs::remove(data_dir / "VelmoranCenniki.cnf"); },
+         "Nie można otworzyć pliku konfiguracynego do odczytu!\nOperacja niekompletna!"},
+        {"no goods record buffer", [&] { Set("record-length.49", "0"); },
+         "Błąd operacji dyskowej w ImportujDokumentyZKatalogu!"},
+        {"a missing input directory", [&] { Konfiguruj(Windows("brak")); }, "Brak plików we wskazanym folderze!"},
+        {"no find object", [&] { Fail("find_object_create"); }, "Brak plików we wskazanym folderze!"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.jak);
+        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+        Set("quiet", "1");
+        Konfiguruj(Windows("ceny"));
+        p.przygotuj();
+        int przed = testhost::Api().stop();
+        testhost::Api().clear_transcript();
+        Importuj();
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Pokazane(), Komunikat(p.komunikat));
+        EXPECT_EQ(Pliki(wejscie), Nazwy{"a.txt"});
+        EXPECT_EQ(testhost::Api().stop(), przed) << "the find object outlived the command";
+    }
+}
+
+TEST_F(ImportTest, BuffersOfEachType) {
+    struct Przypadek {
+        const char* typ;
+        const char* wylaczona;  // record-length.T set to 0
+        int wynik;
+    } przypadki[] = {
+        {velmoran::kTypZmiana, nullptr, 0},       {velmoran::kTypZmiana, "record-length.319", 0},
+        {velmoran::kTypZmiana, "record-length.320", 0}, {velmoran::kTypZmiana, "record-length.49", 1},
+        {velmoran::kTypPromocja, nullptr, 0},     {velmoran::kTypPromocja, "record-length.319", 1},
+        {velmoran::kTypPromocja, "record-length.320", 1}, {velmoran::kTypPromocja, "record-length.49", 1},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(std::string(p.typ) + " " + (p.wylaczona ? p.wylaczona : ""));
+        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+        Set("quiet", "1");
+        if (p.wylaczona)
+            Set(p.wylaczona, "0");
+        CImpVelmoranCen obiekt;
+        EXPECT_EQ(obiekt.PrzygotujBuforyTabel(p.typ), p.wynik);
+        EXPECT_EQ(Pokazane(), p.wynik ? Komunikat("Błąd operacji dyskowej w ImportujDokumentyZKatalogu!") : "");
+        if (p.wynik == 0) {
+            EXPECT_EQ(obiekt.RekK9, DaneRekordu(table_buffer(sdk::kTableGoods)));
+            bool promocja = std::string(p.typ) == velmoran::kTypPromocja;
+            EXPECT_EQ(obiekt.RekProm != nullptr, promocja) << "a price change asks only for table 49";
+            EXPECT_EQ(obiekt.RekPromDok != nullptr, promocja);
+        }
+    }
+}
+
+TEST_F(ImportTest, MenuItemTwoImportsWithTheCommandBitHeldOrAlreadySet) {
+    for (const char* flagi : {"0", "0x8000"}) {
+        SCOPED_TRACE(flagi);
+        Set("state-flags", flagi);
+        testhost::Api().clear_transcript();
+        Plik(wejscie / "a.txt", Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
+        EXPECT_EQ(ImportujCenyDoMagazynow(), 0);
+        EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1));
+        EXPECT_FALSE(fs::exists(wejscie / "a.txt"));
+        bool trzymany = std::string(flagi) == "0";
+        EXPECT_EQ(Occurrences(Transcript(), "[host] state flags 0x8000 set"), trzymany ? 1 : 0) << Transcript();
+        EXPECT_EQ(Occurrences(Transcript(), "[host] state flags 0x8000 cleared"), trzymany ? 1 : 0);
+        EXPECT_EQ(host_state_flags(), std::strtoul(flagi, nullptr, 0));
+    }
+}
+
+}  // namespace
