@@ -12,7 +12,9 @@
 //                                         goods record, in the host's units
 //   import_bench.exe phases DIR FILE [S]  the import of FILE on the shop in
 //                                         DIR, part by part (below)
-//   import_bench.exe copy SRC DST         KopiujPlik of SRC to DST, timed
+//   import_bench.exe copy SRC DST         KopiujPlik of SRC to DST, timed,
+//                                         then the same pieces with ReadFile
+//                                         and WriteFile alone
 //
 // phases runs the plug-in's own steps of one file in this process, in the
 // import's order, each timed: reading (open, WczytajTrescPliku, close),
@@ -445,6 +447,29 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
     return 0;
 }
 
+// The same pieces as KopiujPlik's, moved with ReadFile and WriteFile alone:
+// the platform's part of a copy. Seconds, or -1.
+double KopiaGola(const std::string& zrodlo, const std::string& cel) {
+    HANDLE we = CreateFileA(zrodlo.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE wy = CreateFileA(cel.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    std::vector<char> bufor(velmoran::kNajwiekszyKawalek);
+    bool ok = we != INVALID_HANDLE_VALUE && wy != INVALID_HANDLE_VALUE;
+    auto t0 = Zegar::now();
+    for (DWORD n = 0; ok;) {
+        ok = ReadFile(we, bufor.data(), static_cast<DWORD>(bufor.size()), &n, nullptr) != 0;
+        if (!ok || n == 0)
+            break;
+        DWORD m = 0;
+        ok = WriteFile(wy, bufor.data(), n, &m, nullptr) != 0 && m == n;
+    }
+    double s = Sekundy(Zegar::now() - t0);
+    if (we != INVALID_HANDLE_VALUE)
+        CloseHandle(we);
+    if (wy != INVALID_HANDLE_VALUE)
+        ok = CloseHandle(wy) != 0 && ok;
+    return ok ? s : -1;
+}
+
 int Kopia(const std::string& zrodlo, const std::string& cel) {
     // The host runs on the destination's directory; nothing of it is kept.
     fs::path dane = fs::path(cel).parent_path() / "copy_host";
@@ -459,7 +484,14 @@ int Kopia(const std::string& zrodlo, const std::string& cel) {
         std::fprintf(stderr, "KopiujPlik %s %s answered %d\n", zrodlo.c_str(), cel.c_str(), wynik);
         return 1;
     }
-    std::printf("copy %.4f\n", s);
+    const std::string gola = cel + ".win32";
+    double g = KopiaGola(zrodlo, gola);
+    fs::remove(gola, ec);
+    if (g < 0) {
+        std::fprintf(stderr, "ReadFile/WriteFile copy of %s failed\n", zrodlo.c_str());
+        return 1;
+    }
+    std::printf("copy %.4f\ncopy-win32 %.4f\n", s, g);
     return 0;
 }
 

@@ -25,7 +25,8 @@
 #  - our parts, in-process on the same file (import_bench.exe phases).
 # Then KopiujPlik of an M MiB file (default 200) against cp, alternating, best
 # of the copy runs (default 5): the throughput ratio, goal at least 0.7; a
-# plain read-and-write copy (dd) with KopiujPlik's piece size beside them.
+# plain read-and-write copy (dd) with KopiujPlik's piece size and, under
+# Wine, the same pieces with ReadFile and WriteFile alone beside them.
 # --copy-only measures the copy alone.
 set -euo pipefail
 
@@ -93,6 +94,7 @@ min() { awk -v a="$1" -v b="$2" 'BEGIN { print (a == "" || b + 0 < a + 0) ? b : 
 mib() { awk -v k="$1" 'BEGIN { printf "%.0f MiB", k / 1024 }'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
 field() { awk -v k="$2" '$2 == k { print $3 }' "$1"; }
+field0() { awk -v k="$2" '$1 == k { print $2 }' "$1"; }
 # Prices as the host's journal writes them: two decimals, or four.
 sql_price() { echo "CASE WHEN $1 % 100 = 0 THEN printf('%d.%02d', $1 / 10000, $1 % 10000 / 100) ELSE printf('%d.%04d', $1 / 10000, $1 % 10000) END"; }
 
@@ -248,7 +250,7 @@ seconds() {
     t1=$(date +%s.%N)
     awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
 }
-cp_best="" dd_best="" ours_best=""
+cp_best="" dd_best="" ours_best="" win32_best=""
 for _ in $(seq 1 "$copy_runs"); do
     rm -f "$copies"/by-*.bin
     sync
@@ -259,9 +261,10 @@ for _ in $(seq 1 "$copy_runs"); do
     dd_best="$(min "$dd_best" "$(seconds dd if="$src" of="$copies/by-dd.bin" bs=1038336 status=none)")"
     rm -f "$copies/by-dd.bin"
     sync
-    s="$(bench_exe copy "$(win "$src")" "$(win "$copies/by-plugin.bin")" | awk '$1 == "copy" { print $2 }')"
+    bench_exe copy "$(win "$src")" "$(win "$copies/by-plugin.bin")" > "$dir/t"
     cmp -s "$src" "$copies/by-plugin.bin" || { note "KopiujPlik's copy differs from its source"; exit 1; }
-    ours_best="$(min "$ours_best" "$s")"
+    ours_best="$(min "$ours_best" "$(field0 "$dir/t" copy)")"
+    win32_best="$(min "$win32_best" "$(field0 "$dir/t" copy-win32)")"
 done
 rm -f "$copies"/by-*.bin
 copy_ratio="$(awk -v a="$cp_best" -v b="$ours_best" 'BEGIN { printf "%.2f", a / b }')"
@@ -269,6 +272,7 @@ out ""
 out "archive copy of $copy_mb MiB, best of $copy_runs (page cache warm, no flush to the disk on either side)"
 out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "cp" "$cp_best" "$(awk -v s="$cp_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
 out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "dd bs=1038336 (read and write)" "$dd_best" "$(awk -v s="$dd_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
+out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "ReadFile/WriteFile, same pieces" "$win32_best" "$(awk -v s="$win32_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
 out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "KopiujPlik" "$ours_best" "$(awk -v s="$ours_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
 out "  KopiujPlik's throughput / cp's: $copy_ratio (goal at least 0.70)"
 note "(this report is also in $report)"
