@@ -1,5 +1,7 @@
 #include "Menu.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -14,7 +16,6 @@ constexpr auto kOpis = sdk::mazovia("VELMORAN\n- Zmiana cen w magazynie\n- Wczyt
 static_assert(kOpis.dlugosc == 54, "the description is 54 characters long");
 
 constexpr auto kZainstalowano = sdk::mazovia("Zainstalowano wtyczkę do programu:\n%s");
-constexpr auto kNiedostepne = sdk::mazovia("To polecenie nie jest jeszcze dostępne.");
 
 // The menu texts are plain 8-bit texts; the two with "ó" hold it as 0xF3.
 const char kTytulMenu[] = " Velmoran ";
@@ -38,13 +39,6 @@ void ZapiszPytaj(int wartosc) {
     OperacjaIni(velmoran::kPlikIni, sdk::kIniWrite, velmoran::kSekcjaIni, velmoran::kKluczPytaj, "%d", wartosc);
 }
 
-// A command not built yet says so. The special price lists are one: until
-// they are, no promotion file is imported (and archived without its list).
-int PolecenieNiedostepne(CImpVelmoranCen&) {
-    PokazKomunikat(kNiedostepne);
-    return 0;
-}
-
 // The import of the documents of one type; the two import commands differ
 // in the type alone.
 template <const char* Typ>
@@ -53,10 +47,34 @@ int ImportujDokumenty(CImpVelmoranCen& obiekt) {
     return 0;
 }
 
+// An exception registration record at fs:0 with the command object after
+// it. A structured exception that leaves the command runs no C++ destructor
+// here, so the frame's handler destroys the object when it is unwound.
+struct RamkaPolecenia {
+    RamkaPolecenia* poprzednia;
+    void* obsluga;
+    CImpVelmoranCen* obiekt;
+};
+
+extern "C" EXCEPTION_DISPOSITION __cdecl ObsluzWyjscieWyjatku(EXCEPTION_RECORD* wyjatek, void* ramka, CONTEXT*,
+                                                                void*) {
+    auto* r = static_cast<RamkaPolecenia*>(ramka);
+    if ((wyjatek->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) && r->obiekt) {
+        CImpVelmoranCen* obiekt = r->obiekt;
+        r->obiekt = nullptr;
+        obiekt->~CImpVelmoranCen();
+    }
+    return ExceptionContinueSearch;
+}
+
 // One command on a fresh command object, with the host's command bit held
-// for its time unless it was already set.
+// for its time unless it was already set. An exception leaves with the bit
+// as it is.
 int UruchomPolecenie(int (*polecenie)(CImpVelmoranCen&)) {
     CImpVelmoranCen obiekt;
+    RamkaPolecenia ramka{nullptr, reinterpret_cast<void*>(&ObsluzWyjscieWyjatku), &obiekt};
+    asm volatile("movl %%fs:0, %0" : "=r"(ramka.poprzednia) : : "memory");
+    asm volatile("movl %0, %%fs:0" : : "r"(&ramka) : "memory");
     bool ustawiony = false;
     if ((host_state_flags() & sdk::kStateCommandRunning) == 0) {
         set_host_state_flags(sdk::kStateCommandRunning, 1);
@@ -65,6 +83,7 @@ int UruchomPolecenie(int (*polecenie)(CImpVelmoranCen&)) {
     polecenie(obiekt);
     if (ustawiony)
         set_host_state_flags(sdk::kStateCommandRunning, 0);
+    asm volatile("movl %0, %%fs:0" : : "r"(ramka.poprzednia) : "memory");
     return 0;
 }
 
@@ -84,7 +103,7 @@ int UruchomKonfiguracje() {
     return UruchomPolecenie([](CImpVelmoranCen& obiekt) { return obiekt.Konfiguruj(); });
 }
 int ImportujCenyDoMagazynow() { return UruchomPolecenie(ImportujDokumenty<velmoran::kTypZmiana>); }
-int ImportujCennikiSpecjalne() { return UruchomPolecenie(PolecenieNiedostepne); }
+int ImportujCennikiSpecjalne() { return UruchomPolecenie(ImportujDokumenty<velmoran::kTypPromocja>); }
 
 int PokazOpcjeWtyczki(int) {
     std::int32_t wartosc = 0;
