@@ -95,6 +95,17 @@ constexpr int kSize = kRecordPriceListItem;
 constexpr int kGross = 158;         // double, gross price times 10000
 constexpr int kNet = 168;           // double, net price times 10000
 constexpr int kListed = 658;        // signed 16-bit: nonzero, the record is stored
+// What the stand-in host's fill puts there from the goods and the values.
+constexpr int kHostWarehouse = 0;   // signed 16-bit, value 5
+constexpr int kHostGoods = 2;       // signed 16-bit, goods number (k9 1022)
+constexpr int kHostCode = 4;        // text, 34 bytes with the NUL (k9 123)
+constexpr int kHostCodeWidth = 34;
+constexpr int kHostName = 38;       // text, 120 bytes with the NUL (k9 2, cut)
+constexpr int kHostNameWidth = 120;
+constexpr int kHostListName = 176;  // text, 61 bytes with the NUL (value 14)
+constexpr int kHostListNameWidth = 61;
+constexpr int kHostDocumentType = 237;  // text, 11 bytes with the NUL (value 15)
+constexpr int kHostDocumentTypeWidth = 11;
 }  // namespace prom_dok
 
 }  // namespace sdk

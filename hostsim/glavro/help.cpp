@@ -69,7 +69,8 @@ const char kTail[] =
     "Everything a person would see is printed in UTF-8 and written to\n"
     "DIR/transcript.txt. Exit status: 0 done, 1 the plug-in was not loaded,\n"
     "2 usage or host error, 3 the host's allocator found leaks or faults, 4 the host\n"
-    "stopped (fatal_error), 5 another host held the shop for longer than the wait.\n";
+    "stopped (fatal_error), 5 another host held the shop for longer than the wait,\n"
+    "6 an exception left a menu command (the host caught it and ended the run).\n";
 
 constexpr std::size_t kLineWidth = 88;
 constexpr std::size_t kHelpColumn = 30;
