@@ -32,9 +32,9 @@ inline constexpr TableInfo kTableCatalogue[] = {
     {sdk::kTableWarehouses, 0, sdk::warehouse_record::kSize, "warehouses.tab", "warehouses", false, nullptr},
     {sdk::kTableGoods, sdk::kFileGoods, sdk::k9::kSize, "MMM%03d.MGR", "goods", true, nullptr},
     {sdk::kTableCodes, sdk::kFileCodes, sdk::code_record::kSize, "codes.tab", "codes", true, nullptr},
-    {sdk::kTablePriceLists, sdk::kFilePriceLists, sdk::kRecordPriceList, "pricelists.tab", "price lists", true, nullptr},
+    {sdk::kTablePriceLists, sdk::kFilePriceLists, sdk::kRecordPriceList, "pricelists.tab", "price-lists", true, nullptr},
     {sdk::kTablePriceListItems, sdk::kFilePriceListItems, sdk::kRecordPriceListItem, "pricelist%d.tab",
-     "price list items", true, "pricelist%d.idx"},
+     "price-list", true, "pricelist%d.idx"},
 };
 
 /// The row of a table number, or null.
