@@ -122,8 +122,10 @@ int RunPluginCommand(HostSession& host, const Options& o, const DryRun* dry_run)
                     api.say(("[host] menu item " + std::to_string(o.item) + " answered " + std::to_string(answer))
                                 .c_str());
                     summary.Finish();
-                    if (dry_run)
+                    if (dry_run) {
                         dry_run->Report(summary.Added());
+                        dry_run->ReportLists(summary.NewLists(), summary.NewItems());
+                    }
                     api.say(summary.Line(o.item, dry_run != nullptr).c_str());
                 }
             }
