@@ -136,10 +136,9 @@ void DryRun::Report(const std::vector<std::string>& added) const {
 }
 
 void DryRun::ReportLists(const std::vector<std::string>& lists, const std::vector<std::string>& items) const {
-    if (lists.empty()) {
-        api_.say("[host] dry run: no price list would be made");
+    // Said only when there are some: the summary counts them in every case.
+    if (lists.empty())
         return;
-    }
     std::string text = "[host] dry run: " + std::to_string(lists.size()) +
                        (lists.size() == 1 ? " price list" : " price lists") + " would be made:\n";
     for (const std::string& row : lists)

@@ -37,6 +37,11 @@ struct KodTowaru {
 
 int CImpVelmoranCen::ZastosujCennik(const char* typ) {
     if (!typ || std::strcmp(typ, velmoran::kTypZmiana) != 0) {
+        // The list tables' buffers are had for a promotion command only;
+        // without them no header can be built, and older lists marked then
+        // would be superseded by nothing.
+        if (!RekProm || !BufProm || !BufPromDok || !RekK9)
+            return 1;
         OznaczPoprzednieCenniki();
         if (StworzCennikSpec() != 0)
             return 1;
