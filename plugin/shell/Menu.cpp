@@ -1,11 +1,10 @@
 #include "Menu.h"
 
-#include <windows.h>
-
 #include <cstdio>
 #include <cstring>
 
 #include "Komunikaty.h"
+#include "host/RamkaSprzatania.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
 #include "sdk/mazovia.h"
@@ -47,34 +46,12 @@ int ImportujDokumenty(CImpVelmoranCen& obiekt) {
     return 0;
 }
 
-// An exception registration record at fs:0 with the command object after
-// it. A structured exception that leaves the command runs no C++ destructor
-// here, so the frame's handler destroys the object when it is unwound.
-struct RamkaPolecenia {
-    RamkaPolecenia* poprzednia;
-    void* obsluga;
-    CImpVelmoranCen* obiekt;
-};
-
-extern "C" EXCEPTION_DISPOSITION __cdecl ObsluzWyjscieWyjatku(EXCEPTION_RECORD* wyjatek, void* ramka, CONTEXT*,
-                                                                void*) {
-    auto* r = static_cast<RamkaPolecenia*>(ramka);
-    if ((wyjatek->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) && r->obiekt) {
-        CImpVelmoranCen* obiekt = r->obiekt;
-        r->obiekt = nullptr;
-        obiekt->~CImpVelmoranCen();
-    }
-    return ExceptionContinueSearch;
-}
-
 // One command on a fresh command object, with the host's command bit held
 // for its time unless it was already set. An exception leaves with the bit
 // as it is.
 int UruchomPolecenie(int (*polecenie)(CImpVelmoranCen&)) {
     CImpVelmoranCen obiekt;
-    RamkaPolecenia ramka{nullptr, reinterpret_cast<void*>(&ObsluzWyjscieWyjatku), &obiekt};
-    asm volatile("movl %%fs:0, %0" : "=r"(ramka.poprzednia) : : "memory");
-    asm volatile("movl %0, %%fs:0" : : "r"(&ramka) : "memory");
+    RamkaSprzatania ramka([](void* o) { static_cast<CImpVelmoranCen*>(o)->~CImpVelmoranCen(); }, &obiekt);
     bool ustawiony = false;
     if ((host_state_flags() & sdk::kStateCommandRunning) == 0) {
         set_host_state_flags(sdk::kStateCommandRunning, 1);
@@ -83,7 +60,6 @@ int UruchomPolecenie(int (*polecenie)(CImpVelmoranCen&)) {
     polecenie(obiekt);
     if (ustawiony)
         set_host_state_flags(sdk::kStateCommandRunning, 0);
-    asm volatile("movl %0, %%fs:0" : : "r"(ramka.poprzednia) : "memory");
     return 0;
 }
 

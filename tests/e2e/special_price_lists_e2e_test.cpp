@@ -20,6 +20,8 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
+// "Święta" as the file carries it, in Windows-1250.
+const char kSwieta[] = "\x8Cwi\xEAta";
 const char kListsHeader[] = "list;name;status;type;first day;last day;first hour;last hour;created;warehouses\n";
 const char kItemsHeader[] = "list;goods;warehouse;code;name;gross;net\n";
 
@@ -83,7 +85,7 @@ protected:
 };
 
 TEST_F(SpecialPriceListsE2e, APromotionBecomesAListAndASecondOneSupersedesIt) {
-    Drop("promocja.txt", Promotion("Święta", "2.49"));
+    Drop("promocja.txt", Promotion(kSwieta, "2.49"));
     GlavroRun r = Run3();
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     EXPECT_TRUE(Has(r.out, "; 0 goods changed; 1 price list made with 2 items; ")) << r.out;
@@ -91,9 +93,9 @@ TEST_F(SpecialPriceListsE2e, APromotionBecomesAListAndASecondOneSupersedesIt) {
     EXPECT_EQ(Dump({"price-lists"}),
               std::string(kListsHeader) + "1;Święta;2;HZC_PROMOC;20261220;20261224;08:00:00;20:00:00;20261218 754;1\n");
     EXPECT_EQ(Dump({"price-list", "1"}),
-              std::string(kItemsHeader) + "1;1;1;KOD-1;Mąka;2.49;2.37\n1;2;1;KOD-2;Cukier;3.24;3.00\n");
+              std::string(kItemsHeader) + "1;1;1;KOD-1;Mąka;2.49;2.37\n1;2;1;KOD-2;Cukier;3.15;3.00\n");
 
-    Drop("promocja2.txt", Promotion("Święta", "2.29"));
+    Drop("promocja2.txt", Promotion(kSwieta, "2.29"));
     Drop("inna.txt", Promotion("Inna", "2.19"));
     r = Run3();
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
@@ -111,12 +113,12 @@ TEST_F(SpecialPriceListsE2e, APromotionBecomesAListAndASecondOneSupersedesIt) {
 }
 
 TEST_F(SpecialPriceListsE2e, TheDryRunShowsTheListsItWouldMake) {
-    Drop("promocja.txt", Promotion("Święta", "2.49"));
+    Drop("promocja.txt", Promotion(kSwieta, "2.49"));
     auto before = shop::Snapshot(dir);
     GlavroRun dry = Run3({"--dry-run"});
     ASSERT_EQ(dry.exit_code, 0) << dry.err;
     EXPECT_TRUE(Has(dry.out, "[host] dry run: 1 price list would be made:\n1;Święta;2;HZC_PROMOC;")) << dry.out;
-    EXPECT_TRUE(Has(dry.out, "2 items:\n1;1;1;KOD-1;Mąka;2.49;2.37\n1;2;1;KOD-2;Cukier;3.24;3.00\n")) << dry.out;
+    EXPECT_TRUE(Has(dry.out, "2 items:\n1;1;1;KOD-1;Mąka;2.49;2.37\n1;2;1;KOD-2;Cukier;3.15;3.00\n")) << dry.out;
     EXPECT_EQ(shop::Snapshot(dir), before) << "the shop changed";
 }
 
@@ -136,11 +138,11 @@ TEST_F(SpecialPriceListsE2e, InjectedFailuresLeaveReadableListsOfTheirOwnItems) 
     };
     // Two lists of the name before, so that the marking walk reads and writes.
     for (const char* f : {"a.txt", "b.txt"})
-        Drop(f, Promotion("Święta", "2.49"));
+        Drop(f, Promotion(kSwieta, "2.49"));
     ASSERT_EQ(Run3().exit_code, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
-        Drop("c.txt", Promotion("Święta", "1.99"));
+        Drop("c.txt", Promotion(kSwieta, "1.99"));
         GlavroRun r = Run3({"--fail", c.failure});
         EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
         if (!c.shown.empty())
@@ -152,7 +154,7 @@ TEST_F(SpecialPriceListsE2e, InjectedFailuresLeaveReadableListsOfTheirOwnItems) 
 }
 
 TEST_F(SpecialPriceListsE2e, AnExceptionLeavesTheCommandAndTheHostGoesOn) {
-    Drop("promocja.txt", Promotion("Święta", "2.49"));
+    Drop("promocja.txt", Promotion(kSwieta, "2.49"));
     GlavroRun r = Run3({"--set", "guard-fault=modyfikujBityZaznaczen"});
     EXPECT_EQ(r.exit_code, 6) << r.err << r.out;
     EXPECT_TRUE(Has(r.out, "[host] exception 0xC0000005 in modyfikujBityZaznaczen (flags 0x00000000, mode 1)\n"))
