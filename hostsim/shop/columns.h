@@ -86,9 +86,9 @@ namespace pl = sdk::prom;
 namespace pi = sdk::prom_dok;
 // Lists and their items are made by the plug-in only: no load names.
 inline constexpr Column kPriceLists[] = {
-    {"list", pl::kListNumber, K::kNumber32, 4, 0, 0, nullptr, 0},
+    {"list", pl::kListNumber, K::kNumber32, 4, 1, 2147483647, nullptr, 0},
     {"name", pl::kName, K::kText, pl::kNameWidth + 1, 0, 0, nullptr, 0},
-    {"status", pl::kStatus, K::kNumber, 2, 0, 0, nullptr, 0},
+    {"status", pl::kStatus, K::kNumber, 2, 0, kShortMax, nullptr, 0},
     {"type", pl::kDocumentType, K::kText, pl::kDocumentTypeWidth + 1, 0, 0, nullptr, 0},
     {"first day", pl::kFirstDay, K::kText, pl::kDayWidth + 1, 0, 0, nullptr, 0},
     {"last day", pl::kLastDay, K::kText, pl::kDayWidth + 1, 0, 0, nullptr, 0},
@@ -99,7 +99,7 @@ inline constexpr Column kPriceLists[] = {
 };
 
 inline constexpr Column kPriceListItems[] = {
-    {"list", 0, K::kVariant, 0, 0, 0, nullptr, 0},
+    {"list", 0, K::kVariant, 0, 1, 2147483647, nullptr, 0},
     {"goods", pi::kHostGoods, K::kGoods, 2, 1, k9::kMaxGoods, nullptr, 0},
     {"warehouse", pi::kHostWarehouse, K::kWarehouse, 2, 0, kHighestWarehouse, nullptr, 0},
     {"code", pi::kHostCode, K::kText, pi::kHostCodeWidth, 0, 0, nullptr, 0},
