@@ -87,7 +87,7 @@ cmp "$root/demo/prices/zmiana-grudzien.txt" "${input}_arch/zmiana-grudzien.txt" 
 
 step "a promotion arrives: it becomes a special price list (menu item 3)"
 echo "valid 20 to 24 December, 8:00 to 20:00, in warehouses 1 and 2; a code no warehouse knows"
-echo "is added as new goods (dopiszNowe=1) and listed with the rest"
+echo "becomes new goods with the file's prices (dopiszNowe=1), not an item of the list"
 cp "$root/demo/prices/promocja-swieta.txt" "$input/"
 iconv -f WINDOWS-1250 -t UTF-8 "$input/promocja-swieta.txt" | tr -d '\r'
 glavro --data "$data" --unattended --dry-run run 3 | sed -n '/dry run: 1 price list/,$p'
