@@ -307,6 +307,13 @@ int close_indexed_files(int, int*, void** data_var, void** index_var) {
     return ok;
 }
 
+// An injected failure: the streams are closed all the same, as a real
+// failed close does.
+int close_indexed_files_failing(int a, int* value, void** data_var, void** index_var) {
+    close_indexed_files(a, value, data_var, index_var);
+    return 0;
+}
+
 // The goods codes the setting names, in the host's letters.
 bool Unlisted(const std::string& code) {
     std::string list = Utf8ToMazovia(Setting("unlisted"));
@@ -375,6 +382,7 @@ GLAVRO_PROVIDE(Nowy_rekord, Nowy_rekord);
 GLAVRO_PROVIDE(fopen_ind, fopen_ind);
 GLAVRO_PROVIDE(finish_appending, finish_appending);
 GLAVRO_PROVIDE(close_indexed_files, close_indexed_files);
+GLAVRO_PROVIDE_FAILURE(close_indexed_files, close_indexed_files_failing);
 GLAVRO_PROVIDE(fill_price_list_item, fill_price_list_item);
 
 }  // namespace

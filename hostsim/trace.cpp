@@ -115,6 +115,9 @@ ExceptionReport exception_hook() { return &ReportException; }
 
 GLAVRO_PROVIDE(trace_guard_create, trace_guard_create);
 GLAVRO_PROVIDE(trace_guard_destroy, trace_guard_destroy);
+// A destroy cannot fail: an injected failure closes the guard all the same,
+// so it leaks nothing a real host would not.
+GLAVRO_PROVIDE_FAILURE(trace_guard_destroy, trace_guard_destroy);
 GLAVRO_PROVIDE(exception_hook, exception_hook);
 
 }  // namespace

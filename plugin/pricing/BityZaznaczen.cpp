@@ -18,7 +18,7 @@ constexpr std::int16_t kTrybUstaw = 1;
 struct RamkaBitow {
     RamkaBitow* poprzednia;
     void* obsluga;
-    unsigned char* straz;
+    void* straz;  // the guard the host opened; null: none to close
     std::int16_t* tryb;
     bool zgloszony;
     bool zamknieta;
@@ -34,7 +34,8 @@ extern "C" EXCEPTION_DISPOSITION __cdecl ObsluzWyjatekBitow(EXCEPTION_RECORD* wy
     if (wyjatek->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) {
         if (!r->zamknieta) {
             r->zamknieta = true;
-            trace_guard_destroy(r->straz);
+            if (r->straz)
+                trace_guard_destroy(r->straz);
         }
         return ExceptionContinueSearch;
     }
@@ -51,8 +52,8 @@ extern "C" EXCEPTION_DISPOSITION __cdecl ObsluzWyjatekBitow(EXCEPTION_RECORD* wy
 int CImpVelmoranCen::modyfikujBityZaznaczen(std::uint8_t* bity, int n) {
     alignas(8) unsigned char straz[sdk::kTraceGuardSize] = {};
     std::int16_t tryb = kTrybUstaw;
-    trace_guard_create(straz, kNazwaFunkcji, &tryb);
-    RamkaBitow ramka{nullptr, reinterpret_cast<void*>(&ObsluzWyjatekBitow), straz, &tryb, false, false};
+    void* otwarta = trace_guard_create(straz, kNazwaFunkcji, &tryb);
+    RamkaBitow ramka{nullptr, reinterpret_cast<void*>(&ObsluzWyjatekBitow), otwarta, &tryb, false, false};
     asm volatile("movl %%fs:0, %0" : "=r"(ramka.poprzednia) : : "memory");
     asm volatile("movl %0, %%fs:0" : : "r"(&ramka) : "memory");
     if (n >= 0 && n / 8 < sdk::prom::kWarehouseBytes) {
@@ -61,6 +62,7 @@ int CImpVelmoranCen::modyfikujBityZaznaczen(std::uint8_t* bity, int n) {
     }
     asm volatile("movl %0, %%fs:0" : : "r"(ramka.poprzednia) : "memory");
     ramka.zamknieta = true;
-    trace_guard_destroy(straz);
+    if (otwarta)
+        trace_guard_destroy(otwarta);
     return 0;
 }

@@ -181,7 +181,7 @@ TEST_F(SpecialPriceListTest, OlderListsOfTheNameAreSupersededOnce) {
 TEST_F(SpecialPriceListTest, ItemsOfTheRecognisedGoods) {
     Set("unlisted", "SER");
     Rozpoznane({"Kod{MLEKO}VAT{5}CenaSp{b2.50}", "Kod{BRAK}CenaSp{b1}", "Kod{CHLEB}VAT{8}CenaSp{n3.50}",
-                "Kod{SER}CenaSp{b9}", "Kod{MLEKO}CenaSp{b0}", "Kod{CHLEB}CenaSp{b-2}"});
+                "Kod{SER}CenaSp{b9}", "Kod{MLEKO}CenaSp{b0}", "Kod{CHLEB}CenaSp{b-2}", "Kod{MLEKO}CenaSp{b300000}"});
     // Goods gone since the recognition are passed by without a message.
     tables::WriteGoods(data_dir, 3, {tables::Goods(1, "MLEKO", "Mleko 1 l"), tables::Goods(3, "SER", "Ser")});
     EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 0);
