@@ -85,4 +85,22 @@ step "the input directory is empty; the file is in the archive, byte for byte"
 ls -l "$input" "${input}_arch"
 cmp "$root/demo/prices/zmiana-grudzien.txt" "${input}_arch/zmiana-grudzien.txt" && echo "(archived copy is identical)"
 
+step "a promotion arrives: it becomes a special price list (menu item 3)"
+echo "valid 20 to 24 December, 8:00 to 20:00, in warehouses 1 and 2; a code no warehouse knows"
+echo "becomes new goods with the file's prices (dopiszNowe=1), not an item of the list"
+cp "$root/demo/prices/promocja-swieta.txt" "$input/"
+iconv -f WINDOWS-1250 -t UTF-8 "$input/promocja-swieta.txt" | tr -d '\r'
+glavro --data "$data" --unattended --dry-run run 3 | sed -n '/dry run: 1 price list/,$p'
+glavro --data "$data" --unattended run 3
+
+step "the new list and its items"
+glavro --data "$data" dump price-lists
+glavro --data "$data" dump price-list 1
+
+step "a second promotion of the same name: the older list is superseded (status 1)"
+cp "$root/demo/prices/promocja-swieta-2.txt" "$input/"
+glavro --data "$data" --unattended run 3
+glavro --data "$data" dump price-lists
+glavro --data "$data" dump price-list 2
+
 printf '\nThe data directory is %s (its transcript.txt holds the last run)\n' "$data"
