@@ -70,7 +70,9 @@ int CtlRunMenuItem(int n, int* answer) {
     SetCurrentDirectoryW(FsPath(DataDirectory()).c_str());
     int a = 0;
     unsigned code = 0;
+    HoldJournalOpen(true);
     bool finished = RunInExceptionFrame(h, a, code);
+    HoldJournalOpen(false);
     if (kept > 0 && kept <= MAX_PATH)
         SetCurrentDirectoryW(before);
     if (!finished) {

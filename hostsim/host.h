@@ -61,7 +61,11 @@ void ClearTranscript();
 /// The handler of item N (1-based) of the registered menu, or null.
 void* MenuItemHandler(int n);
 
-/// Notes a call of a service that this host does not provide yet.
+/// Keeps the price-change journal open from now on (a menu command runs), or
+// closes it and opens it for every line again.
+void HoldJournalOpen(bool hold);
+
+// Notes a call of a service that this host does not provide yet.
 void NoteNotProvided(int position);
 
 }  // namespace glavro

@@ -21,6 +21,47 @@
 namespace glavro {
 namespace {
 
+// While a menu command runs the journal stays open, so a price change of
+// many items pays for one flush to the disk per line and not for an open and
+// a close as well. Outside a command every line opens and closes it.
+bool g_hold = false;
+FILE* g_held = nullptr;
+std::string g_held_path;
+
+void LetGoJournal() {
+    if (g_held)
+        std::fclose(g_held);
+    g_held = nullptr;
+    g_held_path.clear();
+}
+
+OnStart g_let_go_at_start([] {
+    g_hold = false;
+    LetGoJournal();
+});
+
+// The journal at path, open for appending with its header line written when
+// the file is new; null when it cannot be opened.
+FILE* OpenJournal(const std::string& path) {
+    if (g_held && g_held_path == path)
+        return g_held;
+    LetGoJournal();
+    FILE* f = g_hold ? OpenAppendFile(path) : OpenFile(path, "ab");
+    if (!f)
+        return nullptr;
+    bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    long size = ok ? std::ftell(f) : -1;
+    if (size < 0 || (size == 0 && std::fputs(kJournalHeader, f) < 0)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    if (g_hold) {
+        g_held = f;
+        g_held_path = path;
+    }
+    return f;
+}
+
 int register_price_change(void* record, const void* before, int, int, const char* description) {
     if (!record || !before) {
         Show(std::string("[host] register_price_change: no ") + (record ? "record before the change" : "record"));
@@ -40,16 +81,16 @@ int register_price_change(void* record, const void* before, int, int, const char
     std::string line = warehouse + ";" + goods + ";" + CsvField(code) + ";" + old_net + ";" + old_gross + ";" +
                        new_net + ";" + new_gross + ";" + CsvField(what) + "\n";
     std::string path = DataPath(kJournalFile);
-    FILE* f = OpenFile(path, "ab");
-    bool ok = f != nullptr;
-    if (ok) {
-        // A new journal starts with its header line.
-        ok = std::fseek(f, 0, SEEK_END) == 0;
-        long size = std::ftell(f);
-        ok = ok && size >= 0 && (size > 0 || std::fputs(kJournalHeader, f) >= 0);
-        ok = std::fputs(line.c_str(), f) >= 0 && ok;
+    FILE* f = OpenJournal(path);
+    bool ok = f && std::fputs(line.c_str(), f) >= 0;
+    if (f == g_held) {
+        ok = f && FlushFile(f, true) && ok;
+        // A journal that failed once is opened afresh for the next line.
+        if (!ok)
+            LetGoJournal();
+    } else {
+        ok = CloseFile(f, true) && ok;
     }
-    ok = CloseFile(f, true) && ok;
     Show("[host] price change: warehouse " + warehouse + ", goods " + goods + " (" + code + "): net " + old_net +
          " -> " + new_net + ", gross " + old_gross + " -> " + new_gross + " (" + what + ")");
     if (!ok) {
@@ -70,4 +111,11 @@ GLAVRO_PROVIDE(register_price_change, register_price_change);
 GLAVRO_PROVIDE(fatal_error, fatal_error);
 
 }  // namespace
+
+void HoldJournalOpen(bool hold) {
+    g_hold = hold;
+    if (!hold)
+        LetGoJournal();
+}
+
 }  // namespace glavro
