@@ -18,20 +18,11 @@
 #include "host_fixture.h"
 #include "hostsim/storage/fileio.h"
 #include "table_files.h"
+#include "ini_call.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int Ini(const char* file, int operation, const char* section, const char* key, const char* format, ...) {
-    va_list values;
-    va_start(values, format);
-    int answer = ini_access(file, operation, section, key, format, values);
-    va_end(values);
-    return answer;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 std::string Read(const fs::path& p) { return testpaths::ReadFile(p); }
 

@@ -16,19 +16,11 @@
 #include "host/TablicaFunkcjiHosta.h"
 #include "host_fixture.h"
 #include "sdk/wdialogbase.h"
+#include "ini_call.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// ini_access takes the values as a va_list, the way OperacjaIni hands them on.
-int Ini(const char* file, int operation, const char* section, const char* key, const char* format, ...) {
-    va_list values;
-    va_start(values, format);
-    int answer = ini_access(file, operation, section, key, format, values);
-    va_end(values);
-    return answer;
-}
 
 class HostServices : public HostTest {
 protected:

@@ -24,20 +24,11 @@
 #include "hostsim/storage/fileio.h"
 #include "import/CImpVelmoranCen.h"
 #include "table_files.h"
+#include "ini_call.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-int Ini(const char* file, int operation, const char* section, const char* key, const char* format, ...) {
-    va_list values;
-    va_start(values, format);
-    int answer = ini_access(file, operation, section, key, format, values);
-    va_end(values);
-    return answer;
-}
-
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // The names of a folder's entries.
 std::vector<std::string> Entries(const fs::path& dir) {
