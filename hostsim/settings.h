@@ -52,6 +52,8 @@ inline constexpr SettingInfo kSettings[] = {
     {"state-flags", SettingKind::kFlags, 0, 0xFFFFFFFFll, 0, "N", "the host's state flags (decimal or 0x hexadecimal)"},
     {"quiet", SettingKind::kNumber, 0, 1, 0, "0|1", "1: the transcript only, nothing on standard output"},
     {"warehouse", SettingKind::kNumber, 0, 999, 1, "N", "the current warehouse number at the start"},
+    {"call-counts", SettingKind::kText, 0, 0, 0, "FILE",
+     "counts every call by service from now on; writes 'SERVICE COUNT' lines to FILE at the stop"},
 };
 
 /// The table of a record-length.T name, or null for any other name.
