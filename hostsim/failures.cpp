@@ -52,10 +52,9 @@ std::string g_counts_file;
 OnStart g_forget_counts_file([] { g_counts_file.clear(); });
 
 OnSetting g_counts_setting("call-counts", [](const std::string&, const std::string& value) -> std::string {
-    if (value.empty())
-        return "setting call-counts needs a file";
-    g_counts_file = ResolvePath(value);
-    GlavroArmed = 1;
+    g_counts_file = value.empty() ? std::string() : ResolvePath(value);
+    if (!value.empty())
+        GlavroArmed = 1;
     return {};
 });
 
