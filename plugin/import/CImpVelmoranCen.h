@@ -115,7 +115,8 @@ public:
 
 private:
     void DolaczPozycje(const PozycjaDokumentu& pozycja);
-    int RozpoznajWMagazynach();
+    // false in przeszukane when a selected warehouse could not be searched.
+    int RozpoznajWMagazynach(bool& przeszukane);
     void DopiszNoweTowary(const char* nazwaPliku);
     int DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status);
     void ArchiwizujPlik(const char* sciezka, const char* nazwaPliku);

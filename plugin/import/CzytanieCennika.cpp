@@ -183,6 +183,14 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
             static_cast<double>(double_to_long(convert_gross_net(2, pozycja.KodVat1, pozycja.CenaNetto, 100)));
     }
 
+    // Without its VAT code, or with one of the two prices lost in the host's
+    // conversion, the item's other price would be wrong: it has none.
+    bool bezKoduVat = pozycja.KodVat1 < 0 || pozycja.KodVat2 < 0;
+    if (bezKoduVat || (pozycja.CenaBrutto > 0.0) != (pozycja.CenaNetto > 0.0)) {
+        pozycja.CenaBrutto = 0.0;
+        pozycja.CenaNetto = 0.0;
+    }
+
     DolaczPozycje(pozycja);
     return 0;
 }

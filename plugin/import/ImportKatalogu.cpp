@@ -143,7 +143,9 @@ void CImpVelmoranCen::ArchiwizujPlik(const char* sciezka, const char* nazwaPliku
     make_directory_path(archiwum);
     UsunPlik(archiwum);  // the archive keeps the latest file of each name
     if (KopiujPlik(sciezka, archiwum) == velmoran::kKopiaNieudana) {
-        // Not removed: the input file is the only whole copy left.
+        // Not removed: the input file is the only whole copy left, and a cut
+        // copy beside it in the archive would pass for an archived file.
+        UsunPlik(archiwum);
         PokazKomunikatF(kBladArchiwum, sciezka);
         return;
     }

@@ -19,6 +19,8 @@ constexpr auto kBladOtwarcia =
 constexpr auto kDodano = sdk::mazovia(
     "Wczytano plik: %s; dodano %d nowych towarów.\n\nUWAGA: nowe towary nie zostały umieszczone w cenniku,\n"
     "ponieważ na magazyn zostały już wczytane z cenami z pliku.");
+constexpr auto kNiePrzeszukano = sdk::mazovia(
+    "Wczytano plik: %s; nie wszystkie magazyny zostały przeszukane: nowe towary nie zostały dopisane!");
 constexpr int kRozmiarSciezki = 512;
 
 // Copies a text of the price file into a host field in the host's letters.
@@ -57,13 +59,20 @@ void KodWLiterachHosta(char* kod) {
 
 int CImpVelmoranCen::RozpoznajTowaryNaMag(const char* nazwaPliku) {
     const char* nazwa = nazwaPliku ? nazwaPliku : "";
-    int rozpoznano = RozpoznajWMagazynach();
+    bool przeszukane = true;
+    int rozpoznano = RozpoznajWMagazynach(przeszukane);
     PokazKomunikatF(kPodsumowanie, nazwa, rozpoznano, Dokument.IloscPozycji);
+    // An item not found in a warehouse that could not be searched may be
+    // its goods: added, it would be there twice.
+    if (!przeszukane && Konfiguracja.dopiszNowe != 0) {
+        PokazKomunikatF(kNiePrzeszukano, nazwa);
+        return 0;
+    }
     DopiszNoweTowary(nazwa);
     return 0;
 }
 
-int CImpVelmoranCen::RozpoznajWMagazynach() {
+int CImpVelmoranCen::RozpoznajWMagazynach(bool& przeszukane) {
     int rozpoznano = 0;
     for (int magazyn = 0; magazyn < velmoran::kLiczbaMagazynow; ++magazyn) {
         if (Konfiguracja.magazyny[magazyn] == 0)
@@ -72,6 +81,7 @@ int CImpVelmoranCen::RozpoznajWMagazynach() {
             break;
         if (!ZrzucMagazynDoPamieci(magazyn, IndeksTowarow)) {
             PokazKomunikatF(kNieZrzucono, magazyn);
+            przeszukane = false;
             continue;
         }
         for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
@@ -86,6 +96,8 @@ int CImpVelmoranCen::RozpoznajWMagazynach() {
             kod[sizeof kod - 1] = '\0';
             KodWLiterachHosta(kod);
             int miejsce = ZnajdzTowar(kod, IndeksTowarow);
+            if (miejsce == kNieSzukano)
+                przeszukane = false;
             if (miejsce >= 0) {
                 ++rozpoznano;
                 pozycja.NrTowaru = IndeksTowarow.Wpisy[miejsce]->NrTowaru;

@@ -195,6 +195,8 @@ TEST_F(ImportTest, FailedArchiveCopyKeepsTheInputFile) {
         EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1) +
                                   Komunikat("Nie można przenieść pliku do archiwum!\n" + Windows("ceny") + "\\a.txt"));
         EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc) << "the only whole copy was removed";
+        if (!p.katalogWMiejscuKopii)
+            EXPECT_FALSE(fs::exists(archiwum / "a.txt")) << "a cut copy left in the archive";
     }
 }
 

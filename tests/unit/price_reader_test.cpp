@@ -226,6 +226,22 @@ TEST_F(PriceReaderTest, ComputedPriceComesFromTheHost) {
     EXPECT_EQ(n.CenaBrutto, 36000);  // 33300*1.08=35964
 }
 
+TEST_F(PriceReaderTest, ItemWithoutItsVatCodeOrAConvertedPriceHasNoPrices) {
+    // Either price alone would be written with the other one wrong.
+    for (const char* awaria : {"vat_code_from_text:1", "vat_code_from_text:2", "convert_gross_net:1",
+                               "double_to_long:1"}) {
+        for (const char* linia : {"Linia:VAT{23}CenaSp{b7.77}\n", "Linia:VAT{8}CenaSp{n3.33}\n"}) {
+            SCOPED_TRACE(std::string(awaria) + " " + linia);
+            CImpVelmoranCen o;
+            Fail(awaria);
+            o.DodajPozycjeDoDokumentu(linia);
+            testhost::Api().clear_failures();
+            EXPECT_EQ(o.Dokument.Pozycje[0].CenaBrutto, 0.0);
+            EXPECT_EQ(o.Dokument.Pozycje[0].CenaNetto, 0.0);
+        }
+    }
+}
+
 // --- malformed input ----------------------------------------------------------
 
 TEST_F(PriceReaderTest, MalformedLinesAreReadWithinTheirBounds) {

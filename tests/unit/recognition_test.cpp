@@ -242,7 +242,7 @@ TEST_F(IndexTest, MissingRecordBufferIsShownAlsoUnattended) {
     }
     Set("record-length.49", "0");
     testhost::Api().clear_transcript();
-    EXPECT_EQ(ZnajdzTowar("C", IndeksTowarow), -1);
+    EXPECT_EQ(ZnajdzTowar("C", IndeksTowarow), kNieSzukano) << "not sought is not absent";
     EXPECT_EQ(Transcript(), kBladDysku + "\n");
 }
 
@@ -357,6 +357,38 @@ TEST_F(RecognitionTest, FailedWarehouseDoesNotStopTheOthers) {
     EXPECT_EQ(Pokazane(Transcript()), NieZrzucono(2) + "\n" + Podsumowanie(1, 1) + "\n");
     EXPECT_EQ(P(0).NrMagazynu, 7);
     EXPECT_EQ(IndeksTowarow.Wpisy, nullptr) << "the index outlived the recognition";
+}
+
+TEST_F(RecognitionTest, NoNewGoodsWhileAWarehouseCouldNotBeSearched) {
+    struct Przypadek {
+        const char* jak;
+        const char* awaria;  // SERVICE:K armed; empty: none
+        bool bezPliku;       // warehouse 2 selected, which has no goods file
+    } przypadki[] = {
+        {"a warehouse without its goods file", "", true},
+        {"a cursor that could not be opened", "table_cursor_open:1", false},
+        {"no goods buffer for a lookup", "table_buffer:3", false},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.jak);
+        obiekt->WyczyscDokument();
+        testhost::Api().clear_transcript();
+        Wybierz({7});
+        obiekt->Konfiguracja.magazyny[2] = p.bezPliku ? 1 : 0;
+        NoweDo(5);
+        auto przed = testpaths::ReadFile(data_dir / "MMM005.MGR");
+        Pozycje({"Linia:Kod{SIEDEM}\n", "Linia:Kod{NIEZNANY}\n"});
+        if (p.awaria[0])
+            Fail(p.awaria);
+        obiekt->RozpoznajTowaryNaMag("ceny.txt");
+        testhost::Api().clear_failures();
+        EXPECT_EQ(testpaths::ReadFile(data_dir / "MMM005.MGR"), przed) << "goods that may be known were added";
+        EXPECT_NE(Transcript().find(MessageBoxShown("Wczytano plik: ceny.txt; nie wszystkie magazyny zostały "
+                                                    "przeszukane: nowe towary nie zostały dopisane!")),
+                  std::string::npos)
+            << Transcript();
+        EXPECT_EQ(Occurrences(Transcript(), "dodano"), 0);
+    }
 }
 
 TEST_F(RecognitionTest, NothingSelectedOrNothingListed) {
