@@ -15,14 +15,6 @@ constexpr auto kNiePrzeceniono =
     sdk::mazovia("Towaru o indeksie \x02%s\x01 nie udało się przecenić w magazynie nr %d!");
 constexpr int kCzytajTowar = -1;
 constexpr int kZapiszTowar = 2;
-// The host makes a price a whole number of units within 32 bits; a price at
-// that end was clamped there and is not the file's.
-constexpr double kGranicaCeny = 2147483647.0;
-
-// A price of 0 or less (no number, or a negative one) or a clamped one
-// would overwrite the real price with a wrong one.
-bool CenaDoPrzyjecia(double cena) { return cena > 0.0 && cena < kGranicaCeny; }
-
 // The host's code of the goods in the record buffer, terminated within its
 // field.
 struct KodTowaru {
@@ -60,7 +52,7 @@ void CImpVelmoranCen::PrzecenTowar(const PozycjaDokumentu& pozycja) {
         PokazKomunikatF(kNieZnaleziono, KodTowaru(RekK9).tekst, *magazyn);
         return;
     }
-    if (!CenaDoPrzyjecia(pozycja.CenaBrutto) || !CenaDoPrzyjecia(pozycja.CenaNetto)) {
+    if (!velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) || !velmoran::CenaDoPrzyjecia(pozycja.CenaNetto)) {
         PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
         return;
     }

@@ -21,6 +21,8 @@ constexpr auto kDodano = sdk::mazovia(
     "ponieważ na magazyn zostały już wczytane z cenami z pliku.");
 constexpr auto kNiePrzeszukano = sdk::mazovia(
     "Wczytano plik: %s; nie wszystkie magazyny zostały przeszukane: nowe towary nie zostały dopisane!");
+constexpr auto kNieDopisano = sdk::mazovia("Towaru o indeksie \x02%s\x01 nie udało się dopisać do magazynu nr %d!");
+constexpr auto kBezCeny = sdk::mazovia("Towar o indeksie \x02%s\x01 dopisano do magazynu nr %d bez ceny!");
 constexpr int kRozmiarSciezki = 512;
 
 // Copies a text of the price file into a host field in the host's letters.
@@ -163,14 +165,28 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         WpiszTekst(RekK9 + sdk::k9::kCode, pozycja.Kod);
         WpiszTekst(RekK9 + sdk::k9::kName, pozycja.Nazwa);
         WpiszTekst(RekK9 + sdk::k9::kUnit, pozycja.Jm);
+        // A code lost in the conversion would make goods no code finds.
+        if (pozycja.Kod[0] != '\0' && RekK9[sdk::k9::kCode] == 0) {
+            PokazKomunikatF(kNieDopisano, pozycja.Kod, Konfiguracja.magNowych);
+            continue;
+        }
         UstawPole<std::int16_t>(RekK9, sdk::k9::kVat2, pozycja.KodVat2);
         UstawPole<std::int16_t>(RekK9, sdk::k9::kVat1, pozycja.KodVat1);
-        UstawPole<double>(RekK9, sdk::k9::kGross, pozycja.CenaBrutto);
-        UstawPole<double>(RekK9, sdk::k9::kNet, pozycja.CenaNetto);
+        // Only prices that may be written; new goods go without the others.
+        const bool cenaDobra = velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) && velmoran::CenaDoPrzyjecia(pozycja.CenaNetto);
+        UstawPole<double>(RekK9, sdk::k9::kGross, cenaDobra ? pozycja.CenaBrutto : 0.0);
+        UstawPole<double>(RekK9, sdk::k9::kNet, cenaDobra ? pozycja.CenaNetto : 0.0);
         register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen);
         status = append_record(&liczbaRekordow, BufK9, strumien);
+        // A price the file gave and that could not be taken is no price
+        // left out: said, so that the goods are priced by hand.
+        bool cenaPodana = pozycja.CenaSpB[0] != '\0' || pozycja.CenaSpN[0] != '\0';
+        if (status && cenaPodana && !cenaDobra)
+            PokazKomunikatF(kBezCeny, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode), Konfiguracja.magNowych);
         if (status)
             ++dodano;
+        else
+            PokazKomunikatF(kNieDopisano, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode), Konfiguracja.magNowych);
     }
     return dodano;
 }

@@ -275,7 +275,10 @@ public:
             }
             bool whole_record = command_.keys && p == L"VelmoranCenniki.cnf" && in_old &&
                                 in_now && now->second.size() == old_it->second.size();
-            if (in_now && !whole_record && !(in_old && now->second == old_it->second) &&
+            // A directory made (the default input directory when the
+            // configuration could not be read) holds no one's data.
+            bool new_directory = in_now && !in_old && now->second == "<directory>";
+            if (in_now && !whole_record && !new_directory && !(in_old && now->second == old_it->second) &&
                 !(in_new && now->second == new_it->second))
                 fault(Show(p) + " is neither its old nor its new self (" + std::to_string(now->second.size()) +
                       " bytes)");

@@ -457,7 +457,38 @@ TEST_F(RecognitionTest, RefusedAppendIsNotCounted) {
     EXPECT_NE(Transcript().find(Dodano(1)), std::string::npos) << Transcript();
     auto towary = tables::ReadGoods(data_dir, 5);
     ASSERT_EQ(towary.size(), 2u);
+    EXPECT_EQ(glavro::RecordText(towary[1].data(), sdk::k9::kCode, sdk::k9::kCodeWidth), "B");    EXPECT_NE(Transcript().find(MessageBoxShown("Towaru o indeksie «A» nie udało się dopisać do magazynu nr 5!")),
+              std::string::npos)
+        << Transcript();
+}
+
+TEST_F(RecognitionTest, NewGoodsWhosePriceCouldNotBeTakenAreAddedWithoutAndSaidSo) {
+    NoweDo(5);
+    Pozycje({"Linia:Kod{A}VAT{23}CenaSp{b-1.00}\n", "Linia:Kod{B}VAT{23}CenaSp{b2.00}\n", "Linia:Kod{C}\n"});
+    obiekt->RozpoznajTowaryNaMag("ceny.txt");
+    auto towary = tables::ReadGoods(data_dir, 5);
+    ASSERT_EQ(towary.size(), 4u);
+    EXPECT_EQ(glavro::RecordDouble(towary[1].data(), sdk::k9::kGross), 0.0) << "a negative price was written";
+    EXPECT_EQ(glavro::RecordDouble(towary[1].data(), sdk::k9::kNet), 0.0) << "a negative price was written";
+    EXPECT_GT(glavro::RecordDouble(towary[2].data(), sdk::k9::kGross), 0.0);
+    EXPECT_EQ(Occurrences(Transcript(), "bez ceny"), 1) << Transcript();
+    EXPECT_NE(Transcript().find(MessageBoxShown("Towar o indeksie «A» dopisano do magazynu nr 5 bez ceny!")),
+              std::string::npos)
+        << Transcript();
+}
+
+TEST_F(RecognitionTest, NewGoodsWhoseCodeWasLostInTheConversionAreNotAdded) {
+    NoweDo(5);
+    Pozycje({"Linia:Kod{A}\n", "Linia:Kod{B}\n"});
+    Fail("convert_letters:1");  // the code of A
+    obiekt->RozpoznajTowaryNaMag("ceny.txt");
+    testhost::Api().clear_failures();
+    auto towary = tables::ReadGoods(data_dir, 5);
+    ASSERT_EQ(towary.size(), 2u);
     EXPECT_EQ(glavro::RecordText(towary[1].data(), sdk::k9::kCode, sdk::k9::kCodeWidth), "B");
+    EXPECT_NE(Transcript().find(MessageBoxShown("Towaru o indeksie «A» nie udało się dopisać do magazynu nr 5!")),
+              std::string::npos)
+        << Transcript();
 }
 
 TEST_F(RecognitionTest, UnopenableGoodsFileOfNewGoods) {
