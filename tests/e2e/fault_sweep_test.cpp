@@ -295,16 +295,26 @@ public:
             if (in == after.end() && archived == after.end())
                 fault("the price file " + name + " is lost");
         }
-        std::string why;
-        for (const char* table : {"codes", "warehouses", "journal"}) {
-            GlavroRun d = RunGlavro(dir, {"dump", table});
-            if (d.exit_code != 0)
-                fault(std::string("dump ") + table + " fails: " + d.err);
-        }
-        for (const char* w : {"1", "2"}) {
-            GlavroRun d = RunGlavro(dir, {"dump", "goods", w});
-            if (d.exit_code != 0)
-                fault(std::string("dump goods ") + w + " fails: " + d.err);
+        // The tables read back with dump; one byte for byte as before or as
+        // after the run without failures reads as that one did.
+        struct Dump {
+            std::vector<std::string> args;
+            std::string file;
+        };
+        const Dump dumps[] = {{{"dump", "codes"}, glavro::kCodesFile},
+                              {{"dump", "warehouses"}, glavro::kWarehousesFile},
+                              {{"dump", "journal"}, glavro::kJournalFile},
+                              {{"dump", "goods", "1"}, glavro::GoodsFileName(1)},
+                              {{"dump", "goods", "2"}, glavro::GoodsFileName(2)}};
+        for (const Dump& d : dumps) {
+            auto now = after.find(Wide(d.file)), old_it = before_.find(Wide(d.file)), new_it = after_.find(Wide(d.file));
+            bool known = now != after.end() && ((old_it != before_.end() && now->second == old_it->second) ||
+                                                (new_it != after_.end() && now->second == new_it->second));
+            if (known)
+                continue;
+            GlavroRun listed = RunGlavro(dir, d.args);
+            if (listed.exit_code != 0)
+                fault(d.args[0] + " " + d.args[1] + " fails: " + listed.err);
         }
         // What a keys script saves when a dialog misbehaves is what that
         // dialog showed when OK was pressed.
