@@ -2,6 +2,7 @@
 // objects bound, as the unit tests do, and a clock.
 #pragma once
 #include <windows.h>
+#include <psapi.h>
 
 #include <chrono>
 #include <cstdio>
@@ -44,6 +45,18 @@ inline const GlavroControlApi* ZaladujHosta(const std::filesystem::path& katalog
     api->set("quiet", "1");
     RebindPlugin();
     return BrakujaceFunkcje.LiczbaBrakujacych == 0 ? api : nullptr;
+}
+
+// Prints the process's peak working set and peak committed memory (link
+// psapi to use it).
+inline void PokazPamiecSzczytowa() {
+    PROCESS_MEMORY_COUNTERS pmc{};
+    pmc.cb = sizeof pmc;
+    if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc))
+        return;
+    std::printf("peak memory of the process: working set %.1f MiB, committed %.1f MiB\n",
+                static_cast<double>(pmc.PeakWorkingSetSize) / (1024.0 * 1024.0),
+                static_cast<double>(pmc.PeakPagefileUsage) / (1024.0 * 1024.0));
 }
 
 }  // namespace bench

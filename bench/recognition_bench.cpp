@@ -14,7 +14,6 @@
 //  - the recognition of an N-item price file (default 1,000,000) across the
 //    30 warehouses, 1 % of the items unknown, and the process's peak memory.
 #include <windows.h>
-#include <psapi.h>
 
 #include <algorithm>
 #include <cmath>
@@ -26,9 +25,9 @@
 #include <vector>
 
 #include "bench_host.h"
+#include "bench_shop.h"
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "hostsim/storage/table_file.h"
 #include "import/CImpVelmoranCen.h"
 #include "recognition/IndeksMagazynu.h"
 
@@ -38,60 +37,11 @@ namespace fs = std::filesystem;
 using bench::Sekundy;
 using bench::Zegar;
 
-constexpr int kMagazyny = 30;
-constexpr int kTowarow = sdk::k9::kMaxGoods;
-constexpr int kWierszyKodow = 1000000;
-constexpr int kMagazynowKodow = 100;
-constexpr const char* kZnacznik = "bench-shop-v1";
-
-std::string KodTowaru(int magazyn, int nr) {
-    char t[32];
-    std::snprintf(t, sizeof t, "M%02d-G%05d", magazyn, nr);
-    return t;
-}
-std::string KodDodatkowy(int wiersz) {
-    char t[32];
-    std::snprintf(t, sizeof t, "E%02d-%07d", wiersz % kMagazynowKodow, wiersz);
-    return t;
-}
-
-bool ZapiszTabele(const fs::path& plik, int tabela, int rozmiar, const std::vector<unsigned char>& rekordy) {
-    std::string why = glavro::WriteTableFile(plik.string(), tabela, rozmiar, rekordy);
-    if (!why.empty())
-        std::fprintf(stderr, "%s %s\n", plik.string().c_str(), why.c_str());
-    return why.empty();
-}
-
-bool PrzygotujSklep(const fs::path& katalog) {
-    if (fs::exists(katalog / kZnacznik))
-        return true;
-    std::printf("making the shop in %s ...\n", katalog.string().c_str());
-    std::vector<unsigned char> rekordy;
-    for (int m = 0; m < kMagazyny; ++m) {
-        rekordy.assign(static_cast<std::size_t>(kTowarow) * sdk::k9::kSize, 0);
-        for (int nr = 1; nr <= kTowarow; ++nr) {
-            unsigned char* r = rekordy.data() + static_cast<std::size_t>(nr - 1) * sdk::k9::kSize;
-            glavro::SetRecordShort(r, sdk::k9::kGoodsNumber, static_cast<std::int16_t>(nr));
-            glavro::SetRecordText(r, sdk::k9::kCode, sdk::k9::kCodeWidth, KodTowaru(m, nr));
-            glavro::SetRecordText(r, sdk::k9::kName, sdk::k9::kNameWidth, "Towar " + std::to_string(nr));
-        }
-        if (!ZapiszTabele(katalog / glavro::GoodsFileName(m), sdk::kTableGoods, sdk::k9::kSize, rekordy))
-            return false;
-    }
-    rekordy.assign(static_cast<std::size_t>(kWierszyKodow) * sdk::code_record::kSize, 0);
-    for (int w = 0; w < kWierszyKodow; ++w) {
-        unsigned char* r = rekordy.data() + static_cast<std::size_t>(w) * sdk::code_record::kSize;
-        glavro::SetRecordText(r, sdk::code_record::kCode, sdk::code_record::kCodeWidth, KodDodatkowy(w));
-        glavro::SetRecordShort(r, sdk::code_record::kWarehouse, static_cast<std::int16_t>(w % kMagazynowKodow));
-        glavro::SetRecordShort(r, sdk::code_record::kGoodsNumber, static_cast<std::int16_t>(1 + w % kTowarow));
-    }
-    if (!ZapiszTabele(katalog / glavro::kCodesFile, sdk::kTableCodes, sdk::code_record::kSize, rekordy))
-        return false;
-    FILE* f = std::fopen((katalog / kZnacznik).string().c_str(), "wb");
-    if (f)
-        std::fclose(f);
-    return f != nullptr;
-}
+using bench::KodTowaru;
+using bench::kMagazyny;
+using bench::kMagazynowKodow;
+using bench::kTowarow;
+using bench::kWierszyKodow;
 
 // The host's bare walk over warehouse 0's goods file and the code table:
 // what any build must at least do. Answers the seconds, -1 on failure.
@@ -159,16 +109,6 @@ void Szukaj(Porownania& p, const std::string& kod, bool jest) {
     p.suma += static_cast<double>(n);
 }
 
-void PokazPamiecSzczytowa() {
-    PROCESS_MEMORY_COUNTERS pmc{};
-    pmc.cb = sizeof pmc;
-    if (!GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc))
-        return;
-    std::printf("peak memory of the process: working set %.1f MiB, committed %.1f MiB\n",
-                static_cast<double>(pmc.PeakWorkingSetSize) / (1024.0 * 1024.0),
-                static_cast<double>(pmc.PeakPagefileUsage) / (1024.0 * 1024.0));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -190,7 +130,7 @@ int main(int argc, char** argv) {
     }
     std::error_code ec;
     fs::create_directories(katalog, ec);
-    if (!PrzygotujSklep(katalog))
+    if (!bench::PrzygotujSklep(katalog))
         return 2;
     const GlavroControlApi* api = bench::ZaladujHosta(katalog);
     if (!api)
@@ -277,7 +217,7 @@ int main(int argc, char** argv) {
             wynik = 1;
         }
     }
-    PokazPamiecSzczytowa();
+    bench::PokazPamiecSzczytowa();
     if (api->live_blocks() != 0 || api->heap_faults() != 0) {
         std::fprintf(stderr, "host memory: %d live blocks, %d faults\n", api->live_blocks(), api->heap_faults());
         wynik = 1;

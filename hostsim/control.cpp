@@ -9,10 +9,12 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "hostsim/shop/data_commands.h"
+#include "command_frame.h"
 #include "failures.h"
 #include "hostsim/storage/fileio.h"
 #include "host.h"
@@ -66,9 +68,19 @@ int CtlRunMenuItem(int n, int* answer) {
     wchar_t before[MAX_PATH + 1];
     DWORD kept = GetCurrentDirectoryW(MAX_PATH + 1, before);
     SetCurrentDirectoryW(FsPath(DataDirectory()).c_str());
-    int a = h();
+    int a = 0;
+    unsigned code = 0;
+    bool finished = RunInExceptionFrame(h, a, code);
     if (kept > 0 && kept <= MAX_PATH)
         SetCurrentDirectoryW(before);
+    if (!finished) {
+        char hex[16];
+        std::snprintf(hex, sizeof hex, "0x%08X", code);
+        Show("[host] menu item " + std::to_string(n) + ": exception " + hex + " left the command; the host goes on");
+        if (answer)
+            *answer = static_cast<int>(code);
+        return -2;
+    }
     if (answer)
         *answer = a;
     return 0;

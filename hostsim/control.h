@@ -35,8 +35,9 @@ struct GlavroControlApi {
     int (*stop)();
     /// The host's current data directory.
     const char* (*data_directory)();
-    /// Runs item N (1-based) of the registered menu; answers 0 and the
-    /// handler's answer, or -1 when there is no such item.
+    /// Runs item N (1-based) of the registered menu in an exception frame;
+    /// answers 0 and the handler's answer, -1 when there is no such item, or
+    /// -2 and the code of a structured exception that left the command.
     int (*run_menu_item)(int n, int* answer);
 
     // Version 2 on.

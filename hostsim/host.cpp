@@ -44,6 +44,15 @@ std::string WindowsForm(std::string d) {
 }
 
 bool g_transcript_failing = false;
+// The transcript stays open for the run (a price change shows a line for
+// every item), each line flushed to the file before Show answers.
+FILE* g_transcript_file = nullptr;
+
+void CloseTranscriptFile() {
+    if (g_transcript_file)
+        CloseShownFile(g_transcript_file);
+    g_transcript_file = nullptr;
+}
 
 // What is shown: the transcript in memory and, unless quiet, standard output.
 void Emit(const std::string& text) {
@@ -98,7 +107,11 @@ int ReportStop() {
     int total = 0;
     for (auto fn : StopHooks())
         total += fn();
-    return total + ReportHeap();
+    total += ReportHeap();
+    // The files kept open for the run are let go, so the shop (or a dry run's
+    // scratch copy) can be moved or removed; a later line opens it again.
+    CloseTranscriptFile();
+    return total;
 }
 
 std::string StartHost(const std::string& data_dir) {
@@ -115,6 +128,7 @@ std::string StartHost(const std::string& data_dir) {
     g_transcript.clear();
     g_transcript_failing = false;
     // The transcript file holds what this run showed, like the console.
+    CloseTranscriptFile();
     if (!CloseShownFile(OpenFile(DataPath("transcript.txt"), "wb")))
         NoteTranscriptFailure();
     g_settings.clear();
@@ -174,13 +188,18 @@ void Show(const std::string& utf8) {
     Emit(text);
     if (g_data_dir.empty())
         return;
-    FILE* f = OpenFile(DataPath("transcript.txt"), "ab");
-    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    written = CloseShownFile(f) && written;
-    if (!written)
+    if (!g_transcript_file)
+        g_transcript_file = OpenAppendFile(DataPath("transcript.txt"));
+    FILE* f = g_transcript_file;
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+                   !std::ferror(f);
+    if (!written) {
+        // Opened afresh at the next line, which may find the disk writable again.
+        CloseTranscriptFile();
         NoteTranscriptFailure();
-    else
+    } else {
         g_transcript_failing = false;
+    }
 }
 
 const std::string& Transcript() { return g_transcript; }

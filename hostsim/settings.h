@@ -52,6 +52,12 @@ inline constexpr SettingInfo kSettings[] = {
     {"state-flags", SettingKind::kFlags, 0, 0xFFFFFFFFll, 0, "N", "the host's state flags (decimal or 0x hexadecimal)"},
     {"quiet", SettingKind::kNumber, 0, 1, 0, "0|1", "1: the transcript only, nothing on standard output"},
     {"warehouse", SettingKind::kNumber, 0, 999, 1, "N", "the current warehouse number at the start"},
+    {"info-text", SettingKind::kText, 0, 60, 0, "TEXT", "the text at offset 54 of host_info_record's record (default GLV)"},
+    {"stamp", SettingKind::kFlags, 0, 0xFFFFFFFFll, 0, "N", "what host_stamp answers (the clock's seconds otherwise)"},
+    {"guard-fault", SettingKind::kText, 0, 0, 0, "FUNCTION",
+     "while a trace guard of FUNCTION is open the record buffers are read-only: a write faults"},
+    {"unlisted", SettingKind::kText, 0, 0, 0, "CODES",
+     "goods codes (comma-separated) whose list items fill_price_list_item leaves unmarked (offset 658 = 0)"},
     {"call-counts", SettingKind::kText, 0, 0, 0, "FILE",
      "counts every call by service from now on; writes 'SERVICE COUNT' lines to FILE at the stop"},
 };

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "host.h"
@@ -70,6 +71,25 @@ std::string Hex(unsigned v) {
     return t;
 }
 
+// The shop's record: its short text at 54 (the host keeps the record for the
+// whole process, the plug-in reads it in place).
+constexpr int kInfoRecordSize = 256;
+constexpr int kInfoText = 54;
+char g_info_record[kInfoRecordSize];
+
+const char* host_info_record() {
+    std::memset(g_info_record, 0, sizeof g_info_record);
+    std::string text = HasSetting("info-text") ? Setting("info-text") : "GLV";
+    std::snprintf(g_info_record + kInfoText, sizeof g_info_record - kInfoText, "%s", text.c_str());
+    return g_info_record;
+}
+
+unsigned host_stamp() {
+    if (HasSetting("stamp"))
+        return static_cast<unsigned>(SettingNumber("stamp"));
+    return static_cast<unsigned>(std::time(nullptr));
+}
+
 unsigned host_state_flags() { return g_state_flags; }
 
 int set_host_state_flags(unsigned bits, int on) {
@@ -86,6 +106,8 @@ GLAVRO_PROVIDE(batch_mode_flag, batch_mode_flag);
 GLAVRO_PROVIDE(current_date_text, current_date_text);
 GLAVRO_PROVIDE(current_time_text, current_time_text);
 GLAVRO_PROVIDE(host_state_flags, host_state_flags);
+GLAVRO_PROVIDE(host_info_record, host_info_record);
+GLAVRO_PROVIDE(host_stamp, host_stamp);
 GLAVRO_PROVIDE(set_host_state_flags, set_host_state_flags);
 
 }  // namespace

@@ -26,6 +26,7 @@ struct TableStream {
     const char* opened_by;       ///< the service that opened it
     std::vector<bool> goods;     ///< goods files: the goods numbers present
     int highest;                 ///< goods files: the highest goods number
+    bool index = false;          ///< an index file of fopen_ind (records: index entries)
 };
 
 /// The stream's record, or null when the host holds no such table stream.

@@ -7,6 +7,8 @@
 // allocator.
 //
 //===----------------------------------------------------------------------===//
+#include <windows.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -39,7 +41,15 @@ static_assert(offsetof(BufferObject, record_length) == sdk::kBufferRecordLengthO
 static_assert(offsetof(BufferObject, data) == sdk::kBufferRecordDataOffset);
 
 BufferObject g_buffers[kTableCount];
-std::vector<unsigned char> g_data[kTableCount];
+// Pages of their own, so that they can be made read-only alone.
+unsigned char* g_data[kTableCount];
+
+unsigned char* RecordPages(int i) {
+    if (!g_data[i])
+        g_data[i] = static_cast<unsigned char*>(
+            VirtualAlloc(nullptr, kLongestRecord, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    return g_data[i];
+}
 // The record lengths as the settings give them; table_buffer is called once
 // per item lookup, far too often to build and look up a setting name.
 long g_lengths[kTableCount];
@@ -73,11 +83,11 @@ void* table_buffer(int table) {
     if (b.record_length != length || !b.data) {
         // Room for the longest record once, so the data address never moves
         // while the plug-in holds it; a new length starts from zero bytes.
-        if (g_data[i].empty())
-            g_data[i].resize(kLongestRecord);
-        std::memset(g_data[i].data(), 0, g_data[i].size());
-        b = BufferObject{static_cast<std::uint16_t>(table), 0, 0, static_cast<std::int16_t>(length),
-                         g_data[i].data(), 0};
+        unsigned char* data = RecordPages(i);
+        if (!data)
+            return nullptr;
+        std::memset(data, 0, kLongestRecord);
+        b = BufferObject{static_cast<std::uint16_t>(table), 0, 0, static_cast<std::int16_t>(length), data, 0};
     }
     return &b;
 }
@@ -94,10 +104,11 @@ int table_buffer_clear(void* buffer, int) {
 
 // Records of an earlier run are not this run's.
 OnStart g_reset([] {
+    ProtectTableRecords(false);
     RefreshLengths();
     for (int i = 0; i < kTableCount; ++i)
         if (g_buffers[i].data)
-            std::memset(g_buffers[i].data, 0, g_data[i].size());
+            std::memset(g_buffers[i].data, 0, kLongestRecord);
 });
 
 // The hook runs before the setting is stored, so the value comes from here;
@@ -112,6 +123,14 @@ OnSetting g_length_setting("record-length.", [](const std::string& name, const s
 }  // namespace
 
 void* TableBuffer(int table) { return table_buffer(table); }
+
+void ProtectTableRecords(bool read_only) {
+    for (int i = 0; i < kTableCount; ++i) {
+        DWORD before;
+        if (g_data[i])
+            VirtualProtect(g_data[i], kLongestRecord, read_only ? PAGE_READONLY : PAGE_READWRITE, &before);
+    }
+}
 
 bool BufferRecord(const void* buffer, int table, unsigned char** data, int* length) {
     if (!buffer || buffer != table_buffer(table))

@@ -69,7 +69,13 @@ int PutPath(char* out, const std::string& path, const char* service) {
 
 // The file of a served table: the goods file of the current warehouse, the
 // code table; empty (shown) when the current warehouse has none.
-std::string ServedFilePath(const TableInfo& t, const char* service) {
+std::string ServedFilePath(const TableInfo& t, const char* service, int variant) {
+    if (t.table == sdk::kTablePriceListItems) {
+        if (PriceListExists(variant))
+            return PriceListItemsPath(variant);
+        Show(std::string("[host] ") + service + ": file 931 holds no price list " + std::to_string(variant));
+        return {};
+    }
     if (t.table != sdk::kTableGoods)
         return DataFileWindowsPath(TableFileName(t));
     std::string p = GoodsFilePath(g_warehouse);
@@ -79,7 +85,7 @@ std::string ServedFilePath(const TableInfo& t, const char* service) {
     return p;
 }
 
-int table_file_path(int file_number, void** buffer_var, char* path, int) {
+int table_file_path(int file_number, void** buffer_var, char* path, int variant) {
     if (!path) {
         Show("[host] table_file_path: no path buffer");
         return 0;
@@ -90,7 +96,7 @@ int table_file_path(int file_number, void** buffer_var, char* path, int) {
         Show("[host] table_file_path: the host has no table file numbered " + std::to_string(file_number));
         return 0;
     }
-    std::string p = ServedFilePath(*t, "table_file_path");
+    std::string p = ServedFilePath(*t, "table_file_path", variant);
     if (p.empty() || !PutPath(path, p, "table_file_path"))
         return 0;
     if (buffer_var && !*buffer_var)
@@ -121,6 +127,15 @@ int warehouse_file_path(int warehouse, char* path, const char* prefix, const cha
     std::snprintf(number, sizeof number, "%03d", warehouse);
     std::string name = HostPathToUtf8(prefix) + number + HostPathToUtf8(extension);
     return PutPath(path, DataFileWindowsPath(name), "warehouse_file_path");
+}
+
+// A file-name rule as a person reads it: MMMnnn.MGR, pricelistN.tab.
+std::string ShownFileRule(const TableInfo& t) {
+    std::string r = t.file;
+    for (auto [from, to] : {std::pair<const char*, const char*>{"%03d", "nnn"}, {"%d", "N"}})
+        if (std::size_t at = r.find(from); at != std::string::npos)
+            r.replace(at, std::strlen(from), to);
+    return r;
 }
 
 // --- streams of _fopensw_check -------------------------------------------------
@@ -174,8 +189,8 @@ void* _fopensw_check(int file_number, const char* path, void* buffer, int* recor
     if (!record_count)
         return refuse("no record count");
     std::string given = HostPathToUtf8(path);
-    if (t->table == sdk::kTableGoods && !IsTableFileName(*t, FileNameOf(given)))
-        return refuse(given + " is not a goods file (MMMnnn.MGR)");
+    if (std::strchr(t->file, '%') && !IsTableFileName(*t, FileNameOf(given)))
+        return refuse(given + " is not a " + t->shown + " file (" + ShownFileRule(*t) + ")");
     unsigned char* data = nullptr;
     int length = 0;
     if (!BufferRecord(buffer, t->table, &data, &length))
@@ -184,6 +199,10 @@ void* _fopensw_check(int file_number, const char* path, void* buffer, int* recor
     std::string key = FileKey(resolved);
     if (TableStreamOnFile(key))
         return refuse(resolved + " is already open for appending");
+    // A shop without lists has no file 931 yet: its first opening makes it.
+    if (t->table == sdk::kTablePriceLists && SameFile(resolved, PriceListsPath()))
+        if (std::string why = MakePriceListsFile(); !why.empty())
+            return refuse(resolved + ": " + why);
     FILE* f = OpenFile(resolved, "r+b");
     if (!f)
         return refuse(resolved + " cannot be opened for reading and writing");
@@ -296,10 +315,13 @@ int close_table_file_failing(int status, int a, void** stream_var, int b) {
 }
 
 int next_record_number(int file_number) {
+    if (file_number == sdk::kFilePriceLists)
+        return NextPriceListNumber("next_record_number");
     const TableInfo* t = TableByFile(file_number);
     if (!t || t->table != sdk::kTableGoods) {
         Show("[host] next_record_number: only the goods file (" + std::to_string(sdk::kFileGoods) +
-             ") numbers its records, not file " + std::to_string(file_number));
+             ") and the price lists (" + std::to_string(sdk::kFilePriceLists) + ") number their records, not file " +
+             std::to_string(file_number));
         return 0;
     }
     std::string path = GoodsFilePath(g_warehouse);

@@ -50,4 +50,57 @@ glavro --data "$data" dump goods 2
 glavro --data "$data" dump codes
 glavro --data "$data" dump journal
 
+step "configure the plug-in: input directory ceny (in the data directory), warehouses 1 and 2,"
+echo "new goods into warehouse 1 (group 40, category 5)"
+glavro --data "$data" config set katalog=ceny magazyny=1,2 dopiszNowe=1 magNowych=1 grupaNowych=40 kategoriaNowych=5
+glavro --data "$data" config show
+
+step "the head office's price change arrives (Windows-1250, CR LF line ends)"
+echo "one code known in both warehouses (warehouse 1 wins), one known in warehouse 2 only,"
+echo "one found through the code table (CUKIER-1), a net price, and one code no warehouse knows"
+input="$data/ceny"
+mkdir -p "$input"
+cp "$root/demo/prices/zmiana-grudzien.txt" "$input/"
+iconv -f WINDOWS-1250 -t UTF-8 "$input/zmiana-grudzien.txt" | tr -d '\r'
+
+step "try it first on a scratch copy of the shop: the journal lines it would add"
+glavro --data "$data" --unattended --dry-run run 2 | sed -n '/dry run: the journal/,$p'
+echo "(the shop and the input directory are unchanged:)"
+ls "$input"
+
+step "import the price changes, unattended"
+glavro --data "$data" --unattended run 2
+
+step "the plug-in's log"
+iconv -f WINDOWS-1250 -t UTF-8 "$data/VelmoranCenniki.log" | tr -d '\r'
+
+step "the goods after the import"
+glavro --data "$data" dump goods 1
+glavro --data "$data" dump goods 2
+
+step "every change, old -> new"
+glavro --data "$data" dump journal
+
+step "the input directory is empty; the file is in the archive, byte for byte"
+ls -l "$input" "${input}_arch"
+cmp "$root/demo/prices/zmiana-grudzien.txt" "${input}_arch/zmiana-grudzien.txt" && echo "(archived copy is identical)"
+
+step "a promotion arrives: it becomes a special price list (menu item 3)"
+echo "valid 20 to 24 December, 8:00 to 20:00, in warehouses 1 and 2; a code no warehouse knows"
+echo "becomes new goods with the file's prices (dopiszNowe=1), not an item of the list"
+cp "$root/demo/prices/promocja-swieta.txt" "$input/"
+iconv -f WINDOWS-1250 -t UTF-8 "$input/promocja-swieta.txt" | tr -d '\r'
+glavro --data "$data" --unattended --dry-run run 3 | sed -n '/dry run: 1 price list/,$p'
+glavro --data "$data" --unattended run 3
+
+step "the new list and its items"
+glavro --data "$data" dump price-lists
+glavro --data "$data" dump price-list 1
+
+step "a second promotion of the same name: the older list is superseded (status 1)"
+cp "$root/demo/prices/promocja-swieta-2.txt" "$input/"
+glavro --data "$data" --unattended run 3
+glavro --data "$data" dump price-lists
+glavro --data "$data" dump price-list 2
+
 printf '\nThe data directory is %s (its transcript.txt holds the last run)\n' "$data"

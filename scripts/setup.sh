@@ -14,6 +14,12 @@ command -v unzip >/dev/null 2>&1 || need+=(unzip)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
 # The test of the interactive console types into a real terminal.
 command -v tmux >/dev/null 2>&1 || need+=(tmux)
+# The import benchmark: SQLite doing the same work natively, and /usr/bin/time.
+command -v sqlite3 >/dev/null 2>&1 || need+=(sqlite3)
+[ -f /usr/include/sqlite3.h ] || need+=(libsqlite3-dev)
+command -v cc >/dev/null 2>&1 || need+=(gcc)
+[ -f /usr/include/stdio.h ] || need+=(libc6-dev)
+[ -x /usr/bin/time ] || need+=(time)
 
 if [ ${#need[@]} -gt 0 ]; then
     SUDO=""

@@ -59,4 +59,53 @@ constexpr int kNameWidth = 260;     // bytes with the NUL
 static_assert(kName + kNameWidth <= kSize);
 }  // namespace find_object
 
+// Special price list header "Prom" (table 319, file 931).
+namespace prom {
+constexpr int kSize = kRecordPriceList;
+constexpr int kStatus = 2;          // signed 16-bit: 2 current, 1 superseded
+constexpr int kFirstDay = 4;        // text, 8 characters and the NUL
+constexpr int kLastDay = 22;
+constexpr int kDayWidth = 8;        // characters
+constexpr int kCreatedDate = 40;    // text from current_date_text
+constexpr int kCreatedMinutes = 49; // signed 16-bit, minutes after midnight, never 0
+constexpr int kShopText = 51;       // 5 bytes: 4 characters and the NUL
+constexpr int kShopTextWidth = 5;
+constexpr int kName = 56;           // text, 60 characters and the NUL
+constexpr int kNameWidth = 60;      // characters
+constexpr int kKind = 117;          // signed 16-bit, 3
+constexpr int kFlags = 133;         // 32-bit flags, 4 added
+constexpr int kFirstHour = 349;     // text, 8 characters and the NUL
+constexpr int kLastHour = 358;
+constexpr int kDocumentType = 749;  // text, 10 characters and the NUL
+constexpr int kDocumentTypeWidth = 10;
+constexpr int kCreated = 789;       // text "%s %d": date and minutes
+constexpr int kCreatedWidth = 33;   // bytes with the NUL, up to the list number
+constexpr int kListNumber = 822;    // signed 32-bit
+constexpr int kStamp = 826;         // 32-bit host_stamp
+constexpr int kWarehouses = 834;    // 13-byte bit-set, bit n: warehouse n
+constexpr int kWarehouseBytes = 13;
+constexpr int kWarehouseBits = 100; // warehouses 0 ... 99
+constexpr int kHostInfoText = 54;   // the text's offset in the host_info_record record
+}  // namespace prom
+
+// Special price list item "Prom_dok" (table 320, file 932 of one list). The
+// host fills the record; the plug-in sets the two prices.
+namespace prom_dok {
+constexpr int kSize = kRecordPriceListItem;
+constexpr int kGross = 158;         // double, gross price times 10000
+constexpr int kNet = 168;           // double, net price times 10000
+constexpr int kListed = 658;        // signed 16-bit: nonzero, the record is stored
+// What the stand-in host's fill puts there from the goods and the values.
+constexpr int kHostWarehouse = 0;   // signed 16-bit, value 5
+constexpr int kHostGoods = 2;       // signed 16-bit, goods number (k9 1022)
+constexpr int kHostCode = 4;        // text, 34 bytes with the NUL (k9 123)
+constexpr int kHostCodeWidth = 34;
+constexpr int kHostName = 38;       // text, 120 bytes with the NUL (k9 2, cut)
+constexpr int kHostNameWidth = 120;
+constexpr int kHostListName = 176;  // text, 61 bytes with the NUL (value 14)
+constexpr int kHostListNameWidth = 61;
+constexpr int kHostDocumentType = 237;  // text, 11 bytes with the NUL (value 15)
+constexpr int kHostDocumentTypeWidth = 11;
+}  // namespace prom_dok
+
 }  // namespace sdk

@@ -135,5 +135,19 @@ void DryRun::Report(const std::vector<std::string>& added) const {
     api_.say(text.c_str());
 }
 
+void DryRun::ReportLists(const std::vector<std::string>& lists, const std::vector<std::string>& items) const {
+    // Said only when there are some: the summary counts them in every case.
+    if (lists.empty())
+        return;
+    std::string text = "[host] dry run: " + std::to_string(lists.size()) +
+                       (lists.size() == 1 ? " price list" : " price lists") + " would be made:\n";
+    for (const std::string& row : lists)
+        text += row;
+    text += std::to_string(items.size()) + (items.size() == 1 ? " item:\n" : " items:\n");
+    for (const std::string& row : items)
+        text += row;
+    api_.say(text.c_str());
+}
+
 }  // namespace glavro
 

@@ -35,6 +35,8 @@ public:
     const InputView& Input() const { return input_; }
     /// Shows the journal lines the run would add.
     void Report(const std::vector<std::string>& added) const;
+    /// Shows the price lists and items the run would make (dump rows).
+    void ReportLists(const std::vector<std::string>& lists, const std::vector<std::string>& items) const;
 
 private:
     const GlavroControlApi& api_;

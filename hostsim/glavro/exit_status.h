@@ -16,6 +16,7 @@ enum ExitStatus {
     kExitLeaks = 3,      ///< the host's allocator found leaks or faults
     kExitFatal = 4,      ///< the host stopped through fatal_error
     kExitShopBusy = 5,   ///< another host held the shop for longer than the wait
+    kExitException = 6,  ///< a structured exception left a menu command; the host caught it
 };
 
 /// Ends the command: glavro.exe writes "glavro: REASON" on standard error and

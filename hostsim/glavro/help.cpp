@@ -37,7 +37,9 @@ const char kHead[] =
     "                         code;name;unit;vat;net;gross[;group[;category]])\n"
     "  load-codes FILE        add further goods codes (columns code;warehouse;goods)\n"
     "  dump goods W | dump codes | dump warehouses | dump journal\n"
-    "                         the table as CSV on standard output\n"
+    "  dump price-lists | dump price-list N\n"
+    "                         the table as CSV on standard output (the special price\n"
+    "                         lists, the items of list N)\n"
     "  CSV files are UTF-8 with ';' between fields and a header line; a bad row\n"
     "  refuses the whole file (FILE line N: REASON) and nothing of it is stored.\n"
     "  config show            the plug-in's configuration by its field names\n"
@@ -69,7 +71,8 @@ const char kTail[] =
     "Everything a person would see is printed in UTF-8 and written to\n"
     "DIR/transcript.txt. Exit status: 0 done, 1 the plug-in was not loaded,\n"
     "2 usage or host error, 3 the host's allocator found leaks or faults, 4 the host\n"
-    "stopped (fatal_error), 5 another host held the shop for longer than the wait.\n";
+    "stopped (fatal_error), 5 another host held the shop for longer than the wait,\n"
+    "6 an exception left a menu command (the host caught it and ended the run).\n";
 
 constexpr std::size_t kLineWidth = 88;
 constexpr std::size_t kHelpColumn = 30;

@@ -25,6 +25,10 @@ int Warehouse(const std::string& command, const std::string& text) {
     return NumberArgument(text, 0, 999, command + " needs a warehouse number");
 }
 
+int ListNumber(const std::string& command, const std::string& text) {
+    return NumberArgument(text, 1, 2147483647, command + " needs a list number");
+}
+
 void NoMoreArguments(const std::vector<std::string>& rest, std::size_t count, const std::string& usage) {
     if (rest.size() != count)
         Fail(usage);
@@ -58,14 +62,17 @@ void ParseCommand(Options& o, const std::vector<std::string>& rest) {
         o.file = rest[2];
     } else if (c == "dump") {
         o.kind = CommandKind::kData;
-        const std::string usage = "dump needs goods W, codes, warehouses or journal";
+        const std::string usage = "dump needs goods W, codes, warehouses, journal, price-lists or price-list N";
         if (rest.size() < 2)
             Fail(usage);
         o.what = rest[1];
         if (o.what == "goods") {
             NoMoreArguments(rest, 3, "dump goods needs a warehouse number");
             o.warehouse = Warehouse("dump goods", rest[2]);
-        } else if (o.what == "codes" || o.what == "warehouses" || o.what == "journal") {
+        } else if (o.what == "price-list") {
+            NoMoreArguments(rest, 3, "dump price-list needs a list number");
+            o.warehouse = ListNumber("dump price-list", rest[2]);
+        } else if (o.what == "codes" || o.what == "warehouses" || o.what == "journal" || o.what == "price-lists") {
             NoMoreArguments(rest, 2, "dump " + o.what + " takes no more arguments");
         } else {
             Fail(usage + ", not '" + o.what + "'");

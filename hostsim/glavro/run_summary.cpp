@@ -8,6 +8,7 @@
 #include "run_summary.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "exit_status.h"
@@ -44,6 +45,27 @@ std::string Journal(const GlavroControlApi& api) {
     return text;
 }
 
+// The rows of a dump after its header line.
+std::vector<std::string> DumpRows(const GlavroControlApi& api, const char* what, int number) {
+    int ok = 0;
+    const char* text = api.dump(what, number, &ok);
+    if (!ok)
+        Fail(std::string("the ") + what + " cannot be read: " + text);
+    std::vector<std::string> rows;
+    std::string all = text;
+    std::size_t at = all.find('\n');
+    while (at != std::string::npos && at + 1 < all.size()) {
+        std::size_t end = all.find('\n', at + 1);
+        rows.push_back(all.substr(at + 1, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    return rows;
+}
+
+std::string Counted(std::size_t n, const char* one, const char* many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
 std::string Files(int n) { return n < 0 ? "no directory" : n == 1 ? "1 file" : std::to_string(n) + " files"; }
 
 }  // namespace
@@ -56,12 +78,21 @@ InputView ConfiguredInput(const GlavroControlApi& api, const std::string& data_d
 
 RunSummary::RunSummary(const GlavroControlApi& api, InputView input)
     : api_(api), input_(std::move(input)), files_before_(CountFiles(input_.counted)), journal_before_(Journal(api)),
+      lists_before_(DumpRows(api, "price-lists", 0)),
       start_(std::chrono::steady_clock::now()) {}
 
 void RunSummary::Finish() {
     seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     added_ = AddedJournalRecords(journal_before_, Journal(api_));
     files_after_ = CountFiles(input_.counted);
+    // Lists are only ever appended: the rows past the ones before are new.
+    std::vector<std::string> lists = DumpRows(api_, "price-lists", 0);
+    for (std::size_t i = lists_before_.size(); i < lists.size(); ++i) {
+        new_lists_.push_back(lists[i]);
+        int number = std::atoi(lists[i].c_str());
+        for (std::string& item : DumpRows(api_, "price-list", number))
+            new_items_.push_back(std::move(item));
+    }
 }
 
 std::string RunSummary::Line(int item, bool dry_run) const {
@@ -75,7 +106,9 @@ std::string RunSummary::Line(int item, bool dry_run) const {
                 " after";
     char time[32];
     std::snprintf(time, sizeof time, "%.2f s", seconds_);
-    return line + "; " + std::to_string(added_.size()) + " goods changed; " + time;
+    return line + "; " + std::to_string(added_.size()) + " goods changed; " +
+           Counted(new_lists_.size(), "price list", "price lists") + " made with " +
+           Counted(new_items_.size(), "item", "items") + "; " + time;
 }
 
 }  // namespace glavro

@@ -2,7 +2,8 @@
 //
 // The one-line summary that ends `run N`: the files in the plug-in's input
 // directory before and after, the goods changed (the journal's records
-// added) and the time the menu item took.
+// added), the special price lists made with their items and the time the
+// menu item took.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -32,6 +33,10 @@ public:
     void Finish();
     /// The journal's records the run added (known after Finish).
     const std::vector<std::string>& Added() const { return added_; }
+    /// The price lists the run made, as rows of `dump price-lists`, and
+    /// their items, as rows of `dump price-list N` (known after Finish).
+    const std::vector<std::string>& NewLists() const { return new_lists_; }
+    const std::vector<std::string>& NewItems() const { return new_items_; }
     /// The summary of menu item `item` (after Finish).
     std::string Line(int item, bool dry_run) const;
 
@@ -43,6 +48,9 @@ private:
     double seconds_ = 0;
     std::string journal_before_;
     std::vector<std::string> added_;
+    std::vector<std::string> lists_before_;
+    std::vector<std::string> new_lists_;
+    std::vector<std::string> new_items_;
     std::chrono::steady_clock::time_point start_;
 };
 

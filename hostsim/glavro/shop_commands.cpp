@@ -111,15 +111,21 @@ int RunPluginCommand(HostSession& host, const Options& o, const DryRun* dry_run)
             } else if (o.command == "run") {
                 RunSummary summary(api, dry_run ? dry_run->Input() : ConfiguredInput(api, api.data_directory()));
                 int answer = 0;
-                if (api.run_menu_item(o.item, &answer) != 0) {
+                int ran = api.run_menu_item(o.item, &answer);
+                if (ran == -1) {
                     api.say(("[host] the menu has no item " + std::to_string(o.item)).c_str());
                     status = kExitUsage;
+                } else if (ran != 0) {
+                    // The host caught it and said so; the run ends cleanly.
+                    status = kExitException;
                 } else {
                     api.say(("[host] menu item " + std::to_string(o.item) + " answered " + std::to_string(answer))
                                 .c_str());
                     summary.Finish();
-                    if (dry_run)
+                    if (dry_run) {
                         dry_run->Report(summary.Added());
+                        dry_run->ReportLists(summary.NewLists(), summary.NewItems());
+                    }
                     api.say(summary.Line(o.item, dry_run != nullptr).c_str());
                 }
             }

@@ -22,10 +22,13 @@ enum class ColumnKind {
     kGoods,      ///< signed 16-bit goods number
     kVat,        ///< signed 16-bit host VAT code, loaded from a rate
     kPrice,      ///< double, the price times 10000
+    kNumber32,   ///< signed 32-bit whole number
+    kBitSet,     ///< a bit-set of warehouses: bit n of byte n / 8 for warehouse n
+    kVariant,    ///< not in the record: the number of the file (a price list's)
 };
 
 /// How a kind lies in the record.
-enum class ColumnStorage { kText, kShort, kDouble };
+enum class ColumnStorage { kText, kShort, kDouble, kLong, kBits, kNone };
 
 /// Flags of a column.
 enum ColumnFlag : unsigned {
@@ -78,6 +81,32 @@ inline constexpr Column kCodes[] = {
     {"warehouse", cr::kWarehouse, K::kWarehouse, 2, 0, kHighestWarehouse, "warehouse", 0},
     {"goods", cr::kGoodsNumber, K::kGoods, 2, 1, k9::kMaxGoods, "goods", 0},
 };
+
+namespace pl = sdk::prom;
+namespace pi = sdk::prom_dok;
+// Lists and their items are made by the plug-in only: no load names.
+inline constexpr Column kPriceLists[] = {
+    {"list", pl::kListNumber, K::kNumber32, 4, 1, 2147483647, nullptr, 0},
+    {"name", pl::kName, K::kText, pl::kNameWidth + 1, 0, 0, nullptr, 0},
+    {"status", pl::kStatus, K::kNumber, 2, 0, kShortMax, nullptr, 0},
+    {"type", pl::kDocumentType, K::kText, pl::kDocumentTypeWidth + 1, 0, 0, nullptr, 0},
+    {"first day", pl::kFirstDay, K::kText, pl::kDayWidth + 1, 0, 0, nullptr, 0},
+    {"last day", pl::kLastDay, K::kText, pl::kDayWidth + 1, 0, 0, nullptr, 0},
+    {"first hour", pl::kFirstHour, K::kText, pl::kDayWidth + 1, 0, 0, nullptr, 0},
+    {"last hour", pl::kLastHour, K::kText, pl::kDayWidth + 1, 0, 0, nullptr, 0},
+    {"created", pl::kCreated, K::kText, pl::kCreatedWidth, 0, 0, nullptr, 0},
+    {"warehouses", pl::kWarehouses, K::kBitSet, pl::kWarehouseBytes, 0, pl::kWarehouseBits - 1, nullptr, 0},
+};
+
+inline constexpr Column kPriceListItems[] = {
+    {"list", 0, K::kVariant, 0, 1, 2147483647, nullptr, 0},
+    {"goods", pi::kHostGoods, K::kGoods, 2, 1, k9::kMaxGoods, nullptr, 0},
+    {"warehouse", pi::kHostWarehouse, K::kWarehouse, 2, 0, kHighestWarehouse, nullptr, 0},
+    {"code", pi::kHostCode, K::kText, pi::kHostCodeWidth, 0, 0, nullptr, 0},
+    {"name", pi::kHostName, K::kText, pi::kHostNameWidth, 0, 0, nullptr, 0},
+    {"gross", pi::kGross, K::kPrice, 8, 0, kPriceWhole, nullptr, 0},
+    {"net", pi::kNet, K::kPrice, 8, 0, kPriceWhole, nullptr, 0},
+};
 }  // namespace column_lists
 
 struct ColumnList {
@@ -90,13 +119,34 @@ inline constexpr ColumnList kColumnLists[] = {
     {sdk::kTableWarehouses, column_lists::kWarehouses},
     {sdk::kTableGoods, column_lists::kGoods},
     {sdk::kTableCodes, column_lists::kCodes},
+    {sdk::kTablePriceLists, column_lists::kPriceLists},
+    {sdk::kTablePriceListItems, column_lists::kPriceListItems},
 };
+
+/// Whether a load file can fill the table (a column has a load name).
+constexpr bool IsLoadable(const ColumnList& list) {
+    for (const Column& c : list.columns)
+        if (c.load)
+            return true;
+    return false;
+}
 
 /// How a kind lies in the record.
 constexpr ColumnStorage StorageOf(ColumnKind kind) {
-    return kind == ColumnKind::kText ? ColumnStorage::kText
-           : kind == ColumnKind::kPrice ? ColumnStorage::kDouble
-                                        : ColumnStorage::kShort;
+    switch (kind) {
+    case ColumnKind::kText:
+        return ColumnStorage::kText;
+    case ColumnKind::kPrice:
+        return ColumnStorage::kDouble;
+    case ColumnKind::kNumber32:
+        return ColumnStorage::kLong;
+    case ColumnKind::kBitSet:
+        return ColumnStorage::kBits;
+    case ColumnKind::kVariant:
+        return ColumnStorage::kNone;
+    default:
+        return ColumnStorage::kShort;
+    }
 }
 
 /// What a kind is called in messages and in the README ("warehouse number").
@@ -114,6 +164,12 @@ constexpr const char* KindName(ColumnKind kind) {
         return "VAT code";
     case ColumnKind::kPrice:
         return "price";
+    case ColumnKind::kNumber32:
+        return "32-bit number";
+    case ColumnKind::kBitSet:
+        return "warehouse numbers";
+    case ColumnKind::kVariant:
+        return "file number";
     }
     return "";
 }
@@ -150,6 +206,7 @@ constexpr bool ListFitsItsTable(const ColumnList& list) {
     for (const Column& c : list.columns) {
         ColumnStorage s = StorageOf(c.kind);
         if ((s == ColumnStorage::kShort && c.width != 2) || (s == ColumnStorage::kDouble && c.width != 8) ||
+            (s == ColumnStorage::kLong && c.width != 4) || (s == ColumnStorage::kNone && c.width != 0) ||
             (s == ColumnStorage::kText && c.width < 2) || c.offset < 0 || c.offset + c.width > size || c.lo > c.hi)
             return false;
         for (const Column& d : list.columns) {

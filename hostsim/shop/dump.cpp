@@ -33,7 +33,7 @@ std::string DumpTable(const ColumnList& list, int warehouse, std::string& csv) {
     EachRecord(records, list.table, [&](const unsigned char* r) {
         fields.clear();
         for (const Column& c : list.columns)
-            fields.push_back(FieldText(c, r));
+            fields.push_back(FieldText(c, r, variant));
         csv += CsvRow(fields);
     });
     return {};

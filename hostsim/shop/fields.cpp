@@ -2,7 +2,9 @@
 // kind, and a record column back into a dump's field.
 #include "fields.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "csv.h"
@@ -120,12 +122,30 @@ std::string StoreField(const Column& c, const std::string& text, unsigned char* 
         SetRecordDouble(record, c.offset, scaled);
         return {};
     }
+    case ColumnKind::kNumber32:
+    case ColumnKind::kBitSet:
+    case ColumnKind::kVariant:
+        break;
     }
-    return "unknown column kind";
+    return std::string("the ") + c.name + " is not loaded from a file";
 }
 
-std::string FieldText(const Column& c, const unsigned char* record) {
+std::string FieldText(const Column& c, const unsigned char* record, int variant) {
     switch (StorageOf(c.kind)) {
+    case ColumnStorage::kLong: {
+        std::int32_t v;
+        std::memcpy(&v, record + c.offset, sizeof v);
+        return std::to_string(v);
+    }
+    case ColumnStorage::kBits: {
+        std::string numbers;
+        for (long n = c.lo; n <= c.hi && n / 8 < c.width; ++n)
+            if (record[c.offset + n / 8] & (1u << (n % 8)))
+                numbers += (numbers.empty() ? "" : " ") + std::to_string(n);
+        return numbers;
+    }
+    case ColumnStorage::kNone:
+        return std::to_string(variant);
     case ColumnStorage::kText:
         return MazoviaToUtf8(RecordText(record, c.offset, c.width));
     case ColumnStorage::kShort:

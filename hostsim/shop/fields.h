@@ -12,6 +12,6 @@ namespace glavro {
 std::string StoreField(const Column& column, const std::string& text, unsigned char* record);
 
 /// The record's column as a dump writes it (UTF-8, not yet quoted).
-std::string FieldText(const Column& column, const unsigned char* record);
+std::string FieldText(const Column& column, const unsigned char* record, int variant = 0);
 
 }  // namespace glavro

@@ -256,6 +256,8 @@ std::string LoadCsv(const std::string& what, int warehouse, const std::string& c
         return "the host is not started";
     std::string names;
     for (const ColumnList& list : kColumnLists) {
+        if (!IsLoadable(list))
+            continue;
         if (what == TableRow(list.table).shown)
             return LoadTable(list, warehouse, csv_path, loaded);
         names += (names.empty() ? "" : ", ") + std::string(TableRow(list.table).shown);

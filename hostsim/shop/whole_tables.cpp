@@ -9,6 +9,7 @@
 #include "hostsim/storage/fileio.h"
 #include "hostsim/host.h"
 #include "hostsim/storage/table_file.h"
+#include "hostsim/tables.h"
 
 namespace glavro {
 
@@ -72,6 +73,13 @@ std::string DefinedWarehouses(std::set<int>& numbers) {
 
 std::string VariantFor(int table, int warehouse, int& variant) {
     variant = 0;
+    if (table == sdk::kTablePriceListItems) {
+        if (!PriceListExists(warehouse))
+            return "there is no price list " + std::to_string(warehouse) + " in " +
+                   ShopFileName(sdk::kTablePriceLists);
+        variant = warehouse;
+        return {};
+    }
     if (!IsPerWarehouse(table))
         return {};
     const std::string w = "warehouse " + std::to_string(warehouse);

@@ -41,7 +41,8 @@ void EachRecord(const Records& records, int table, Fn fn) {
 /// table cannot be read.
 std::string DefinedWarehouses(std::set<int>& numbers);
 /// The variant of a table's file for a command's warehouse: the warehouse
-/// for a table of one warehouse (it must be defined), else 0. An empty text
+/// for a table of one warehouse (it must be defined), the list for the items
+/// of a price list (it must be in file 931), else 0. An empty text
 /// or why the command is refused.
 std::string VariantFor(int table, int warehouse, int& variant);
 

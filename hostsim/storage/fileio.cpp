@@ -3,6 +3,7 @@
 // Unicode opens, checked flushes and closes, one-step replacement.
 //
 //===----------------------------------------------------------------------===//
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -68,6 +69,25 @@ FILE* OpenSharedFile(const std::string& utf8_path, const char* mode, int share) 
     if (!mode)
         return nullptr;
     return _wfsopen(FsPath(utf8_path).c_str(), Wide(mode).c_str(), share);
+}
+
+FILE* OpenAppendFile(const std::string& utf8_path) {
+    fs::path p = FsPath(utf8_path);
+    if (p.empty())
+        return nullptr;
+    HANDLE h = CreateFileW(p.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return nullptr;
+    int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_APPEND | _O_BINARY | _O_WRONLY);
+    if (fd == -1) {
+        CloseHandle(h);
+        return nullptr;
+    }
+    FILE* f = _fdopen(fd, "ab");
+    if (!f)
+        _close(fd);
+    return f;
 }
 
 std::string ReadWholeFile(const std::string& utf8_path, std::string& bytes) {

@@ -39,6 +39,10 @@ FILE* OpenSharedFile(const std::string& utf8_path, const char* mode, int share);
 /// Reads a whole file by its UTF-8 path into bytes: empty, or "cannot be
 /// opened" / "cannot be read".
 std::string ReadWholeFile(const std::string& utf8_path, std::string& bytes);
+/// Opens a file for appending that stays open across many writes: created
+/// when missing, shared for reading, writing and deletion (so the file can
+/// still be read, removed or its directory cleared while the host holds it).
+FILE* OpenAppendFile(const std::string& utf8_path);
 /// Flushes the stream and checks its error state and, when durable, flushes
 /// the file to the disk; false when any of it failed. Each call is a call of
 /// the fault point (SetFlushFault).

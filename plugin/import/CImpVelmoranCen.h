@@ -106,8 +106,20 @@ public:
     // with the next file) in every case.
     int ImportujPlik(const char* sciezka, const char* nazwaPliku, const char* typ);
     // The recognised items' prices written into their goods (typ
-    // "HZC_ZMIANA"); 0, or 1 for a type whose special price lists failed.
+    // "HZC_ZMIANA"), or a special price list for any other type: 0, or 1
+    // when its header or items step failed.
     int ZastosujCennik(const char* typ);
+
+    // The special price list of a promotion, in its three steps. Marking:
+    // older lists of NazwaHZC get status 1; 0, or -1 when file 931 cannot be
+    // opened. Header: RekProm built and appended; 0, or -1 (shown). Items:
+    // one per recognised goods into the list's items file; 1 when the files
+    // cannot be opened (shown), else 0.
+    int OznaczPoprzednieCenniki();
+    int StworzCennikSpec();
+    int StworzTowCennSpec();
+    // Sets bit n of the 13-byte bit-set (nothing for n < 0 or past it); 0.
+    int modyfikujBityZaznaczen(std::uint8_t* bity, int n);
 
     KonfiguracjaCennikow Konfiguracja;
     std::uint8_t* RekK9;

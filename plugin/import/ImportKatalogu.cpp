@@ -8,6 +8,7 @@
 #include "KopiowaniePliku.h"
 #include "host/BuforRekordu.h"
 #include "host/OtworzPlik.h"
+#include "host/RamkaSprzatania.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "sdk/host_records.h"
 #include "sdk/mazovia.h"
@@ -41,10 +42,16 @@ bool ZbudujSciezke(char (&cel)[N], const char* wzor, ...) {
 }
 
 // The host's find-files object in storage of this function, destroyed on
-// every way out.
+// every way out, a structured exception's too.
 class ObiektSzukania {
 public:
-    ObiektSzukania() : obiekt_(find_object_create(pamiec_)) {}
+    ObiektSzukania()
+        : obiekt_(find_object_create(pamiec_)), ramka_(
+                                                    [](void* o) {
+                                                        if (void* obiekt = static_cast<ObiektSzukania*>(o)->obiekt_)
+                                                            find_object_destroy(obiekt);
+                                                    },
+                                                    this) {}
     ~ObiektSzukania() {
         if (obiekt_)
             find_object_destroy(obiekt_);
@@ -61,6 +68,7 @@ public:
 private:
     alignas(8) unsigned char pamiec_[sdk::find_object::kSize] = {};
     void* obiekt_;
+    RamkaSprzatania ramka_;
 };
 }  // namespace
 

@@ -1,5 +1,6 @@
 // The warehouse price change: the prices of a price file written into the
-// goods that recognition found, each change handed to the host.
+// goods that recognition found, each change handed to the host; any other
+// document type becomes a special price list (CennikSpecjalny.cpp).
 #include <cstring>
 
 #include "host/BuforRekordu.h"
@@ -28,9 +29,15 @@ struct KodTowaru {
 
 int CImpVelmoranCen::ZastosujCennik(const char* typ) {
     if (!typ || std::strcmp(typ, velmoran::kTypZmiana) != 0) {
-        // A promotion makes special price lists, whose steps are not built
-        // yet: it answers as a failed header step and creates nothing.
-        return 1;
+        // The list tables' buffers are had for a promotion command only;
+        // without them no header can be built, and older lists marked then
+        // would be superseded by nothing.
+        if (!RekProm || !BufProm || !BufPromDok || !RekK9)
+            return 1;
+        OznaczPoprzednieCenniki();
+        if (StworzCennikSpec() != 0)
+            return 1;
+        return StworzTowCennSpec() != 0 ? 1 : 0;
     }
     for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i)
         if (Dokument.Pozycje[i].NrTowaru != 0)

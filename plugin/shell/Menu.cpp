@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Komunikaty.h"
+#include "host/RamkaSprzatania.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
 #include "sdk/mazovia.h"
@@ -14,7 +15,6 @@ constexpr auto kOpis = sdk::mazovia("VELMORAN\n- Zmiana cen w magazynie\n- Wczyt
 static_assert(kOpis.dlugosc == 54, "the description is 54 characters long");
 
 constexpr auto kZainstalowano = sdk::mazovia("Zainstalowano wtyczkę do programu:\n%s");
-constexpr auto kNiedostepne = sdk::mazovia("To polecenie nie jest jeszcze dostępne.");
 
 // The menu texts are plain 8-bit texts; the two with "ó" hold it as 0xF3.
 const char kTytulMenu[] = " Velmoran ";
@@ -38,13 +38,6 @@ void ZapiszPytaj(int wartosc) {
     OperacjaIni(velmoran::kPlikIni, sdk::kIniWrite, velmoran::kSekcjaIni, velmoran::kKluczPytaj, "%d", wartosc);
 }
 
-// A command not built yet says so. The special price lists are one: until
-// they are, no promotion file is imported (and archived without its list).
-int PolecenieNiedostepne(CImpVelmoranCen&) {
-    PokazKomunikat(kNiedostepne);
-    return 0;
-}
-
 // The import of the documents of one type; the two import commands differ
 // in the type alone.
 template <const char* Typ>
@@ -54,9 +47,11 @@ int ImportujDokumenty(CImpVelmoranCen& obiekt) {
 }
 
 // One command on a fresh command object, with the host's command bit held
-// for its time unless it was already set.
+// for its time unless it was already set. An exception leaves with the bit
+// as it is.
 int UruchomPolecenie(int (*polecenie)(CImpVelmoranCen&)) {
     CImpVelmoranCen obiekt;
+    RamkaSprzatania ramka([](void* o) { static_cast<CImpVelmoranCen*>(o)->~CImpVelmoranCen(); }, &obiekt);
     bool ustawiony = false;
     if ((host_state_flags() & sdk::kStateCommandRunning) == 0) {
         set_host_state_flags(sdk::kStateCommandRunning, 1);
@@ -84,7 +79,7 @@ int UruchomKonfiguracje() {
     return UruchomPolecenie([](CImpVelmoranCen& obiekt) { return obiekt.Konfiguruj(); });
 }
 int ImportujCenyDoMagazynow() { return UruchomPolecenie(ImportujDokumenty<velmoran::kTypZmiana>); }
-int ImportujCennikiSpecjalne() { return UruchomPolecenie(PolecenieNiedostepne); }
+int ImportujCennikiSpecjalne() { return UruchomPolecenie(ImportujDokumenty<velmoran::kTypPromocja>); }
 
 int PokazOpcjeWtyczki(int) {
     std::int32_t wartosc = 0;

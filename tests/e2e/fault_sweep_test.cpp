@@ -80,6 +80,7 @@ const Command kCommands[] = {
     {"run 1", {"run", "1"}, true},
     {"run 2", {"run", "2"}, false},
     {"run 2 unattended", {"--unattended", "run", "2"}, false},
+    {"run 3", {"--unattended", "run", "3"}, false},
 };
 
 template <class S>
@@ -305,16 +306,18 @@ public:
                               {{"dump", "warehouses"}, glavro::kWarehousesFile},
                               {{"dump", "journal"}, glavro::kJournalFile},
                               {{"dump", "goods", "1"}, glavro::GoodsFileName(1)},
-                              {{"dump", "goods", "2"}, glavro::GoodsFileName(2)}};
+                              {{"dump", "goods", "2"}, glavro::GoodsFileName(2)},
+                              {{"dump", "price-lists"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceLists))},
+                              {{"dump", "price-list", "1"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceListItems), 1)}};
         for (const Dump& d : dumps) {
             auto now = after.find(Wide(d.file)), old_it = before_.find(Wide(d.file)), new_it = after_.find(Wide(d.file));
             bool known = now != after.end() && ((old_it != before_.end() && now->second == old_it->second) ||
                                                 (new_it != after_.end() && now->second == new_it->second));
-            if (known)
+            if (known || (now == after.end() && old_it == before_.end()))
                 continue;
             GlavroRun listed = RunGlavro(dir, d.args);
             if (listed.exit_code != 0)
-                fault(d.args[0] + " " + d.args[1] + " fails: " + listed.err);
+                fault(d.args[1] + (d.args.size() > 2 ? " " + d.args[2] : "") + " does not list: " + listed.err);
         }
         // What a keys script saves when a dialog misbehaves is what that
         // dialog showed when OK was pressed.

@@ -191,7 +191,7 @@ TEST_F(DataCommands, RefusalsNameCrLineEndsAndBadUtf8AndNeverEchoRawBytes) {
               data_dir.string() + "/\\x01\\xFF.csv: cannot be opened");
     EXPECT_EQ(Load("pr\x85ices", 1, Csv(G)), "nothing to load as 'pr\\x85ices' (warehouses, goods, codes)");
     bool ok = true;
-    EXPECT_EQ(Dump("\x9B" "2J", 0, &ok), "nothing to dump as '\\x9B2J' (warehouses, goods, codes, journal)");
+    EXPECT_EQ(Dump("\x9B" "2J", 0, &ok), "nothing to dump as '\\x9B2J' (warehouses, goods, codes, price-lists, price-list, journal)");
     EXPECT_FALSE(ok);
 }
 
@@ -348,7 +348,7 @@ TEST_F(DataCommands, DumpsListTheTablesAsCsv) {
     bool ok = true;
     EXPECT_EQ(Dump("goods", 2, &ok), "warehouse 2 is not defined in warehouses.tab");
     EXPECT_FALSE(ok);
-    EXPECT_EQ(Dump("prices", 0, &ok), "nothing to dump as 'prices' (warehouses, goods, codes, journal)");
+    EXPECT_EQ(Dump("prices", 0, &ok), "nothing to dump as 'prices' (warehouses, goods, codes, price-lists, price-list, journal)");
     EXPECT_FALSE(ok);
     testpaths::WriteFile(tables::FileOf(data_dir, sdk::kTableCodes), "not a table");
     EXPECT_EQ(Dump("codes", 0, &ok), "codes.tab has no table header (short file)");
@@ -383,11 +383,15 @@ std::string ReadmeTable(const glavro::ColumnList& list) {
             for (const glavro::Vat& v : glavro::kVatTable)
                 range += (range.empty() ? "`" : ", `") + std::string(v.text) + "` " + std::to_string(v.code);
         }
-        std::string load = c.load ? "`" + std::string(c.load) + "`" : "given by the load";
+        std::string load = c.load                       ? "`" + std::string(c.load) + "`"
+                           : glavro::IsLoadable(list) ? "given by the load"
+                                                      : "made by the plug-in";
         if (c.flags & glavro::kOptional)
             load += ", may be left out";
-        out += "| `" + std::string(c.name) + "` | " + std::to_string(c.offset) + " | " + kind + " | " +
-               std::to_string(c.width) + " | " + range + " | " + load + " |\n";
+        // A column of the file's number lies in no record.
+        bool in_record = c.kind != glavro::ColumnKind::kVariant;
+        out += "| `" + std::string(c.name) + "` | " + (in_record ? std::to_string(c.offset) : "—") + " | " + kind +
+               " | " + (in_record ? std::to_string(c.width) : "—") + " | " + range + " | " + load + " |\n";
     }
     return out;
 }

@@ -84,7 +84,7 @@ TEST_F(HostTables, TableFilePaths) {
         {7, sdk::kFileGoods, 1, Goods(7)},      {0, sdk::kFileGoods, 1, Goods(0)},
         {999, sdk::kFileGoods, 1, Goods(999)},  {3, sdk::kFileCodes, 1, Win("codes.tab")},
         {-1, sdk::kFileGoods, 0, ""},           {1000, sdk::kFileGoods, 0, ""},
-        {3, sdk::kFilePriceLists, 0, ""},       {3, 0, 0, ""},
+        {3, sdk::kFilePriceLists, 1, Win("pricelists.tab")}, {3, 933, 0, ""}, {3, 0, 0, ""},
     };
     for (const Case& c : cases) {
         *current_warehouse() = static_cast<short>(c.warehouse);
@@ -92,7 +92,9 @@ TEST_F(HostTables, TableFilePaths) {
         void* buffer = nullptr;
         EXPECT_EQ(table_file_path(c.file_number, &buffer, path, 0), c.answer) << c.file_number << " " << c.warehouse;
         EXPECT_EQ(std::string(path), c.path) << c.file_number << " " << c.warehouse;
-        void* table = c.file_number == sdk::kFileGoods ? K9() : Codes();
+        void* table = c.file_number == sdk::kFileGoods       ? K9()
+                      : c.file_number == sdk::kFilePriceLists ? table_buffer(sdk::kTablePriceLists)
+                                                              : Codes();
         EXPECT_EQ(buffer, c.answer ? table : nullptr) << c.file_number << " " << c.warehouse;
     }
     // A variable that already holds an object keeps it.
@@ -101,6 +103,16 @@ TEST_F(HostTables, TableFilePaths) {
     char path[260];
     EXPECT_EQ(table_file_path(sdk::kFileGoods, &held, path, 0), 1);
     EXPECT_EQ(held, Codes());
+    // The items file of a list that file 931 holds, and of no other.
+    void* items = nullptr;
+    EXPECT_EQ(table_file_path(sdk::kFilePriceListItems, &items, path, 5), 0);
+    EXPECT_EQ(std::string(path), "");
+    EXPECT_EQ(items, nullptr);
+    tables::WriteTable(data_dir, sdk::kTablePriceLists, 0, {tables::Make(sdk::kTablePriceLists, {{"list", 5}})});
+    EXPECT_EQ(table_file_path(sdk::kFilePriceListItems, &items, path, 5), 1);
+    EXPECT_EQ(std::string(path), Win("pricelist5.tab"));
+    EXPECT_EQ(items, table_buffer(sdk::kTablePriceListItems));
+    EXPECT_EQ(table_file_path(sdk::kFilePriceListItems, &items, path, 4), 0) << "no list 4";
 }
 
 TEST_F(HostTables, WarehouseFilePaths) {
@@ -251,8 +263,8 @@ TEST_F(HostTables, CursorRefusals) {
         {"a missing code table", [&](Cursor& c) { return table_cursor_open(c.bytes, nullptr, 154, nullptr, 0, 0); },
          "codes.tab cannot be opened"},
         {"an unknown file number",
-         [&](Cursor& c) { return table_cursor_open(c.bytes, K9(), 931, own.c_str(), 0, 0); },
-         "the host has no table file numbered 931"},
+         [&](Cursor& c) { return table_cursor_open(c.bytes, K9(), 933, own.c_str(), 0, 0); },
+         "the host has no table file numbered 933"},
         {"no path of the goods file",
          [&](Cursor& c) { return table_cursor_open(c.bytes, K9(), sdk::kFileGoods, nullptr, 0, 0); },
          "no path of the goods file"},
@@ -307,7 +319,7 @@ TEST_F(HostTables, CloseAndDestroyAreHarmless) {
     EXPECT_EQ(Transcript(), "") << "closing and destroying are quiet";
 
     // After a failed open, close and destroy are still harmless; afterwards it opens.
-    EXPECT_EQ(table_cursor_open(c.bytes, K9(), 931, nullptr, 0, 0), 0);
+    EXPECT_EQ(table_cursor_open(c.bytes, K9(), 933, nullptr, 0, 0), 0);
     EXPECT_EQ(table_cursor_close(c.bytes), 0);
     table_cursor_destroy(c.bytes);
     ASSERT_EQ(table_cursor_open(c.bytes, nullptr, sdk::kFileCodes, nullptr, 0, 0), 1);
@@ -484,7 +496,7 @@ TEST_F(HostTables, FailedOpensReachTheCallback) {
         {"a file that is no goods file", 4, codes.c_str(), K9(), &count, "is not a goods file (MMMnnn.MGR)"},
         {"no path", 4, nullptr, K9(), &count, "no path"},
         {"no record count", 4, own.c_str(), K9(), nullptr, "no record count"},
-        {"an unknown file number", 931, own.c_str(), K9(), &count, "no table file numbered 931"},
+        {"an unknown file number", 933, own.c_str(), K9(), &count, "no table file numbered 933"},
         {"a file already open for appending", 4, own.c_str(), K9(), &count, "is already open for appending"},
     };
     for (const Case& c : cases) {
@@ -576,10 +588,11 @@ TEST(HostCatalogue, FileNameRulesAndServedFiles) {
         }
     }
     EXPECT_EQ(glavro::GoodsFileName(7), "MMM007.MGR");
-    // Files served by number today: the goods file and the code table.
+    // Files served by number: the goods file, the code table, the price
+    // lists and their items.
     for (int file : {sdk::kFileGoods, sdk::kFileCodes, sdk::kFilePriceLists, sdk::kFilePriceListItems, 0, 48}) {
         const glavro::TableInfo* t = glavro::TableByFile(file);
-        bool served = file == sdk::kFileGoods || file == sdk::kFileCodes;
+        bool served = file != 0 && file != 48;
         EXPECT_EQ(t != nullptr, served) << file;
         if (t) {
             EXPECT_EQ(t->file_number, file);

@@ -4,6 +4,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -49,6 +50,11 @@ inline Record Make(int table, std::initializer_list<std::pair<const char*, Value
             glavro::SetRecordText(r.data(), c->offset, c->width, v.text);
         else if (storage == glavro::ColumnStorage::kShort)
             glavro::SetRecordShort(r.data(), c->offset, static_cast<std::int16_t>(v.number));
+        else if (storage == glavro::ColumnStorage::kLong) {
+            auto n = static_cast<std::int32_t>(v.number);
+            std::memcpy(r.data() + c->offset, &n, sizeof n);
+        } else if (storage != glavro::ColumnStorage::kDouble)
+            ADD_FAILURE() << "column " << name << " is not set by number";
         else
             glavro::SetRecordDouble(r.data(), c->offset, v.number);
     }

@@ -1,0 +1,32 @@
+#include "RamkaSprzatania.h"
+
+#include <windows.h>
+
+#include <cstddef>
+
+struct ObslugaRamki {
+    // Runs the clean-up once, when the frame is unwound; every exception
+    // goes on to the outer frames.
+    static EXCEPTION_DISPOSITION __cdecl Obsluz(EXCEPTION_RECORD* wyjatek, void* ramka, CONTEXT*, void*) {
+        auto* r = static_cast<RamkaSprzatania*>(ramka);
+        if ((wyjatek->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND)) && r->sprzatanie_) {
+            void (*sprzatanie)(void*) = r->sprzatanie_;
+            r->sprzatanie_ = nullptr;
+            sprzatanie(r->dane_);
+        }
+        return ExceptionContinueSearch;
+    }
+};
+
+static_assert(sizeof(void*) == 4, "fs:0 frames are those of 32-bit Windows");
+
+RamkaSprzatania::RamkaSprzatania(void (*sprzatanie)(void*), void* dane)
+    : poprzednia_(nullptr), obsluga_(reinterpret_cast<void*>(&ObslugaRamki::Obsluz)), sprzatanie_(sprzatanie),
+      dane_(dane) {
+    static_assert(offsetof(RamkaSprzatania, poprzednia_) == 0 && offsetof(RamkaSprzatania, obsluga_) == 4,
+                  "the frame begins with the system's registration record");
+    asm volatile("movl %%fs:0, %0" : "=r"(poprzednia_) : : "memory");
+    asm volatile("movl %0, %%fs:0" : : "r"(this) : "memory");
+}
+
+RamkaSprzatania::~RamkaSprzatania() { asm volatile("movl %0, %%fs:0" : : "r"(poprzednia_) : "memory"); }

@@ -1,0 +1,265 @@
+// Special price lists (the other-type branch of ZastosujCennik): older lists
+// of the name superseded, the header byte for byte, one item per recognised
+// goods, and every failure path of the three steps.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/BuforRekordu.h"
+#include "host/TablicaFunkcjiHosta.h"
+#include "host_fixture.h"
+#include "import/CImpVelmoranCen.h"
+#include "recognition/IndeksMagazynu.h"
+#include "table_files.h"
+
+namespace {
+
+using tables::Record;
+
+// A stored list header of a name and status (the rest as the host keeps it).
+Record StoredList(int number, const std::string& name, int status) {
+    return tables::Make(sdk::kTablePriceLists, {{"list", number}, {"name", name}, {"status", status}});
+}
+
+void Put16(Record& r, int at, int v) { glavro::SetRecordShort(r.data(), at, static_cast<std::int16_t>(v)); }
+void Put32(Record& r, int at, std::uint32_t v) { std::memcpy(r.data() + at, &v, 4); }
+void PutText(Record& r, int at, const std::string& t) { std::memcpy(r.data() + at, t.data(), t.size()); }
+std::int16_t Get16(const Record& r, int at) { return glavro::RecordShort(r.data(), at); }
+
+class SpecialPriceListTest : public HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        ZapasIndeksu = 1000;
+        IndeksTowarow = {};
+        tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep"), tables::Warehouse(3, "Trzy")});
+        tables::WriteGoods(data_dir, 1, {});
+        tables::WriteGoods(data_dir, 3,
+                           {tables::Goods(1, "MLEKO", "Mleko 1 l"), tables::Goods(2, "CHLEB", "Chleb"),
+                            tables::Goods(3, "SER", "Ser")});
+        tables::WriteCodes(data_dir, {});
+        Set("date", "20261218");
+        Set("time", "12:34:56");
+        Set("stamp", "0x01020304");
+        Set("info-text", "SK1");
+        obiekt = new CImpVelmoranCen();
+        ASSERT_EQ(obiekt->PrzygotujBuforyTabel(velmoran::kTypPromocja), 0);
+        obiekt->Konfiguracja.magazyny[3] = 1;
+        Naglowek("Promocja", "20261201", "20261224");
+    }
+    void TearDown() override {
+        delete obiekt;
+        ZwolnijIndeks(IndeksTowarow);
+        HostTest::TearDown();
+    }
+    void Naglowek(const std::string& nazwa, const std::string& od, const std::string& do_) {
+        DokumentCennika& d = obiekt->Dokument;
+        std::snprintf(d.NazwaHZC, sizeof d.NazwaHZC, "%s", nazwa.c_str());
+        std::snprintf(d.TypDok, sizeof d.TypDok, "%s", velmoran::kTypPromocja);
+        std::snprintf(d.Data, sizeof d.Data, "%s", od.c_str());
+        std::snprintf(d.Data2, sizeof d.Data2, "%s", do_.c_str());
+        std::snprintf(d.DataOdCzas, sizeof d.DataOdCzas, "08:00:00");
+        std::snprintf(d.DataDoCzas, sizeof d.DataDoCzas, "20:00:00");
+    }
+    // Items read from their lines and recognised; the transcript starts anew.
+    void Rozpoznane(const std::vector<std::string>& linie) {
+        for (const std::string& l : linie)
+            obiekt->DodajPozycjeDoDokumentu(("Linia:" + l + "\n").c_str());
+        obiekt->RozpoznajTowaryNaMag("promocja.txt");
+        testhost::Api().clear_transcript();
+    }
+    std::vector<Record> Lists() { return tables::ReadTable(data_dir, sdk::kTablePriceLists); }
+    std::vector<Record> Items(int list) { return tables::ReadTable(data_dir, sdk::kTablePriceListItems, list); }
+    std::string Dump(const char* what, int n = 0) {
+        int ok = 0;
+        std::string text = testhost::Api().dump(what, n, &ok);
+        EXPECT_EQ(ok, 1) << text;
+        return text;
+    }
+    // The header a promotion of this fixture gets, built from the offsets
+    // as the host reads them.
+    Record Expected(int number, const std::string& name, const std::string& first_day, int minutes,
+                    std::vector<int> bits) {
+        Record r(2034, 0);
+        Put16(r, 2, 2);
+        PutText(r, 4, first_day);
+        PutText(r, 22, "20261224");
+        PutText(r, 40, "20261218");
+        Put16(r, 49, minutes);
+        PutText(r, 51, "SK1");
+        PutText(r, 56, name.substr(0, 60));
+        Put16(r, 117, 3);
+        Put32(r, 133, 4);
+        PutText(r, 349, "08:00:00");
+        PutText(r, 358, "20:00:00");
+        PutText(r, 749, "HZC_PROMOC");
+        PutText(r, 789, "20261218 " + std::to_string(minutes));
+        Put32(r, 822, static_cast<std::uint32_t>(number));
+        Put32(r, 826, 0x01020304);
+        for (int b : bits)
+            r[834 + b / 8] |= static_cast<unsigned char>(1u << (b % 8));
+        return r;
+    }
+    static std::string Shown(const std::string& text) { return MessageBoxShown(text) + "\n"; }
+    CImpVelmoranCen* obiekt = nullptr;
+};
+
+TEST_F(SpecialPriceListTest, HeaderRecordByteForByte) {
+    const std::string longName(70, 'N');
+    struct Case {
+        const char* what;
+        std::string name, data, data3, time;
+        std::vector<int> warehouses;
+        std::string first_day;
+        int minutes;
+    } cases[] = {
+        {"Data set; warehouses 0, 9, 99", "Promocja", "20261201", "20261101", "12:34:56", {0, 9, 99}, "20261201", 754},
+        {"Data empty, Data3 set, cut to 8", "Promocja", "", "2026-11-01x", "07:05:00", {3}, "2026-11-", 425},
+        {"both empty; created at 00:00", "Promocja", "", "", "00:00:00", {3}, "", 1},
+        {"a name of more than 60 characters", longName, "20261201", "", "23:59:00", {3}, "20261201", 1439},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        obiekt->Konfiguracja = {};
+        for (int w : c.warehouses)
+            obiekt->Konfiguracja.magazyny[w] = 1;
+        Naglowek(c.name, c.data, "20261224");
+        std::snprintf(obiekt->Dokument.Data3, sizeof obiekt->Dokument.Data3, "%s", c.data3.c_str());
+        Set("time", c.time);
+        EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 0) << Transcript();
+        ++number;
+        std::vector<Record> lists = Lists();
+        ASSERT_EQ(lists.size(), static_cast<std::size_t>(number));
+        Record want = Expected(number, c.name, c.first_day, c.minutes, c.warehouses);
+        for (std::size_t i = 0; i < want.size(); ++i)
+            ASSERT_EQ(lists.back()[i], want[i]) << "byte " << i;
+    }
+    // Warehouses 0, 9 and 99 as the dump reads the bit-set; the later lists
+    // of the name superseded it.
+    EXPECT_NE(Dump("price-lists").find("\n1;Promocja;1;HZC_PROMOC;20261201;20261224;08:00:00;20:00:00;20261218 754;"
+                                       "0 9 99\n"),
+              std::string::npos)
+        << Dump("price-lists");
+}
+
+TEST_F(SpecialPriceListTest, TheHostTextStaysInItsFiveBytes) {
+    Set("info-text", "ABCDEFGHIJ");
+    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 0);
+    Record r = Lists().at(0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data() + 51), 5), std::string("ABCD\0", 5));
+    EXPECT_EQ(glavro::RecordText(r.data(), 56, 61), "Promocja") << "the name at 56 is whole";
+}
+
+TEST_F(SpecialPriceListTest, OlderListsOfTheNameAreSupersededOnce) {
+    const std::string longName(70, 'L');
+    tables::WriteTable(data_dir, sdk::kTablePriceLists, 0,
+                       {StoredList(1, "Promocja", 1), StoredList(2, "Inna", 2), StoredList(3, "Promocja", 2),
+                        StoredList(4, "Promocja", 0), StoredList(5, longName.substr(0, 60), 2),
+                        StoredList(6, "promocja", 2)});
+    // The second write fails: a list at status 1 rewritten would have taken
+    // the first, and list 3 would then keep its status.
+    Fail("write_record:2");
+    obiekt->ZastosujCennik(velmoran::kTypPromocja);
+    testhost::Api().clear_failures();
+    std::vector<Record> lists = Lists();
+    ASSERT_EQ(lists.size(), 7u);
+    const int status[] = {1, 2, 1, 0, 2, 2, 2};
+    for (int i = 0; i < 7; ++i)
+        EXPECT_EQ(Get16(lists[i], 2), status[i]) << "list " << i + 1;
+    EXPECT_EQ(glavro::RecordShort(lists[6].data(), 822), 7) << "the new list's number";
+
+    // A name of more than 60 characters meets its own stored list.
+    Naglowek(longName, "20261201", "20261224");
+    obiekt->ZastosujCennik(velmoran::kTypPromocja);
+    lists = Lists();
+    ASSERT_EQ(lists.size(), 8u);
+    EXPECT_EQ(Get16(lists[4], 2), 1);
+    EXPECT_EQ(Get16(lists[6], 2), 2) << "another name";
+}
+
+TEST_F(SpecialPriceListTest, ItemsOfTheRecognisedGoods) {
+    Set("unlisted", "SER");
+    Rozpoznane({"Kod{MLEKO}VAT{5}CenaSp{b2.50}", "Kod{BRAK}CenaSp{b1}", "Kod{CHLEB}VAT{8}CenaSp{n3.50}",
+                "Kod{SER}CenaSp{b9}", "Kod{MLEKO}CenaSp{b0}", "Kod{CHLEB}CenaSp{b-2}", "Kod{MLEKO}CenaSp{b300000}"});
+    // Goods gone since the recognition are passed by without a message.
+    tables::WriteGoods(data_dir, 3, {tables::Goods(1, "MLEKO", "Mleko 1 l"), tables::Goods(3, "SER", "Ser")});
+    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 0);
+    EXPECT_EQ(Occurrences(Transcript(), "[message box"), 0) << Transcript();
+    std::vector<Record> items = Items(1);
+    ASSERT_EQ(items.size(), 1u) << Dump("price-list", 1);
+    EXPECT_EQ(glavro::RecordDouble(items[0].data(), 158), obiekt->Dokument.Pozycje[0].CenaBrutto);
+    EXPECT_EQ(glavro::RecordDouble(items[0].data(), 168), obiekt->Dokument.Pozycje[0].CenaNetto);
+    EXPECT_NE(Get16(items[0], 658), 0);
+    EXPECT_EQ(Dump("price-list", 1), "list;goods;warehouse;code;name;gross;net\n1;1;3;MLEKO;Mleko 1 l;2.50;2.38\n");
+    EXPECT_EQ(*current_warehouse(), 3);
+    EXPECT_EQ(*current_goods_number(), 3) << "the last item handled: SER";
+}
+
+TEST_F(SpecialPriceListTest, NoRecognisedItemStillGivesTheListWithEmptyItemFiles) {
+    Rozpoznane({"Kod{BRAK}CenaSp{b1}"});
+    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 0);
+    EXPECT_EQ(Lists().size(), 1u);
+    EXPECT_TRUE(Items(1).empty());
+    EXPECT_TRUE(tables::Read(data_dir / "pricelist1.idx", sdk::kTablePriceListItems, glavro::kIndexEntrySize).empty())
+        << "an index of no entries";
+    EXPECT_EQ(Occurrences(Transcript(), "[progress 1635] begin"), 1);
+    EXPECT_EQ(Occurrences(Transcript(), "[progress 1635] end"), 1);
+}
+
+TEST_F(SpecialPriceListTest, FailuresOfTheSteps) {
+    struct Case {
+        const char* failure;
+        int answer;
+        std::size_t lists;  // headers in file 931 afterwards
+        std::size_t items;  // items of list 1
+        std::string message;
+    } cases[] = {
+        // The marking walk cannot open file 931: the list is made all the same.
+        {"_fopensw_check:1", 0, 1, 2, ""},
+        {"next_record_number:1", 1, 0, 0, "Błąd w Nowy_rekord podczas dodawania cennika specjalnego!"},
+        {"Nowy_rekord:1", 1, 0, 0, "Błąd w Nowy_rekord podczas dodawania cennika specjalnego!"},
+        {"_fopensw_check:2", 1, 1, 0, "Błąd w _fopensw_check w StworzTowCennSpec!"},
+        {"fopen_ind:1", 1, 1, 0, "Błąd w fopen_ind w StworzTowCennSpec!"},
+        // The second item's append fails: the first stays.
+        {"Nowy_rekord:3", 0, 1, 1,
+         "Błąd Nowy_rekord przy pobieraniu pozycji do cennika specjalnego (StworzTowCennSpec)!"},
+    };
+    Rozpoznane({"Kod{MLEKO}CenaSp{b2.50}", "Kod{CHLEB}CenaSp{b3.50}"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        std::filesystem::remove_all(data_dir / "pricelists.tab");
+        std::filesystem::remove_all(data_dir / "pricelist1.tab");
+        std::filesystem::remove_all(data_dir / "pricelist1.idx");
+        testhost::Api().clear_transcript();
+        Fail(c.failure);
+        EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), c.answer);
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Occurrences(Transcript(), "[message box"), c.message.empty() ? 0 : 1) << Transcript();
+        if (!c.message.empty())
+            EXPECT_NE(Transcript().find(Shown(c.message)), std::string::npos) << Transcript();
+        EXPECT_EQ(Lists().size(), c.lists);
+        if (c.lists > 0)
+            EXPECT_EQ(Items(1).size(), c.items);
+        if (std::string(c.failure) == "_fopensw_check:1")
+            EXPECT_EQ(Occurrences(Transcript(), "[progress 1635] end"), 0) << "no end of a walk not begun";
+    }
+}
+
+TEST_F(SpecialPriceListTest, OneBitOfTheBitSet) {
+    struct Case {
+        int n;
+        int byte;  // -1: nothing set
+        unsigned char value;
+    } cases[] = {{-1, -1, 0}, {0, 0, 0x01}, {7, 0, 0x80}, {8, 1, 0x01}, {99, 12, 0x08}, {103, 12, 0x80}, {104, -1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.n);
+        unsigned char bits[16] = {};
+        EXPECT_EQ(obiekt->modyfikujBityZaznaczen(bits, c.n), 0);
+        for (int i = 0; i < 16; ++i)
+            EXPECT_EQ(bits[i], i == c.byte ? c.value : 0) << "byte " << i;
+    }
+    EXPECT_EQ(Transcript().find("trace guard"), std::string::npos) << Transcript();
+}
+
+}  // namespace
