@@ -67,7 +67,13 @@ void CImpVelmoranCen::PrzecenTowar(const PozycjaDokumentu& pozycja) {
     std::memcpy(przed, RekK9, sizeof przed);
     UstawPole<double>(RekK9, sdk::k9::kGross, pozycja.CenaBrutto);
     UstawPole<double>(RekK9, sdk::k9::kNet, pozycja.CenaNetto);
-    register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen);
+    // A change the host did not register is not made: its journal would
+    // miss a price the goods hold.
+    if (register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen) == 0) {
+        std::memcpy(RekK9, przed, sizeof przed);
+        PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
+        return;
+    }
     if (goods_record(kZapiszTowar, 0) == 0)
         PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
 }
