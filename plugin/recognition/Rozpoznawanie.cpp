@@ -23,6 +23,8 @@ constexpr auto kNiePrzeszukano = sdk::mazovia(
     "Wczytano plik: %s; nie wszystkie magazyny zostały przeszukane: nowe towary nie zostały dopisane!");
 constexpr auto kNieDopisano = sdk::mazovia("Towaru o indeksie \x02%s\x01 nie udało się dopisać do magazynu nr %d!");
 constexpr auto kBezCeny = sdk::mazovia("Towar o indeksie \x02%s\x01 dopisano do magazynu nr %d bez ceny!");
+constexpr auto kNieZapisano =
+    sdk::mazovia("Wczytano plik: %s; nowych towarów nie udało się zapisać w magazynie nr %d!");
 constexpr int kRozmiarSciezki = 512;
 
 // Copies a text of the price file into a host field in the host's letters.
@@ -141,9 +143,12 @@ void CImpVelmoranCen::DopiszNoweTowary(const char* nazwaPliku) {
     }
     int status = 1;
     int dodano = DopiszPozycje(strumien, liczbaRekordow, status);
-    write_record_count(strumien, liczbaRekordow, BufK9);
+    // Records the count does not hold are not in the table: none was added.
+    const bool policzone = dodano == 0 || write_record_count(strumien, liczbaRekordow, BufK9) != 0;
     close_table_file(status, 0, &strumien, 0);
-    if (dodano > 0)
+    if (!policzone)
+        PokazKomunikatF(kNieZapisano, nazwaPliku, Konfiguracja.magNowych);
+    else if (dodano > 0)
         PokazKomunikatF(kDodano, nazwaPliku, dodano);
     *biezacy = zapamietany;
 }

@@ -477,6 +477,21 @@ TEST_F(RecognitionTest, NewGoodsWhosePriceCouldNotBeTakenAreAddedWithoutAndSaidS
         << Transcript();
 }
 
+TEST_F(RecognitionTest, NewGoodsTheCountDoesNotHoldAreNotReportedAdded) {
+    NoweDo(5);
+    auto przed = tables::ReadGoods(data_dir, 5);
+    Pozycje({"Linia:Kod{A}\n"});
+    Fail("write_record_count:1");
+    obiekt->RozpoznajTowaryNaMag("ceny.txt");
+    testhost::Api().clear_failures();
+    EXPECT_EQ(tables::ReadGoods(data_dir, 5).size(), przed.size());
+    EXPECT_EQ(Occurrences(Transcript(), "dodano"), 0) << Transcript();
+    EXPECT_NE(Transcript().find(MessageBoxShown(
+                  "Wczytano plik: ceny.txt; nowych towarów nie udało się zapisać w magazynie nr 5!")),
+              std::string::npos)
+        << Transcript();
+}
+
 TEST_F(RecognitionTest, NewGoodsWhoseCodeWasLostInTheConversionAreNotAdded) {
     NoweDo(5);
     Pozycje({"Linia:Kod{A}\n", "Linia:Kod{B}\n"});
