@@ -183,7 +183,11 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         const bool cenaDobra = velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) && velmoran::CenaDoPrzyjecia(pozycja.CenaNetto);
         UstawPole<double>(RekK9, sdk::k9::kGross, cenaDobra ? pozycja.CenaBrutto : 0.0);
         UstawPole<double>(RekK9, sdk::k9::kNet, cenaDobra ? pozycja.CenaNetto : 0.0);
-        register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen);
+        // Goods the host did not register would be missing from its journal.
+        if (register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen) == 0) {
+            PokazKomunikatF(kNieDopisano, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode), Konfiguracja.magNowych);
+            continue;
+        }
         status = append_record(&liczbaRekordow, BufK9, strumien);
         // A price the file gave and that could not be taken is no price
         // left out: said, so that the goods are priced by hand.

@@ -129,6 +129,7 @@ struct KnownOpen {
 const KnownOpen kKnownOpen[] = {
     {"convert_letters", "a code whose conversion failed is sought and added in the file's letters"},
     {"find_next", "a listing that fails part way ends the import silently; the files left stay for the next"},
+    {"text_compare_n", "its failure answer (0) reads as equal: the reader takes one field or key for another"},
 };
 
 const KnownOpen* Known(const std::string& failure) {

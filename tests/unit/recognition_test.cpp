@@ -492,18 +492,24 @@ TEST_F(RecognitionTest, NewGoodsTheCountDoesNotHoldAreNotReportedAdded) {
         << Transcript();
 }
 
-TEST_F(RecognitionTest, NewGoodsWhoseCodeWasLostInTheConversionAreNotAdded) {
-    NoweDo(5);
-    Pozycje({"Linia:Kod{A}\n", "Linia:Kod{B}\n"});
-    Fail("convert_letters:1");  // the code of A
-    obiekt->RozpoznajTowaryNaMag("ceny.txt");
-    testhost::Api().clear_failures();
-    auto towary = tables::ReadGoods(data_dir, 5);
-    ASSERT_EQ(towary.size(), 2u);
-    EXPECT_EQ(glavro::RecordText(towary[1].data(), sdk::k9::kCode, sdk::k9::kCodeWidth), "B");
-    EXPECT_NE(Transcript().find(MessageBoxShown("Towaru o indeksie «A» nie udało się dopisać do magazynu nr 5!")),
-              std::string::npos)
-        << Transcript();
+TEST_F(RecognitionTest, NewGoodsWhoseCodeWasLostOrWhoseChangeWasNotRegisteredAreNotAdded) {
+    for (const char* awaria : {"convert_letters:1", "register_price_change:1"}) {  // the code, the journal of A
+        SCOPED_TRACE(awaria);
+        obiekt->WyczyscDokument();
+        testhost::Api().clear_transcript();
+        tables::WriteGoods(data_dir, 5, {tables::Goods(1, "NOWY-1")});
+        NoweDo(5);
+        Pozycje({"Linia:Kod{A}\n", "Linia:Kod{B}\n"});
+        Fail(awaria);
+        obiekt->RozpoznajTowaryNaMag("ceny.txt");
+        testhost::Api().clear_failures();
+        auto towary = tables::ReadGoods(data_dir, 5);
+        ASSERT_EQ(towary.size(), 2u);
+        EXPECT_EQ(glavro::RecordText(towary[1].data(), sdk::k9::kCode, sdk::k9::kCodeWidth), "B");
+        EXPECT_NE(Transcript().find(MessageBoxShown("Towaru o indeksie «A» nie udało się dopisać do magazynu nr 5!")),
+                  std::string::npos)
+            << Transcript();
+    }
 }
 
 TEST_F(RecognitionTest, UnopenableGoodsFileOfNewGoods) {
