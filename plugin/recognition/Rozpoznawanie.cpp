@@ -171,9 +171,10 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         WpiszTekst(RekK9 + sdk::k9::kName, pozycja.Nazwa);
         WpiszTekst(RekK9 + sdk::k9::kUnit, pozycja.Jm);
         // A code lost in the conversion would make goods no code finds, a
-        // name lost goods no one knows.
+        // name lost goods no one knows, a VAT code the host did not give
+        // goods taxed at no rate it has.
         if ((pozycja.Kod[0] != '\0' && RekK9[sdk::k9::kCode] == 0) ||
-            (pozycja.Nazwa[0] != '\0' && RekK9[sdk::k9::kName] == 0)) {
+            (pozycja.Nazwa[0] != '\0' && RekK9[sdk::k9::kName] == 0) || pozycja.KodVat1 < 0 || pozycja.KodVat2 < 0) {
             PokazKomunikatF(kNieDopisano, pozycja.Kod, Konfiguracja.magNowych);
             continue;
         }

@@ -493,14 +493,18 @@ TEST_F(RecognitionTest, NewGoodsTheCountDoesNotHoldAreNotReportedAdded) {
 }
 
 TEST_F(RecognitionTest, NewGoodsWhoseCodeWasLostOrWhoseChangeWasNotRegisteredAreNotAdded) {
-    for (const char* awaria : {"convert_letters:1", "register_price_change:1"}) {  // the code, the journal of A
+    // The code, the journal, the VAT code of A.
+    for (const char* awaria : {"convert_letters:1", "register_price_change:1", "vat_code_from_text:1"}) {
         SCOPED_TRACE(awaria);
         obiekt->WyczyscDokument();
         testhost::Api().clear_transcript();
         tables::WriteGoods(data_dir, 5, {tables::Goods(1, "NOWY-1")});
         NoweDo(5);
-        Pozycje({"Linia:Kod{A}\n", "Linia:Kod{B}\n"});
-        Fail(awaria);
+        if (std::string(awaria).rfind("vat", 0) == 0)
+            Fail(awaria);  // read with the failure, for the item holds the host's VAT codes
+        Pozycje({"Linia:Kod{A}VAT{23}\n", "Linia:Kod{B}VAT{23}\n"});
+        if (std::string(awaria).rfind("vat", 0) != 0)
+            Fail(awaria);
         obiekt->RozpoznajTowaryNaMag("ceny.txt");
         testhost::Api().clear_failures();
         auto towary = tables::ReadGoods(data_dir, 5);
