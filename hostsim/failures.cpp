@@ -8,6 +8,7 @@
 #include <climits>
 #include <vector>
 
+#include "host.h"
 #include "hostsim/storage/fileio.h"
 #include "numbers.h"
 #include "registry.h"
@@ -39,6 +40,41 @@ int PositionOfPoint(const std::string& name) {
 
 // Every flush of a file the host writes is a call of disk_flush.
 const bool g_flush_point = (SetFlushFault([] { return PointFails(HostPoint::kDiskFlush); }), true);
+
+const char* PointName(int position) {
+    return position < sdk::kServiceCount ? NameAt(position) : kHostPoints[position - sdk::kServiceCount];
+}
+
+// Where the call counts go at the stop; empty: nowhere. Counting is arming
+// with nothing to fail.
+std::string g_counts_file;
+
+OnStart g_forget_counts_file([] { g_counts_file.clear(); });
+
+OnSetting g_counts_setting("call-counts", [](const std::string&, const std::string& value) -> std::string {
+    g_counts_file = value.empty() ? std::string() : ResolvePath(value);
+    if (!value.empty())
+        GlavroArmed = 1;
+    return {};
+});
+
+// The counts of the calls made, written through the host's own file calls
+// but not its fault point, so that a sweep's count run counts what it would fail.
+OnStop g_write_counts([] {
+    if (g_counts_file.empty())
+        return 0;
+    std::string text;
+    for (int p = 0; p < kPoints; ++p)
+        if (g_calls[p] > 0)
+            text += std::string(PointName(p)) + " " + std::to_string(g_calls[p]) + "\n";
+    FILE* f = OpenFile(g_counts_file, "wb");
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    written = CloseShownFile(f) && written;
+    if (written)
+        return 0;
+    Show("[host] the call counts " + g_counts_file + " cannot be written");
+    return 1;
+});
 
 }  // namespace
 

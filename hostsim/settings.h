@@ -58,6 +58,8 @@ inline constexpr SettingInfo kSettings[] = {
      "while a trace guard of FUNCTION is open the record buffers are read-only: a write faults"},
     {"unlisted", SettingKind::kText, 0, 0, 0, "CODES",
      "goods codes (comma-separated) whose list items fill_price_list_item leaves unmarked (offset 658 = 0)"},
+    {"call-counts", SettingKind::kText, 0, 0, 0, "FILE",
+     "counts every call by service from now on; writes 'SERVICE COUNT' lines to FILE at the stop"},
 };
 
 /// The table of a record-length.T name, or null for any other name.

@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "host/OtworzPlik.h"
+#include "import/KopiowaniePliku.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
 #include "sdk/mazovia.h"
@@ -23,6 +24,7 @@ constexpr const char kPodkatalog[] = "VelmoranCenniki\\";
 // path_append takes no size, so the default is built where any data
 // directory that could still give a valid default fits with room to spare.
 constexpr std::size_t kRoboczaSciezka = 1024;
+constexpr const char kRozszerzenieTymczasowe[] = ".tmp";
 }  // namespace
 
 int CImpVelmoranCen::WczytajKonfiguracje() {
@@ -49,15 +51,34 @@ int CImpVelmoranCen::WczytajKonfiguracje() {
 }
 
 int CImpVelmoranCen::ZapiszKonfiguracje() {
-    void* plik = OtworzStrumien(velmoran::kPlikKonfiguracji, "wb");
+    // Written beside the file, then moved over it in one step: a write that
+    // fails part way leaves the old settings whole, never a cut file.
+    const char* dane = data_directory();
+    char sciezka[kRoboczaSciezka], tymczasowa[kRoboczaSciezka];
+    std::size_t dlugosc = dane ? std::strlen(dane) : 0;
+    if (!dane || dlugosc + std::strlen(velmoran::kPlikKonfiguracji) + sizeof kRozszerzenieTymczasowe + 1 >
+                     kRoboczaSciezka) {
+        PokazKomunikat(kBrakZapisu);
+        return 0;
+    }
+    std::memcpy(sciezka, dane, dlugosc);
+    if (dlugosc == 0 || sciezka[dlugosc - 1] != '\\')
+        sciezka[dlugosc++] = '\\';
+    std::strcpy(sciezka + dlugosc, velmoran::kPlikKonfiguracji);
+    std::strcpy(tymczasowa, sciezka);
+    std::strcat(tymczasowa, kRozszerzenieTymczasowe);
+    void* plik = OtworzStrumien(tymczasowa, "wb");
     if (!plik) {
+        UsunPlik(tymczasowa);  // made, perhaps, by an open that failed after it
         PokazKomunikat(kBrakZapisu);
         return 0;
     }
     // A short write or a failed close loses the settings: say so.
     bool zapisane = file_write(&Konfiguracja, sizeof Konfiguracja, 1, plik) == 1;
     zapisane = file_close(plik) == 0 && zapisane;
+    zapisane = zapisane && ZastapPlik(tymczasowa, sciezka) == 0;
     if (!zapisane) {
+        UsunPlik(tymczasowa);
         PokazKomunikat(kBladZapisu);
         return 0;
     }

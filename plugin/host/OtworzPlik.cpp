@@ -6,14 +6,23 @@
 
 void* OtworzWspolny(const char* nazwa, const char* tryb) { return fopen_share(nazwa, tryb, 64, 0, -1, 0, 0, 0, 0); }
 
+// A holder the host could not build never took the stream: closed here,
+// it is not left open for the rest of the host's run.
 void* OtworzPlik(void* holder, const char* nazwa, const char* tryb) {
-    return file_holder_create(holder, OtworzWspolny(nazwa, tryb));
+    void* strumien = OtworzWspolny(nazwa, tryb);
+    void* wynik = file_holder_create(holder, strumien);
+    if (!wynik && strumien)
+        file_close(strumien);
+    return wynik;
 }
 
 void* OtworzTabele(void* holder, int numerPliku, const char* sciezka, void* wartosc, int* zmienna) {
     void* strumien = _fopensw_check(numerPliku, sciezka, wartosc, zmienna,
                                     AdresPrzejscia(pozycja::fopensw_callback), 0, 0, 0);
-    return file_holder_create(holder, strumien);
+    void* wynik = file_holder_create(holder, strumien);
+    if (!wynik && strumien)
+        close_table_file(1, 0, &strumien, 0);
+    return wynik;
 }
 
 void* OtworzIndeks(void* holder, const char* sciezka, int wartosc, int* zmienna) {

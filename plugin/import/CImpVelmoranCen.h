@@ -16,6 +16,12 @@ inline constexpr char kTypZmiana[] = "HZC_ZMIANA";
 inline constexpr char kTypPromocja[] = "HZC_PROMOCJA";
 // The description of every price change handed to the host.
 inline constexpr char kOpisZmianyCen[] = "Velmoran TOP_40_HZC";
+// The host makes a price a whole number of units within 32 bits; a price at
+// that end was clamped there and is not the file's.
+constexpr double kGranicaCeny = 2147483647.0;
+/// Whether a price may be written: a price of 0 or less (no number, or a
+/// negative one) or a clamped one would stand for a wrong one.
+constexpr bool CenaDoPrzyjecia(double cena) { return cena > 0.0 && cena < kGranicaCeny; }
 }  // namespace velmoran
 
 // One item line of a price file.
@@ -127,7 +133,8 @@ public:
 
 private:
     void DolaczPozycje(const PozycjaDokumentu& pozycja);
-    int RozpoznajWMagazynach();
+    // false in przeszukane when a selected warehouse could not be searched.
+    int RozpoznajWMagazynach(bool& przeszukane);
     void DopiszNoweTowary(const char* nazwaPliku);
     int DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status);
     void ArchiwizujPlik(const char* sciezka, const char* nazwaPliku);

@@ -5,6 +5,17 @@
 #include "host/TablicaFunkcjiHosta.h"
 
 namespace {
+// The host's text copy; when the host fails it, the same bounded copy done
+// here, so that an item never loses a field (a code or a VAT rate) to it.
+void KopiujTekst(char* pole, const char* zrodlo, int najwyzej) {
+    if (copy_text(pole, zrodlo, najwyzej))
+        return;
+    int n = 0;
+    for (; n < najwyzej && zrodlo[n] != '\0'; ++n)
+        pole[n] = zrodlo[n];
+    pole[n] = '\0';
+}
+
 
 // Working space of the header reader; a longer key is no known key, a longer
 // value is cut (no field keeps more that means anything to the plug-in).
@@ -107,7 +118,7 @@ void CImpVelmoranCen::WczytajNaglowek(const char* linia) {
         switch (k.rodzaj) {
         case Rodzaj::Tekst:
             pole[0] = '\0';
-            copy_text(pole, wartosc, k.dlugosc);
+            KopiujTekst(pole, wartosc, k.dlugosc);
             break;
         case Rodzaj::NazwaZLiterami: {
             // Converted into a buffer of its own, so a conversion that changes
@@ -117,7 +128,7 @@ void CImpVelmoranCen::WczytajNaglowek(const char* linia) {
             convert_letters(zamienione, wartosc, sdk::kLettersPriceFile, sdk::kLettersHost);
             zamienione[sizeof zamienione - 1] = '\0';
             pole[0] = '\0';
-            copy_text(pole, zamienione, k.dlugosc);
+            KopiujTekst(pole, zamienione, k.dlugosc);
             break;
         }
         case Rodzaj::Data:
@@ -156,7 +167,7 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
             if (dlugosc > static_cast<std::size_t>(p.szerokosc))
                 dlugosc = static_cast<std::size_t>(p.szerokosc);
             char* pole = reinterpret_cast<char*>(&pozycja) + p.polozenie;
-            copy_text(pole, wartosc, static_cast<int>(dlugosc));
+            KopiujTekst(pole, wartosc, static_cast<int>(dlugosc));
             pole[dlugosc] = '\0';
             break;
         }
@@ -181,6 +192,14 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
         pozycja.CenaNetto = round_amount(netto * 10000.0, 100);
         pozycja.CenaBrutto =
             static_cast<double>(double_to_long(convert_gross_net(2, pozycja.KodVat1, pozycja.CenaNetto, 100)));
+    }
+
+    // Without its VAT code, or with one of the two prices lost in the host's
+    // conversion, the item's other price would be wrong: it has none.
+    bool bezKoduVat = pozycja.KodVat1 < 0 || pozycja.KodVat2 < 0;
+    if (bezKoduVat || (pozycja.CenaBrutto > 0.0) != (pozycja.CenaNetto > 0.0)) {
+        pozycja.CenaBrutto = 0.0;
+        pozycja.CenaNetto = 0.0;
     }
 
     DolaczPozycje(pozycja);

@@ -18,6 +18,7 @@ namespace {
 constexpr auto kBrakPlikow = sdk::mazovia("Brak plików we wskazanym folderze!");
 constexpr auto kBladBuforow = sdk::mazovia("Błąd operacji dyskowej w ImportujDokumentyZKatalogu!");
 constexpr auto kBladOtwarcia = sdk::mazovia("Błąd otwarcia pliku:%s");
+constexpr auto kBladOdczytu = sdk::mazovia("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n%s");
 constexpr auto kBladArchiwum = sdk::mazovia("Nie można przenieść pliku do archiwum!\n%s");
 constexpr auto kBladUsuniecia = sdk::mazovia("Nie udało się usunąć pliku z katalogu wejściowego!\n%s");
 
@@ -132,8 +133,15 @@ int CImpVelmoranCen::ImportujPlik(const char* sciezka, const char* nazwaPliku, c
         return 1;
     }
     bool calosc = WczytajTrescPliku(typ);
+    // A read that stopped before the file's end is no end of the file: its
+    // items and its type are not all known, so nothing of it is applied.
+    bool doKonca = !calosc || std::feof(static_cast<std::FILE*>(PlikImportu)) != 0;
     file_close(PlikImportu);
     PlikImportu = nullptr;
+    if (!doKonca) {
+        PokazKomunikatF(kBladOdczytu, sciezka);
+        return 1;
+    }
     if (!calosc)
         return 1;
     RozpoznajTowaryNaMag(nazwaPliku);
@@ -151,7 +159,9 @@ void CImpVelmoranCen::ArchiwizujPlik(const char* sciezka, const char* nazwaPliku
     make_directory_path(archiwum);
     UsunPlik(archiwum);  // the archive keeps the latest file of each name
     if (KopiujPlik(sciezka, archiwum) == velmoran::kKopiaNieudana) {
-        // Not removed: the input file is the only whole copy left.
+        // Not removed: the input file is the only whole copy left, and a cut
+        // copy beside it in the archive would pass for an archived file.
+        UsunPlik(archiwum);
         PokazKomunikatF(kBladArchiwum, sciezka);
         return;
     }

@@ -1,6 +1,8 @@
 // The file copy (KopiujPlik, KopiujStrumien) and the removal of a file.
 #include "KopiowaniePliku.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cwchar>
 
@@ -56,18 +58,31 @@ int KopiujStrumien(void* cel, void* zrodlo, long dlugosc) {
     return wynik;
 }
 
-// The host's letters are not the platform's: the name is removed as the
-// file the host opened under it, by its Unicode name.
-int UsunPlik(const char* sciezka) {
+namespace {
+// The host's letters are not the platform's: a path in them names the file
+// the host opened under it by its Unicode name. False when it does not fit.
+bool NazwaUnicode(const char* sciezka, wchar_t (&nazwa)[kRozmiarSciezki]) {
     if (!sciezka || !*sciezka)
-        return -1;
-    wchar_t nazwa[kRozmiarSciezki];
+        return false;
     std::size_t n = 0;
     for (const char* p = sciezka; *p; ++p) {
-        if (n + 1 >= sizeof nazwa / sizeof nazwa[0])
-            return -1;
+        if (n + 1 >= kRozmiarSciezki)
+            return false;
         nazwa[n++] = static_cast<wchar_t>(sdk::MazoviaChar(static_cast<unsigned char>(*p)));
     }
     nazwa[n] = L'\0';
-    return _wremove(nazwa);
+    return true;
+}
+}  // namespace
+
+int UsunPlik(const char* sciezka) {
+    wchar_t nazwa[kRozmiarSciezki];
+    return NazwaUnicode(sciezka, nazwa) ? _wremove(nazwa) : -1;
+}
+
+int ZastapPlik(const char* z, const char* na) {
+    wchar_t skad[kRozmiarSciezki], dokad[kRozmiarSciezki];
+    if (!NazwaUnicode(z, skad) || !NazwaUnicode(na, dokad))
+        return -1;
+    return MoveFileExW(skad, dokad, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
 }

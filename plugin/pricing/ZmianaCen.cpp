@@ -16,14 +16,6 @@ constexpr auto kNiePrzeceniono =
     sdk::mazovia("Towaru o indeksie \x02%s\x01 nie udało się przecenić w magazynie nr %d!");
 constexpr int kCzytajTowar = -1;
 constexpr int kZapiszTowar = 2;
-// The host makes a price a whole number of units within 32 bits; a price at
-// that end was clamped there and is not the file's.
-constexpr double kGranicaCeny = 2147483647.0;
-
-// A price of 0 or less (no number, or a negative one) or a clamped one
-// would overwrite the real price with a wrong one.
-bool CenaDoPrzyjecia(double cena) { return cena > 0.0 && cena < kGranicaCeny; }
-
 // The host's code of the goods in the record buffer, terminated within its
 // field.
 struct KodTowaru {
@@ -67,7 +59,7 @@ void CImpVelmoranCen::PrzecenTowar(const PozycjaDokumentu& pozycja) {
         PokazKomunikatF(kNieZnaleziono, KodTowaru(RekK9).tekst, *magazyn);
         return;
     }
-    if (!CenaDoPrzyjecia(pozycja.CenaBrutto) || !CenaDoPrzyjecia(pozycja.CenaNetto)) {
+    if (!velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) || !velmoran::CenaDoPrzyjecia(pozycja.CenaNetto)) {
         PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
         return;
     }
@@ -75,7 +67,13 @@ void CImpVelmoranCen::PrzecenTowar(const PozycjaDokumentu& pozycja) {
     std::memcpy(przed, RekK9, sizeof przed);
     UstawPole<double>(RekK9, sdk::k9::kGross, pozycja.CenaBrutto);
     UstawPole<double>(RekK9, sdk::k9::kNet, pozycja.CenaNetto);
-    register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen);
+    // A change the host did not register is not made: its journal would
+    // miss a price the goods hold.
+    if (register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen) == 0) {
+        std::memcpy(RekK9, przed, sizeof przed);
+        PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
+        return;
+    }
     if (goods_record(kZapiszTowar, 0) == 0)
         PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
 }

@@ -247,7 +247,7 @@ int ZnajdzTowar(const char* kod, IndeksMagazynu& indeks) {
     void* bufor = nullptr;
     if (!WyczyszczonyRekord(sdk::kTableGoods, bufor)) {
         PokazBladDysku();
-        return -1;
+        return kNieSzukano;
     }
     if (!indeks.Wpisy)
         return -1;

@@ -38,7 +38,10 @@ int PorownajWpisy(const void* a, const void* b);
 
 // Nonzero: the index holds warehouse w's codes, sorted. 0: the build failed.
 int ZrzucMagazynDoPamieci(int magazyn, IndeksMagazynu& indeks);
-// Position in Wpisy of an entry whose text equals kod, or -1.
+// What ZnajdzTowar answers when the host could not give the goods buffer.
+constexpr int kNieSzukano = -2;
+// Position in Wpisy of an entry whose text equals kod, -1 when there is
+// none, or kNieSzukano.
 int ZnajdzTowar(const char* kod, IndeksMagazynu& indeks);
 
 // The binary walk over n sorted positions; porownaj(i) compares the sought

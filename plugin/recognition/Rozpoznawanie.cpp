@@ -19,6 +19,12 @@ constexpr auto kBladOtwarcia =
 constexpr auto kDodano = sdk::mazovia(
     "Wczytano plik: %s; dodano %d nowych towarów.\n\nUWAGA: nowe towary nie zostały umieszczone w cenniku,\n"
     "ponieważ na magazyn zostały już wczytane z cenami z pliku.");
+constexpr auto kNiePrzeszukano = sdk::mazovia(
+    "Wczytano plik: %s; nie wszystkie magazyny zostały przeszukane: nowe towary nie zostały dopisane!");
+constexpr auto kNieDopisano = sdk::mazovia("Towaru o indeksie \x02%s\x01 nie udało się dopisać do magazynu nr %d!");
+constexpr auto kBezCeny = sdk::mazovia("Towar o indeksie \x02%s\x01 dopisano do magazynu nr %d bez ceny!");
+constexpr auto kNieZapisano =
+    sdk::mazovia("Wczytano plik: %s; nowych towarów nie udało się zapisać w magazynie nr %d!");
 constexpr int kRozmiarSciezki = 512;
 
 // Copies a text of the price file into a host field in the host's letters.
@@ -57,13 +63,20 @@ void KodWLiterachHosta(char* kod) {
 
 int CImpVelmoranCen::RozpoznajTowaryNaMag(const char* nazwaPliku) {
     const char* nazwa = nazwaPliku ? nazwaPliku : "";
-    int rozpoznano = RozpoznajWMagazynach();
+    bool przeszukane = true;
+    int rozpoznano = RozpoznajWMagazynach(przeszukane);
     PokazKomunikatF(kPodsumowanie, nazwa, rozpoznano, Dokument.IloscPozycji);
+    // An item not found in a warehouse that could not be searched may be
+    // its goods: added, it would be there twice.
+    if (!przeszukane && Konfiguracja.dopiszNowe != 0) {
+        PokazKomunikatF(kNiePrzeszukano, nazwa);
+        return 0;
+    }
     DopiszNoweTowary(nazwa);
     return 0;
 }
 
-int CImpVelmoranCen::RozpoznajWMagazynach() {
+int CImpVelmoranCen::RozpoznajWMagazynach(bool& przeszukane) {
     int rozpoznano = 0;
     for (int magazyn = 0; magazyn < velmoran::kLiczbaMagazynow; ++magazyn) {
         if (Konfiguracja.magazyny[magazyn] == 0)
@@ -72,6 +85,7 @@ int CImpVelmoranCen::RozpoznajWMagazynach() {
             break;
         if (!ZrzucMagazynDoPamieci(magazyn, IndeksTowarow)) {
             PokazKomunikatF(kNieZrzucono, magazyn);
+            przeszukane = false;
             continue;
         }
         for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
@@ -86,6 +100,8 @@ int CImpVelmoranCen::RozpoznajWMagazynach() {
             kod[sizeof kod - 1] = '\0';
             KodWLiterachHosta(kod);
             int miejsce = ZnajdzTowar(kod, IndeksTowarow);
+            if (miejsce == kNieSzukano)
+                przeszukane = false;
             if (miejsce >= 0) {
                 ++rozpoznano;
                 pozycja.NrTowaru = IndeksTowarow.Wpisy[miejsce]->NrTowaru;
@@ -127,9 +143,12 @@ void CImpVelmoranCen::DopiszNoweTowary(const char* nazwaPliku) {
     }
     int status = 1;
     int dodano = DopiszPozycje(strumien, liczbaRekordow, status);
-    write_record_count(strumien, liczbaRekordow, BufK9);
+    // Records the count does not hold are not in the table: none was added.
+    const bool policzone = dodano == 0 || write_record_count(strumien, liczbaRekordow, BufK9) != 0;
     close_table_file(status, 0, &strumien, 0);
-    if (dodano > 0)
+    if (!policzone)
+        PokazKomunikatF(kNieZapisano, nazwaPliku, Konfiguracja.magNowych);
+    else if (dodano > 0)
         PokazKomunikatF(kDodano, nazwaPliku, dodano);
     *biezacy = zapamietany;
 }
@@ -151,14 +170,35 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         WpiszTekst(RekK9 + sdk::k9::kCode, pozycja.Kod);
         WpiszTekst(RekK9 + sdk::k9::kName, pozycja.Nazwa);
         WpiszTekst(RekK9 + sdk::k9::kUnit, pozycja.Jm);
+        // A code lost in the conversion would make goods no code finds, a
+        // name lost goods no one knows, a VAT code the host did not give
+        // goods taxed at no rate it has.
+        if ((pozycja.Kod[0] != '\0' && RekK9[sdk::k9::kCode] == 0) ||
+            (pozycja.Nazwa[0] != '\0' && RekK9[sdk::k9::kName] == 0) || pozycja.KodVat1 < 0 || pozycja.KodVat2 < 0) {
+            PokazKomunikatF(kNieDopisano, pozycja.Kod, Konfiguracja.magNowych);
+            continue;
+        }
         UstawPole<std::int16_t>(RekK9, sdk::k9::kVat2, pozycja.KodVat2);
         UstawPole<std::int16_t>(RekK9, sdk::k9::kVat1, pozycja.KodVat1);
-        UstawPole<double>(RekK9, sdk::k9::kGross, pozycja.CenaBrutto);
-        UstawPole<double>(RekK9, sdk::k9::kNet, pozycja.CenaNetto);
-        register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen);
+        // Only prices that may be written; new goods go without the others.
+        const bool cenaDobra = velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) && velmoran::CenaDoPrzyjecia(pozycja.CenaNetto);
+        UstawPole<double>(RekK9, sdk::k9::kGross, cenaDobra ? pozycja.CenaBrutto : 0.0);
+        UstawPole<double>(RekK9, sdk::k9::kNet, cenaDobra ? pozycja.CenaNetto : 0.0);
+        // Goods the host did not register would be missing from its journal.
+        if (register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen) == 0) {
+            PokazKomunikatF(kNieDopisano, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode), Konfiguracja.magNowych);
+            continue;
+        }
         status = append_record(&liczbaRekordow, BufK9, strumien);
+        // A price the file gave and that could not be taken is no price
+        // left out: said, so that the goods are priced by hand.
+        bool cenaPodana = pozycja.CenaSpB[0] != '\0' || pozycja.CenaSpN[0] != '\0';
+        if (status && cenaPodana && !cenaDobra)
+            PokazKomunikatF(kBezCeny, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode), Konfiguracja.magNowych);
         if (status)
             ++dodano;
+        else
+            PokazKomunikatF(kNieDopisano, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode), Konfiguracja.magNowych);
     }
     return dodano;
 }

@@ -10,6 +10,7 @@
 #include "common/paths.h"
 
 struct GlavroRun {
+    static constexpr int kHung = -2;  ///< exit_code of a run ended after two minutes
     int exit_code = -1;
     std::string out;         // standard output (UTF-8)
     std::string err;         // standard error
@@ -114,10 +115,15 @@ public:
 
     GlavroRun Wait() {
         if (started_) {
-            WaitForSingleObject(pi_.hProcess, 120000);
+            // A run that hangs is ended, so that the test sees it and goes on.
+            bool hung = WaitForSingleObject(pi_.hProcess, 120000) == WAIT_TIMEOUT;
+            if (hung) {
+                TerminateProcess(pi_.hProcess, 1);
+                WaitForSingleObject(pi_.hProcess, INFINITE);
+            }
             DWORD code = 0;
             GetExitCodeProcess(pi_.hProcess, &code);
-            result_.exit_code = static_cast<int>(code);
+            result_.exit_code = hung ? GlavroRun::kHung : static_cast<int>(code);
             CloseHandle(pi_.hProcess);
             CloseHandle(pi_.hThread);
             started_ = false;

@@ -131,9 +131,11 @@ TEST_F(ConfigTest, FailedWriteIsReportedAsNotSaved) {
         bool plikNietkniety;
     } cases[] = {
         {"fopen_share", kBrakZapisu, true},
-        {"file_holder_release", kBrakZapisu, false},
-        {"file_write", kBladZapisu, false},
-        {"file_close", kBladZapisu, false},
+        {"file_holder_release", kBrakZapisu, true},
+        {"file_holder_create", kBrakZapisu, true},
+        {"file_write", kBladZapisu, true},
+        {"file_close", kBladZapisu, true},
+        {"data_directory", kBrakZapisu, true},
     };
     const std::string stary = Wzor(828, 1);
     for (const Case& c : cases) {
@@ -153,6 +155,7 @@ TEST_F(ConfigTest, FailedWriteIsReportedAsNotSaved) {
         if (c.plikNietkniety) {
             EXPECT_EQ(testpaths::ReadFile(Plik()), stary);
         }
+        EXPECT_FALSE(std::filesystem::exists(Plik().string() + ".tmp")) << "the unfinished file was left";
     }
 }
 

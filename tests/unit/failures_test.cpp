@@ -53,4 +53,13 @@ TEST_F(FaultInjection, MalformedFailuresAreRefusedAndArmNothing) {
     EXPECT_EQ(FailedCalls(3), "000");
 }
 
+TEST_F(FaultInjection, CallCountsAreWrittenAtTheStopWithNothingFailing) {
+    Set("call-counts", "counts.txt");
+    EXPECT_EQ(FailedCalls(3), "000");
+    Fail("copy_text:5");  // one count: the fifth call since the counting began
+    EXPECT_EQ(FailedCalls(2), "01");
+    EXPECT_EQ(testhost::Api().stop(), 0);
+    EXPECT_EQ(testpaths::ReadFile(data_dir / "counts.txt"), "copy_text 5\n");
+}
+
 }  // namespace

@@ -195,6 +195,25 @@ TEST_F(ImportTest, FailedArchiveCopyKeepsTheInputFile) {
         EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1) +
                                   Komunikat("Nie można przenieść pliku do archiwum!\n" + Windows("ceny") + "\\a.txt"));
         EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc) << "the only whole copy was removed";
+        if (!p.katalogWMiejscuKopii)
+            EXPECT_FALSE(fs::exists(archiwum / "a.txt")) << "a cut copy left in the archive";
+    }
+}
+
+TEST_F(ImportTest, FileReadOnlyInPartStaysWhereItIs) {
+    const std::string tresc = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\nLinia:Kod{B2}CenaSp{b2.50}\n");
+    for (const char* awaria : {"file_gets:1", "file_gets:2", "file_gets:3"}) {
+        SCOPED_TRACE(awaria);
+        Plik(wejscie / "a.txt", tresc);
+        testhost::Api().clear_transcript();
+        Fail(awaria);
+        Importuj();
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Pokazane(), Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" +
+                                        Windows("ceny") + "\\a.txt"));
+        EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc);
+        EXPECT_FALSE(fs::exists(archiwum / "a.txt"));
+        EXPECT_EQ(Brutto(1), 10000.0) << "a price of a file read in part was written";
     }
 }
 

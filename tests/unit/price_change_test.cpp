@@ -114,6 +114,18 @@ TEST_F(PriceChangeTest, WritesTheFilesPricesIntoTheRecognisedGoods) {
     EXPECT_EQ(*current_goods_number(), 2);
 }
 
+TEST_F(PriceChangeTest, ChangeTheHostDidNotRegisterIsNotMade) {
+    Rozpoznane({"Kod{MLEKO}VAT{5}CenaSp{b2.50}", "Kod{ean-c}VAT{8}CenaSp{n3.50}"});
+    Fail("register_price_change:1");
+    obiekt->ZastosujCennik(velmoran::kTypZmiana);
+    testhost::Api().clear_failures();
+    auto now = Goods3();
+    EXPECT_TRUE(now[0] == goods[0]) << "a price the journal does not hold";
+    EXPECT_TRUE(now[1] == Repriced(goods[1], 35000, P(1).CenaBrutto));
+    EXPECT_NE(Shown().find("Towaru o indeksie «MLEKO» nie udało się przecenić w magazynie nr 3!"), std::string::npos)
+        << Shown();
+}
+
 TEST_F(PriceChangeTest, TwoItemsOnOneGoodsLeaveTheLaterPrices) {
     Rozpoznane({"Kod{MLEKO}CenaSp{b2.50}", "Kod{mleko}CenaSp{b2.70}"});
     obiekt->ZastosujCennik(velmoran::kTypZmiana);

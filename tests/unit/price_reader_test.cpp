@@ -226,6 +226,38 @@ TEST_F(PriceReaderTest, ComputedPriceComesFromTheHost) {
     EXPECT_EQ(n.CenaBrutto, 36000);  // 33300*1.08=35964
 }
 
+TEST_F(PriceReaderTest, FieldsAreReadWholeWhenTheHostsCopyFails) {
+    CImpVelmoranCen o;
+    Fail("copy_text:1:1000000");
+    o.DodajPozycjeDoDokumentu("Linia:Nazwa{Kawa}Kod{A1}VAT{23}JM{szt}CenaSp{b7.77}\n");
+    o.WczytajNaglowek("NazwaHZC:Ceny\n");
+    testhost::Api().clear_failures();
+    const PozycjaDokumentu& p = o.Dokument.Pozycje[0];
+    EXPECT_STREQ(p.Nazwa, "Kawa");
+    EXPECT_STREQ(p.Kod, "A1");
+    EXPECT_STREQ(p.Vat, "23");
+    EXPECT_STREQ(p.Jm, "szt");
+    EXPECT_STREQ(p.CenaSpB, "7.77");
+    EXPECT_EQ(p.CenaNetto, 63200);
+    EXPECT_STREQ(o.Dokument.NazwaHZC, "Ceny");
+}
+
+TEST_F(PriceReaderTest, ItemWithoutItsVatCodeOrAConvertedPriceHasNoPrices) {
+    // Either price alone would be written with the other one wrong.
+    for (const char* awaria : {"vat_code_from_text:1", "vat_code_from_text:2", "convert_gross_net:1",
+                               "double_to_long:1"}) {
+        for (const char* linia : {"Linia:VAT{23}CenaSp{b7.77}\n", "Linia:VAT{8}CenaSp{n3.33}\n"}) {
+            SCOPED_TRACE(std::string(awaria) + " " + linia);
+            CImpVelmoranCen o;
+            Fail(awaria);
+            o.DodajPozycjeDoDokumentu(linia);
+            testhost::Api().clear_failures();
+            EXPECT_EQ(o.Dokument.Pozycje[0].CenaBrutto, 0.0);
+            EXPECT_EQ(o.Dokument.Pozycje[0].CenaNetto, 0.0);
+        }
+    }
+}
+
 // --- malformed input ----------------------------------------------------------
 
 TEST_F(PriceReaderTest, MalformedLinesAreReadWithinTheirBounds) {

@@ -242,7 +242,7 @@ TEST_F(IndexTest, MissingRecordBufferIsShownAlsoUnattended) {
     }
     Set("record-length.49", "0");
     testhost::Api().clear_transcript();
-    EXPECT_EQ(ZnajdzTowar("C", IndeksTowarow), -1);
+    EXPECT_EQ(ZnajdzTowar("C", IndeksTowarow), kNieSzukano) << "not sought is not absent";
     EXPECT_EQ(Transcript(), kBladDysku + "\n");
 }
 
@@ -359,6 +359,38 @@ TEST_F(RecognitionTest, FailedWarehouseDoesNotStopTheOthers) {
     EXPECT_EQ(IndeksTowarow.Wpisy, nullptr) << "the index outlived the recognition";
 }
 
+TEST_F(RecognitionTest, NoNewGoodsWhileAWarehouseCouldNotBeSearched) {
+    struct Przypadek {
+        const char* jak;
+        const char* awaria;  // SERVICE:K armed; empty: none
+        bool bezPliku;       // warehouse 2 selected, which has no goods file
+    } przypadki[] = {
+        {"a warehouse without its goods file", "", true},
+        {"a cursor that could not be opened", "table_cursor_open:1", false},
+        {"no goods buffer for a lookup", "table_buffer:3", false},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.jak);
+        obiekt->WyczyscDokument();
+        testhost::Api().clear_transcript();
+        Wybierz({7});
+        obiekt->Konfiguracja.magazyny[2] = p.bezPliku ? 1 : 0;
+        NoweDo(5);
+        auto przed = testpaths::ReadFile(data_dir / "MMM005.MGR");
+        Pozycje({"Linia:Kod{SIEDEM}\n", "Linia:Kod{NIEZNANY}\n"});
+        if (p.awaria[0])
+            Fail(p.awaria);
+        obiekt->RozpoznajTowaryNaMag("ceny.txt");
+        testhost::Api().clear_failures();
+        EXPECT_EQ(testpaths::ReadFile(data_dir / "MMM005.MGR"), przed) << "goods that may be known were added";
+        EXPECT_NE(Transcript().find(MessageBoxShown("Wczytano plik: ceny.txt; nie wszystkie magazyny zostały "
+                                                    "przeszukane: nowe towary nie zostały dopisane!")),
+                  std::string::npos)
+            << Transcript();
+        EXPECT_EQ(Occurrences(Transcript(), "dodano"), 0);
+    }
+}
+
 TEST_F(RecognitionTest, NothingSelectedOrNothingListed) {
     Pozycje({"Linia:Kod{TRZY}\n"});
     obiekt->RozpoznajTowaryNaMag("ceny.txt");
@@ -425,7 +457,63 @@ TEST_F(RecognitionTest, RefusedAppendIsNotCounted) {
     EXPECT_NE(Transcript().find(Dodano(1)), std::string::npos) << Transcript();
     auto towary = tables::ReadGoods(data_dir, 5);
     ASSERT_EQ(towary.size(), 2u);
-    EXPECT_EQ(glavro::RecordText(towary[1].data(), sdk::k9::kCode, sdk::k9::kCodeWidth), "B");
+    EXPECT_EQ(glavro::RecordText(towary[1].data(), sdk::k9::kCode, sdk::k9::kCodeWidth), "B");    EXPECT_NE(Transcript().find(MessageBoxShown("Towaru o indeksie «A» nie udało się dopisać do magazynu nr 5!")),
+              std::string::npos)
+        << Transcript();
+}
+
+TEST_F(RecognitionTest, NewGoodsWhosePriceCouldNotBeTakenAreAddedWithoutAndSaidSo) {
+    NoweDo(5);
+    Pozycje({"Linia:Kod{A}VAT{23}CenaSp{b-1.00}\n", "Linia:Kod{B}VAT{23}CenaSp{b2.00}\n", "Linia:Kod{C}\n"});
+    obiekt->RozpoznajTowaryNaMag("ceny.txt");
+    auto towary = tables::ReadGoods(data_dir, 5);
+    ASSERT_EQ(towary.size(), 4u);
+    EXPECT_EQ(glavro::RecordDouble(towary[1].data(), sdk::k9::kGross), 0.0) << "a negative price was written";
+    EXPECT_EQ(glavro::RecordDouble(towary[1].data(), sdk::k9::kNet), 0.0) << "a negative price was written";
+    EXPECT_GT(glavro::RecordDouble(towary[2].data(), sdk::k9::kGross), 0.0);
+    EXPECT_EQ(Occurrences(Transcript(), "bez ceny"), 1) << Transcript();
+    EXPECT_NE(Transcript().find(MessageBoxShown("Towar o indeksie «A» dopisano do magazynu nr 5 bez ceny!")),
+              std::string::npos)
+        << Transcript();
+}
+
+TEST_F(RecognitionTest, NewGoodsTheCountDoesNotHoldAreNotReportedAdded) {
+    NoweDo(5);
+    auto przed = tables::ReadGoods(data_dir, 5);
+    Pozycje({"Linia:Kod{A}\n"});
+    Fail("write_record_count:1");
+    obiekt->RozpoznajTowaryNaMag("ceny.txt");
+    testhost::Api().clear_failures();
+    EXPECT_EQ(tables::ReadGoods(data_dir, 5).size(), przed.size());
+    EXPECT_EQ(Occurrences(Transcript(), "dodano"), 0) << Transcript();
+    EXPECT_NE(Transcript().find(MessageBoxShown(
+                  "Wczytano plik: ceny.txt; nowych towarów nie udało się zapisać w magazynie nr 5!")),
+              std::string::npos)
+        << Transcript();
+}
+
+TEST_F(RecognitionTest, NewGoodsWhoseCodeWasLostOrWhoseChangeWasNotRegisteredAreNotAdded) {
+    // The code, the journal, the VAT code of A.
+    for (const char* awaria : {"convert_letters:1", "register_price_change:1", "vat_code_from_text:1"}) {
+        SCOPED_TRACE(awaria);
+        obiekt->WyczyscDokument();
+        testhost::Api().clear_transcript();
+        tables::WriteGoods(data_dir, 5, {tables::Goods(1, "NOWY-1")});
+        NoweDo(5);
+        if (std::string(awaria).rfind("vat", 0) == 0)
+            Fail(awaria);  // read with the failure, for the item holds the host's VAT codes
+        Pozycje({"Linia:Kod{A}VAT{23}\n", "Linia:Kod{B}VAT{23}\n"});
+        if (std::string(awaria).rfind("vat", 0) != 0)
+            Fail(awaria);
+        obiekt->RozpoznajTowaryNaMag("ceny.txt");
+        testhost::Api().clear_failures();
+        auto towary = tables::ReadGoods(data_dir, 5);
+        ASSERT_EQ(towary.size(), 2u);
+        EXPECT_EQ(glavro::RecordText(towary[1].data(), sdk::k9::kCode, sdk::k9::kCodeWidth), "B");
+        EXPECT_NE(Transcript().find(MessageBoxShown("Towaru o indeksie «A» nie udało się dopisać do magazynu nr 5!")),
+                  std::string::npos)
+            << Transcript();
+    }
 }
 
 TEST_F(RecognitionTest, UnopenableGoodsFileOfNewGoods) {

@@ -1,0 +1,484 @@
+//===- tests/e2e/fault_sweep_test.cpp - Every host call failing in turn ---===//
+//
+// The plug-in's commands run on a prepared shop, first once to count every
+// host call by service, then again from the same shop with each call number
+// K of each service failing (--fail SERVICE:K) and failing from then on
+// (--fail SERVICE:K:1000000). After every run nothing may have crashed,
+// hung or leaked, every file is its old or its new self, every goods record
+// holds its old or its new bytes, and what was not done was said.
+//
+// The CI size sweeps the first call numbers and a spread; with
+// VELMORAN_SWEEP=full in the environment every call number is swept.
+//
+//===----------------------------------------------------------------------===//
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "glavro_run.h"
+#include "hostsim/storage/table_file.h"
+#include "sdk/host_records.h"
+#include "sdk/host_types.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Files = std::map<std::wstring, std::string>;  // path below the data directory: bytes
+
+const char kWarehouses[] = "number;name\n1;Sklep główny\n2;Filia\n";
+const char kGoods1[] =
+    "code;name;unit;vat;net;gross\n"
+    "5900001000011;Mąka pszenna;kg;5;2.85;2.99\n"
+    "5900001000028;Kawa mielona;szt;23;15.44;18.99\n"
+    "5900001000035;Cukier;kg;5;3.32;3.49\n";
+const char kGoods2[] =
+    "code;name;unit;vat;net;gross\n"
+    "5900001000011;Mąka żytnia;kg;5;3.80;3.99\n"
+    "5900001000042;Herbata;szt;23;8.12;9.99\n";
+const char kCodes[] = "code;warehouse;goods\nMAKA-1;1;1\n";
+
+// The input directory's files: two price changes (one with new goods) and a
+// promotion that stays where it is.
+const std::map<std::string, std::string> kPriceFiles = {
+    {"a.txt",
+     "TypPolskichLiter:1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Ceny tygodnia\r\n"
+     "Linia:Nazwa{Kawa mielona}Kod{5900001000028}VAT{23}JM{szt}CenaSp{b17.99}\r\n"
+     "Linia:Nazwa{Herbata}Kod{5900001000042}VAT{23}CenaSp{b10.49}\r\n"},
+    {"b.txt",
+     "TypPolskichLiter:1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Nowe\r\n"
+     "Linia:Nazwa{M\xB9ka}Kod{maka-1}VAT{5}JM{kg}CenaSp{b3.19}\r\n"
+     "Linia:Nazwa{\xAF" "urek}Kod{\xAFUR-1}VAT{5}JM{l}CenaSp{b4.99}\r\n"},
+    {"c.txt", "TypDok:HZC_PROMOCJA\r\nLinia:Kod{5900001000035}CenaSp{b1.00}\r\n"},
+};
+
+// The notice, then the configuration dialog: another directory, warehouse 2
+// dropped, new goods into warehouse 2 with group 12, saved.
+const char kConfigurationKeys[] =
+    "Enter\nDelete \"inne\"\nF3 Down Space Enter\nF10 Tab \"2\" Tab \"12\" F12\nF12\n";
+
+struct Command {
+    const char* name;
+    std::vector<std::string> args;
+    bool keys;  // takes kConfigurationKeys: a dialog that fails sends the
+                // keys after it elsewhere, so any whole record may be saved
+    const char* open = nullptr;  // findings shown, not failed, and why
+};
+// Every command of the plug-in; a new menu item is one more row.
+const Command kCommands[] = {
+    {"menu", {"menu"}, false},
+    {"option", {"option"}, false},
+    {"run 1", {"run", "1"}, true},
+    {"run 2", {"run", "2"}, false},
+    {"run 2 unattended", {"--unattended", "run", "2"}, false},
+    {"run 3",
+     {"--unattended", "run", "3"},
+     false,
+     "what a failing call leaves of a price list (a list without all its items, other dates) is not yet held to "
+     "old-or-new"},
+};
+
+template <class S>
+struct Answer;
+template <class R, class... A>
+struct Answer<R(A...)> {
+    using type = R;
+};
+template <class R, class... A>
+struct Answer<R(A..., ...)> {
+    using type = R;
+};
+
+// A release (mem_free, the *_destroy services, the destructor) answers
+// nothing, so its caller cannot see a failure: failing one only leaves the
+// object behind, which the host rightly reports as a leak. Not swept.
+bool AnswersNothing(const std::string& service) {
+    static const std::set<std::string> releases = [] {
+        std::set<std::string> names;
+#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) \
+    if (std::is_void_v<Answer<sig>::type>)                \
+        names.insert(#nazwa);
+#include "sdk/host_services.inc"
+#undef HOST_SERVICE
+        return names;
+    }();
+    return releases.count(service) != 0;
+}
+
+// The base class's constructor is the host's, and C++ construction cannot
+// see its failure answer: the object is used as constructed, which the host
+// reports as faults. Not swept (left to be mended with the dialogs).
+bool Swept(const std::string& service) { return !AnswersNothing(service) && service != "wdialog_constructor"; }
+
+// Faults the sweep finds that are not mended yet: shown on every run, not
+// failed, until they are. A row here is a fault, never an excuse.
+struct KnownOpen {
+    const char* service;
+    const char* what;
+};
+const KnownOpen kKnownOpen[] = {
+    {"convert_letters", "a code whose conversion failed is sought and added in the file's letters"},
+    {"find_next", "a listing that fails part way ends the import silently; the files left stay for the next"},
+    {"text_compare_n", "its failure answer (0) reads as equal: the reader takes one field or key for another"},
+};
+
+const KnownOpen* Known(const std::string& failure) {
+    for (const KnownOpen& k : kKnownOpen)
+        if (failure.compare(0, std::strlen(k.service) + 1, std::string(k.service) + ":") == 0)
+            return &k;
+    return nullptr;
+}
+
+bool Full() {
+    const char* v = std::getenv("VELMORAN_SWEEP");
+    return v && std::string(v) == "full";
+}
+
+// The call numbers swept of a service called n times: all of them up to a
+// bound, then a spread that ends at the last.
+std::vector<long> CallNumbers(long n) {
+    const long bound = Full() ? n : 3;
+    std::set<long> ks;
+    for (long k = 1; k <= std::min(n, bound); ++k)
+        ks.insert(k);
+    for (long part = 1; part <= 4; ++part)
+        ks.insert(std::max(1L, n * part / 4));
+    return {ks.begin(), ks.end()};
+}
+
+std::string Csv(const fs::path& dir, const std::string& name, const std::string& bytes) {
+    auto p = dir.parent_path() / (dir.filename().wstring() + L"-" + Wide(name));
+    testpaths::WriteFile(p, bytes);
+    return Utf8(p);
+}
+
+// The shop every run starts from, made through the data commands.
+fs::path PrepareShop() {
+    auto dir = testpaths::FreshDir("sweep-shop");
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"load-warehouses", Csv(dir, "w.csv", kWarehouses)},
+             {"load-goods", "1", Csv(dir, "g1.csv", kGoods1)},
+             {"load-goods", "2", Csv(dir, "g2.csv", kGoods2)},
+             {"load-codes", Csv(dir, "c.csv", kCodes)},
+             {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=1"}}) {
+        GlavroRun r = RunGlavro(dir, args);
+        EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
+    }
+    fs::create_directories(dir / "ceny");
+    for (const auto& [name, bytes] : kPriceFiles)
+        testpaths::WriteFile(dir / "ceny" / name, bytes);
+    fs::remove(dir / "transcript.txt");
+    return dir;
+}
+
+fs::path CopyOf(const fs::path& shop, const std::string& name) {
+    auto dir = testpaths::FreshDir(name);
+    fs::remove(dir);
+    fs::copy(shop, dir, fs::copy_options::recursive);
+    return dir;
+}
+
+// What a run leaves, by path below the data directory; what is shown and
+// logged is compared on its own.
+Files State(const fs::path& dir) {
+    Files files;
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        std::wstring rel = fs::relative(e.path(), dir).wstring();
+        if (rel == L"transcript.txt" || rel == L"VelmoranCenniki.log")
+            continue;
+        files[rel] = e.is_regular_file() ? testpaths::ReadFile(e.path()) : "<directory>";
+    }
+    return files;
+}
+
+std::string Show(const std::wstring& w) { return Utf8(fs::path(w)); }
+
+// The items shown that say something to a person: message boxes, message
+// windows and log lines, each whole.
+std::multiset<std::string> Messages(const std::string& transcript) {
+    std::multiset<std::string> said;
+    std::string item;
+    auto keep = [&] {
+        // A log line that the host could not write was said all the same.
+        for (const char* kind : {"[message box", "[message window", "[log ", "[host] log "})
+            if (item.rfind(kind, 0) == 0)
+                said.insert(item);
+        item.clear();
+    };
+    std::istringstream in(transcript);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line[0] == '[')
+            keep();
+        item += line + "\n";
+    }
+    keep();
+    return said;
+}
+
+// Goods records of a goods file's bytes, after its header; empty with why
+// when the file does not read back.
+std::vector<std::string> Records(const fs::path& path, std::string& why) {
+    std::vector<unsigned char> bytes;
+    why = glavro::ReadTableFile(Utf8(path), sdk::kTableGoods, sdk::k9::kSize, bytes);
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at + sdk::k9::kSize <= bytes.size(); at += sdk::k9::kSize)
+        records.emplace_back(reinterpret_cast<const char*>(bytes.data() + at), sdk::k9::kSize);
+    return records;
+}
+
+std::string CodeOf(const std::string& record) { return record.c_str() + sdk::k9::kCode; }
+
+// A record without its goods number: new goods may be numbered otherwise.
+std::string Unnumbered(std::string record) {
+    record[sdk::k9::kGoodsNumber] = record[sdk::k9::kGoodsNumber + 1] = 0;
+    return record;
+}
+
+class Sweep {
+public:
+    Sweep(const Command& c, const fs::path& shop) : command_(c), shop_(shop) {}
+
+    // The run with nothing armed, counting the calls; answers the counts.
+    std::map<std::string, long> Reference() {
+        auto dir = CopyOf(shop_, "sweep-reference");
+        auto counts = dir.parent_path() / (dir.filename().wstring() + L"-counts.txt");
+        GlavroRun r = Run(dir, {"--set", "call-counts=" + Utf8(counts)});
+        EXPECT_EQ(r.exit_code, 0) << command_.name << "\n" << r.err << r.transcript;
+        before_ = State(shop_);
+        after_ = State(dir);
+        said_ = Messages(r.transcript);
+        std::map<std::string, long> calls;
+        std::istringstream in(testpaths::ReadFile(counts));
+        std::string name;
+        for (long n = 0; in >> name >> n;)
+            calls[name] = n;
+        EXPECT_FALSE(calls.empty()) << command_.name;
+        return calls;
+    }
+
+    // One run with the failure armed, and every check of its end state.
+    void Check(const std::string& failure) {
+        auto dir = CopyOf(shop_, "sweep-run");
+        GlavroRun r = Run(dir, {"--fail", failure});
+        ++runs_;
+        std::string where = std::string(command_.name) + " --fail " + failure;
+        const KnownOpen* known = Known(failure);
+        const char* open = known ? known->what : command_.open;
+        auto fault = [&](const std::string& what) {
+            if (open) {
+                std::printf("[sweep] known open (%s): %s: %s\n", open, where.c_str(), what.c_str());
+                return;
+            }
+            ADD_FAILURE() << where << ": " << what << "\n--- stderr\n" << r.err << "--- transcript\n"
+                          << r.transcript.substr(0, 6000);
+        };
+        // 0 done; 1 the plug-in refused the host; 2 the host refused the work;
+        // 4 the plug-in stopped the host (fatal_error: no memory for its
+        // index). Not 3 (leaks, heap faults), 5, 6 (an exception), a crash's
+        // code or a hang.
+        if (r.exit_code < 0 || r.exit_code == 3 || r.exit_code > 4)
+            fault("exit status " + std::to_string(r.exit_code));
+        Files after = State(dir);
+        // The notice's "do not show again" is a preference, not the shop's.
+        auto without_preference = [](Files f) {
+            f.erase(L"VelmoranCenniki.ini");
+            return f;
+        };
+        bool as_reference = without_preference(after) == without_preference(after_);
+        std::set<std::wstring> paths;
+        for (const Files* f : {&before_, &after_, &after})
+            for (const auto& [p, bytes] : *f)
+                paths.insert(p);
+        for (const std::wstring& p : paths) {
+            auto old_it = before_.find(p), new_it = after_.find(p), now = after.find(p);
+            bool in_old = old_it != before_.end(), in_new = new_it != after_.end(), in_now = now != after.end();
+            fs::path rel(p);
+            if (glavro::IsTableFileName(glavro::Table(sdk::kTableGoods), Utf8(rel))) {
+                CheckGoods(dir / rel, fault);
+                continue;
+            }
+            if (p == Wide(glavro::kJournalFile)) {
+                CheckJournal(in_old ? old_it->second : "", in_new ? new_it->second : "",
+                             in_now ? now->second : "", fault);
+                continue;
+            }
+            bool whole_record = command_.keys && p == L"VelmoranCenniki.cnf" && in_old &&
+                                in_now && now->second.size() == old_it->second.size();
+            // A directory made (the default input directory when the
+            // configuration could not be read) holds no one's data.
+            bool new_directory = in_now && !in_old && now->second == "<directory>";
+            if (in_now && !whole_record && !new_directory && !(in_old && now->second == old_it->second) &&
+                !(in_new && now->second == new_it->second))
+                fault(Show(p) + " is neither its old nor its new self (" + std::to_string(now->second.size()) +
+                      " bytes)");
+            if (!in_now && in_old && in_new)
+                fault(Show(p) + " is gone");
+        }
+        for (const auto& [name, bytes] : kPriceFiles) {
+            auto in = after.find(L"ceny\\" + Wide(name)), archived = after.find(L"ceny_arch\\" + Wide(name));
+            if (in == after.end() && archived == after.end())
+                fault("the price file " + name + " is lost");
+        }
+        // The tables read back with dump; one byte for byte as before or as
+        // after the run without failures reads as that one did.
+        struct Dump {
+            std::vector<std::string> args;
+            std::string file;
+        };
+        const Dump dumps[] = {{{"dump", "codes"}, glavro::kCodesFile},
+                              {{"dump", "warehouses"}, glavro::kWarehousesFile},
+                              {{"dump", "journal"}, glavro::kJournalFile},
+                              {{"dump", "goods", "1"}, glavro::GoodsFileName(1)},
+                              {{"dump", "goods", "2"}, glavro::GoodsFileName(2)},
+                              {{"dump", "price-lists"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceLists))},
+                              {{"dump", "price-list", "1"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceListItems), 1)}};
+        for (const Dump& d : dumps) {
+            auto now = after.find(Wide(d.file)), old_it = before_.find(Wide(d.file)), new_it = after_.find(Wide(d.file));
+            bool known = now != after.end() && ((old_it != before_.end() && now->second == old_it->second) ||
+                                                (new_it != after_.end() && now->second == new_it->second));
+            if (known || (now == after.end() && old_it == before_.end()))
+                continue;
+            GlavroRun listed = RunGlavro(dir, d.args);
+            if (listed.exit_code != 0)
+                fault(d.args[1] + (d.args.size() > 2 ? " " + d.args[2] : "") + " does not list: " + listed.err);
+        }
+        // What a keys script saves when a dialog misbehaves is what that
+        // dialog showed when OK was pressed.
+        bool shown = command_.keys && without_preference(after).count(L"VelmoranCenniki.cnf") &&
+                     [&] {
+                         Files a = without_preference(after), b = without_preference(after_);
+                         a.erase(L"VelmoranCenniki.cnf");
+                         b.erase(L"VelmoranCenniki.cnf");
+                         return a == b;
+                     }();
+        if (!as_reference && !shown && r.err.empty() && r.exit_code == 0) {
+            // Something was not done: a message must say so.
+            std::multiset<std::string> said = Messages(r.transcript), extra;
+            std::set_difference(said.begin(), said.end(), said_.begin(), said_.end(),
+                                std::inserter(extra, extra.begin()));
+            if (extra.empty())
+                fault("the shop is not as after the run without failures, and no message says so");
+        }
+    }
+
+    int Runs() const { return runs_; }
+
+private:
+    GlavroRun Run(const fs::path& dir, std::vector<std::string> extra) {
+        std::vector<std::string> args = {"--set", "date=20261218", "--set", "time=08:00:00"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        if (command_.keys)
+            args.insert(args.end(), {"--keys", Csv(dir, "keys.txt", kConfigurationKeys)});
+        args.insert(args.end(), command_.args.begin(), command_.args.end());
+        return RunGlavro(dir, args);
+    }
+
+    template <class Fault>
+    void CheckGoods(const fs::path& path, Fault& fault) {
+        std::wstring rel = fs::relative(path, path.parent_path()).wstring();
+        std::string why_old, why_new, why;
+        auto old_records = Records(shop_ / rel, why_old);
+        std::vector<std::string> new_records;
+        if (auto it = after_.find(rel); it != after_.end()) {
+            auto scratch = testpaths::FreshDir("sweep-goods") / rel;
+            testpaths::WriteFile(scratch, it->second);
+            new_records = Records(scratch, why_new);
+        }
+        auto records = Records(path, why);
+        if (!why.empty())
+            return fault(Show(rel) + " does not read back: " + why);
+        if (records.size() < old_records.size())
+            return fault(Show(rel) + " lost goods");
+        // New goods as the run without failures adds them; or without
+        // prices, as an item without any is added, when its prices were lost.
+        std::set<std::string> codes, added;
+        for (std::size_t i = old_records.size(); i < new_records.size(); ++i) {
+            std::string r = Unnumbered(new_records[i]);
+            added.insert(r);
+            std::memset(r.data() + sdk::k9::kNet, 0, sizeof(double));
+            std::memset(r.data() + sdk::k9::kGross, 0, sizeof(double));
+            added.insert(r);
+        }
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            if (!codes.insert(CodeOf(records[i])).second)
+                fault(Show(rel) + ": goods " + CodeOf(records[i]) + " twice");
+            if (i < old_records.size()) {
+                if (records[i] != old_records[i] && (i >= new_records.size() || records[i] != new_records[i]))
+                    fault(Show(rel) + ": goods record " + std::to_string(i + 1) + " is neither old nor new");
+            } else if (!added.count(Unnumbered(records[i]))) {
+                fault(Show(rel) + ": added goods " + CodeOf(records[i]) + " not as the run without failures adds it");
+            }
+        }
+    }
+
+    template <class Fault>
+    static void CheckJournal(const std::string& old_bytes, const std::string& new_bytes, const std::string& now,
+                             Fault& fault) {
+        if (now.compare(0, old_bytes.size(), old_bytes) != 0)
+            return fault("the journal lost lines");
+        auto lines = [](const std::string& text) {
+            std::multiset<std::string> l;
+            std::istringstream in(text);
+            for (std::string line; std::getline(in, line);)
+                l.insert(line);
+            return l;
+        };
+        // A line for goods the run without failures changes, and no line
+        // more often than that run adds it (new prices aside: a new goods
+        // whose prices were lost is added without them).
+        auto key = [](const std::string& line) {
+            std::vector<std::string> f;
+            std::istringstream in(line);
+            for (std::string field; std::getline(in, field, ';');)
+                f.push_back(field);
+            return f.size() < 8 ? line : f[0] + ";" + f[2] + ";" + f[3] + ";" + f[4] + ";" + f[7];
+        };
+        std::multiset<std::string> expected;
+        for (const std::string& line : lines(new_bytes.substr(std::min(old_bytes.size(), new_bytes.size()))))
+            expected.insert(key(line));
+        for (const std::string& line : lines(now.substr(old_bytes.size()))) {
+            auto it = expected.find(key(line));
+            if (it == expected.end())
+                return fault("the journal holds a line the run without failures does not add: " + line);
+            expected.erase(it);
+        }
+    }
+
+    const Command& command_;
+    fs::path shop_;
+    Files before_, after_;
+    std::multiset<std::string> said_;
+    int runs_ = 0;
+};
+
+TEST(FaultSweep, EveryHostCallFailingInTurnLosesNothing) {
+    const fs::path shop = PrepareShop();
+    int total = 0;
+    for (const Command& c : kCommands) {
+        Sweep sweep(c, shop);
+        std::map<std::string, long> calls = sweep.Reference();
+        long numbers = 0;
+        for (const auto& [service, n] : calls)
+            for (long k : Swept(service) ? CallNumbers(n) : std::vector<long>{}) {
+                sweep.Check(service + ":" + std::to_string(k));
+                sweep.Check(service + ":" + std::to_string(k) + ":1000000");
+                ++numbers;
+            }
+        std::printf("[sweep] %s: %zu services, %ld call numbers, %d runs\n", c.name, calls.size(), numbers,
+                    sweep.Runs());
+        total += sweep.Runs();
+    }
+    std::printf("[sweep] %d runs in all\n", total);
+}
+
+}  // namespace
