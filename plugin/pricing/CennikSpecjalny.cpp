@@ -29,12 +29,6 @@ constexpr unsigned kFlagaListy = 4;
 constexpr int kDopiszNaglowek = -1;
 constexpr int kDopiszPozycje = -2;
 constexpr int kCzytajTowar = -1;
-// As in the price change: the host makes a price a whole number within 32
-// bits, so a price at that end was clamped and is not the file's.
-constexpr double kGranicaCeny = 2147483647.0;
-
-bool CenaDoPrzyjecia(double cena) { return cena > 0.0 && cena < kGranicaCeny; }
-
 // The first text, or the second when the first is empty.
 const char* PierwszyNiepusty(const char* a, const char* b) { return a[0] ? a : b; }
 
@@ -175,7 +169,7 @@ int CImpVelmoranCen::StworzTowCennSpec() {
     for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
         const PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
         // A price of 0 or less, or a clamped one, would list a wrong price.
-        if (pozycja.NrTowaru == 0 || !CenaDoPrzyjecia(pozycja.CenaBrutto) || !CenaDoPrzyjecia(pozycja.CenaNetto))
+        if (pozycja.NrTowaru == 0 || !velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) || !velmoran::CenaDoPrzyjecia(pozycja.CenaNetto))
             continue;
         if (!towar || !magazyn || !RekPromDok)
             break;
