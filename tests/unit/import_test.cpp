@@ -81,6 +81,16 @@ protected:
                                std::to_string(z) + " towarów") + "\n";
     }
     static std::string Komunikat(const std::string& tekst) { return MessageBoxShown(tekst) + "\n"; }
+    // What a message buffer of 256 bytes keeps of a text: 255 characters, each
+    // of them one byte in the host's letters.
+    static std::string Obciety(const std::string& utf8) {
+        std::size_t i = 0;
+        for (int n = 0; i < utf8.size() && n < 255; ++n) {
+            unsigned char c = static_cast<unsigned char>(utf8[i]);
+            i += c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+        }
+        return utf8.substr(0, i);
+    }
     static std::vector<std::string> Pliki(const fs::path& katalog) {
         std::vector<std::string> nazwy;
         std::error_code ec;
@@ -321,11 +331,12 @@ TEST_F(ImportTest, PathsPastTheLimitsAreRefusedNotCut) {
     Plik(wejscie / mieszczaca, Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
     Plik(wejscie / za_dluga, Zmiana("Linia:Kod{B2}CenaSp{b2.50}\n"));
     Importuj();
-    // A message is at most 255 bytes in the host's letters; "ł" and "ą" take
-    // one byte there and two in UTF-8.
+    // A message is at most 255 bytes in the host's letters, whatever the
+    // length of the data directory that the paths begin with.
     std::string odmowa = "Błąd otwarcia pliku:" + katalog + "\\" + za_dluga;
     ASSERT_GT(odmowa.size(), 257u);
-    EXPECT_EQ(Pokazane(), Komunikat(odmowa.substr(0, 255 + 2)) + Wczytano(mieszczaca, 1, 1));
+    EXPECT_EQ(Pokazane(), Komunikat(Obciety(odmowa)) +
+                              Komunikat(Obciety("Wczytano plik: " + mieszczaca + "; rozpoznano: 1 z 1 towarów")));
     EXPECT_TRUE(fs::exists(wejscie / za_dluga)) << "the refused file was touched";
     EXPECT_EQ(Brutto(2), 20000.0);
     EXPECT_EQ(Brutto(1), 15000.0);
