@@ -30,12 +30,29 @@ void* OtworzIndeks(void* holder, const char* sciezka, int wartosc, int* zmienna)
     return file_holder_create(holder, strumien);
 }
 
-void* OtworzStrumien(const char* nazwa, const char* tryb) {
-    // Zeroed so that a holder the host failed to build reads as empty.
+namespace {
+// One open into a holder of its own, then the stream taken out and the
+// holder ended. Zeroed so that a holder the host failed to build reads as
+// empty.
+template <class Otworz>
+void* StrumienZPrzechowalni(Otworz otworz) {
     PrzechowalniaPliku przechowalnia;
     std::memset(&przechowalnia, 0, sizeof przechowalnia);
-    OtworzPlik(&przechowalnia, nazwa, tryb);
+    otworz(&przechowalnia);
     void* strumien = file_holder_release(&przechowalnia);
     file_holder_destroy(&przechowalnia);
     return strumien;
+}
+}  // namespace
+
+void* OtworzStrumien(const char* nazwa, const char* tryb) {
+    return StrumienZPrzechowalni([&](void* holder) { OtworzPlik(holder, nazwa, tryb); });
+}
+
+void* OtworzStrumienTabeli(int numerPliku, const char* sciezka, void* wartosc, int* zmienna) {
+    return StrumienZPrzechowalni([&](void* holder) { OtworzTabele(holder, numerPliku, sciezka, wartosc, zmienna); });
+}
+
+void* OtworzStrumienIndeksu(const char* sciezka, int wartosc, int* zmienna) {
+    return StrumienZPrzechowalni([&](void* holder) { OtworzIndeks(holder, sciezka, wartosc, zmienna); });
 }

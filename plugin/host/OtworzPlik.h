@@ -21,3 +21,6 @@ void* OtworzIndeks(void* holder, const char* sciezka, int wartosc, int* zmienna)
 // OtworzPlik, then the stream taken out of the holder and the holder ended:
 // the stream, or null when the file cannot be opened.
 void* OtworzStrumien(const char* nazwa, const char* tryb);
+// The same for OtworzTabele and OtworzIndeks.
+void* OtworzStrumienTabeli(int numerPliku, const char* sciezka, void* wartosc, int* zmienna);
+void* OtworzStrumienIndeksu(const char* sciezka, int wartosc, int* zmienna);

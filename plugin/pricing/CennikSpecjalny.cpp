@@ -45,11 +45,7 @@ int CImpVelmoranCen::OznaczPoprzednieCenniki() {
     void* bufor = nullptr;
     table_file_path(sdk::kFilePriceLists, &bufor, sciezka, 0);
     std::int32_t liczbaRekordow = 0;
-    PrzechowalniaPliku przechowalnia;
-    std::memset(&przechowalnia, 0, sizeof przechowalnia);
-    OtworzTabele(&przechowalnia, sdk::kFilePriceLists, sciezka, bufor, &liczbaRekordow);
-    void* strumien = file_holder_release(&przechowalnia);
-    file_holder_destroy(&przechowalnia);
+    void* strumien = OtworzStrumienTabeli(sdk::kFilePriceLists, sciezka, bufor, &liczbaRekordow);
     if (!strumien)
         return -1;
     // The stored name holds at most 60 characters: the file's name is
@@ -144,19 +140,12 @@ int CImpVelmoranCen::StworzTowCennSpec() {
     RekPromDok = DaneRekordu(BufPromDok);
 
     std::int32_t liczbaRekordow = 0;
-    PrzechowalniaPliku przechowalnia;
-    std::memset(&przechowalnia, 0, sizeof przechowalnia);
-    OtworzTabele(&przechowalnia, sdk::kFilePriceListItems, sciezka, BufPromDok, &liczbaRekordow);
-    dane = file_holder_release(&przechowalnia);
-    file_holder_destroy(&przechowalnia);
+    dane = OtworzStrumienTabeli(sdk::kFilePriceListItems, sciezka, BufPromDok, &liczbaRekordow);
     if (!dane) {
         PokazKomunikat(kBladPlikuPozycji);
         return 1;
     }
-    std::memset(&przechowalnia, 0, sizeof przechowalnia);
-    OtworzIndeks(&przechowalnia, sciezka, liczbaRekordow, &wartoscIndeksu);
-    indeks = file_holder_release(&przechowalnia);
-    file_holder_destroy(&przechowalnia);
+    indeks = OtworzStrumienIndeksu(sciezka, liczbaRekordow, &wartoscIndeksu);
     if (!indeks) {
         PokazKomunikat(kBladIndeksu);
         close_indexed_files(1, &wartoscIndeksu, &dane, &indeks);

@@ -131,11 +131,7 @@ void CImpVelmoranCen::DopiszNoweTowary(const char* nazwaPliku) {
     sciezka[sizeof sciezka - 1] = '\0';
 
     std::int32_t liczbaRekordow = 0;
-    PrzechowalniaPliku przechowalnia;
-    std::memset(&przechowalnia, 0, sizeof przechowalnia);
-    OtworzTabele(&przechowalnia, sdk::kFileGoods, sciezka, BufK9, &liczbaRekordow);
-    void* strumien = file_holder_release(&przechowalnia);
-    file_holder_destroy(&przechowalnia);
+    void* strumien = OtworzStrumienTabeli(sdk::kFileGoods, sciezka, BufK9, &liczbaRekordow);
     if (!strumien) {
         PokazKomunikat(kBladOtwarcia);
         *biezacy = zapamietany;
