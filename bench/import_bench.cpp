@@ -270,6 +270,9 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
         return 2;
     }
     const std::string nazwa = plik.filename().string();
+    // As within the menu command: the journal held, the shop's writes forced
+    // to the disk at the durable points (the archive copy's close, the end).
+    api->command_scope(1);
 
     auto t0 = Zegar::now();
     o.WyczyscDokument();
@@ -403,6 +406,7 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
         ++zmian;
     }
     *biezacy = poprzedni;
+    api->command_scope(0);
     // The line every price change shows, alone: the host's transcript.
     auto a = Zegar::now();
     for (long i = 0; i < zmian; ++i)

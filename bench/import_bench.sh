@@ -226,7 +226,7 @@ for n in ${items//,/ }; do
     out "$(printf '      %-42s %9.1f us' "per change: goods_record(-1) read" "$(d goods-read-us)")"
     out "$(printf '      %-42s %9.1f us' "per change: register_price_change" "$(d journal-us)")"
     out "$(printf '      %-42s %9.1f us' "  of which the line shown (transcript)" "$(d shown-line-us)")"
-    out "$(printf '      %-42s %9.1f us' "per change: goods_record(2) durable write" "$(d goods-write-us)")"
+    out "$(printf '      %-42s %9.1f us' "per change: goods_record(2) write" "$(d goods-write-us)")"
     out "$(printf '      %-42s %9.1f us  (over %s changes)' "a bare 1 KiB write + FlushFileBuffers" "$(d bare-durable-write-us)" "$(d sample-changes)")"
     out "$(printf '    %-44s %9.3f s' "archiving" "$archiving")"
     out "$(printf '    %-44s %9.3f s' "sum of the parts" "$parts")"
@@ -250,11 +250,16 @@ seconds() {
     t1=$(date +%s.%N)
     awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }'
 }
-cp_best="" dd_best="" ours_best="" win32_best=""
+cp_best="" cps_best="" dd_best="" ours_best="" win32_best=""
 for _ in $(seq 1 "$copy_runs"); do
     rm -f "$copies"/by-*.bin
     sync
     cp_best="$(min "$cp_best" "$(seconds cp "$src" "$copies/by-cp.bin")")"
+    rm -f "$copies/by-cp.bin"
+    sync
+    # The same copy put on the disk before it counts as done, as the
+    # archive's is (the input file is removed after it).
+    cps_best="$(min "$cps_best" "$(seconds sh -c 'cp "$1" "$2" && sync "$2"' sh "$src" "$copies/by-cp.bin")")"
     rm -f "$copies/by-cp.bin"
     sync
     # A plain read and write through one buffer of KopiujPlik's piece size.
@@ -268,12 +273,15 @@ for _ in $(seq 1 "$copy_runs"); do
 done
 rm -f "$copies"/by-*.bin
 copy_ratio="$(awk -v a="$cp_best" -v b="$ours_best" 'BEGIN { printf "%.2f", a / b }')"
+durable_ratio="$(awk -v a="$cps_best" -v b="$ours_best" 'BEGIN { printf "%.2f", a / b }')"
 out ""
-out "archive copy of $copy_mb MiB, best of $copy_runs (page cache warm, no flush to the disk on either side)"
+out "archive copy of $copy_mb MiB, best of $copy_runs (source in the page cache; KopiujPlik's copy is on the disk"
+out "when its last file_close answers, cp's only with sync)"
 out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "cp" "$cp_best" "$(awk -v s="$cp_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
+out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "cp, then sync of the copy" "$cps_best" "$(awk -v s="$cps_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
 out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "dd bs=1038336 (read and write)" "$dd_best" "$(awk -v s="$dd_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
 out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "ReadFile/WriteFile, same pieces" "$win32_best" "$(awk -v s="$win32_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
 out "$(printf '  %-34s %9.3f s %9.0f MiB/s' "KopiujPlik" "$ours_best" "$(awk -v s="$ours_best" -v m="$copy_mb" 'BEGIN { print m / s }')")"
-out "  KopiujPlik's throughput / cp's: $copy_ratio (goal at least 0.70)"
+out "  KopiujPlik's throughput / cp's: $copy_ratio (goal at least 0.70); / cp and sync's: $durable_ratio"
 note "(this report is also in $report)"
 exit "$status"

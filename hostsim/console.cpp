@@ -88,8 +88,15 @@ int ReadConsoleKey() {
 
 bool WriteConsoleText(const std::string& utf8) {
     HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    if (!out || out == INVALID_HANDLE_VALUE || !GetConsoleMode(out, &mode))
+    // Asked once per handle: the question costs more than writing a line.
+    static HANDLE asked = nullptr;
+    static bool console = false;
+    if (out != asked) {
+        DWORD mode = 0;
+        asked = out;
+        console = out && out != INVALID_HANDLE_VALUE && GetConsoleMode(out, &mode);
+    }
+    if (!console)
         return false;
     if (utf8.empty())
         return true;

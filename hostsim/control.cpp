@@ -56,6 +56,16 @@ int CtlStop() { return ReportStop(); }
 const char* CtlDataDir() { return DataDirectory().c_str(); }
 long long CtlLiveBytes() { return LiveBytes(); }
 
+// What a menu command runs within: the journal held open for its lines, and
+// at its end the last durable point, so what it wrote is on the disk.
+void BeginCommand() { HoldJournalOpen(true); }
+
+void EndCommand(const std::string& what) {
+    HoldJournalOpen(false);
+    if (!SyncFiles())
+        Show("[host] " + what + ": the shop's writes cannot all be put on the disk");
+}
+
 int CtlRunMenuItem(int n, int* answer) {
     using Handler = int (*)();
     auto h = reinterpret_cast<Handler>(MenuItemHandler(n));
@@ -70,9 +80,9 @@ int CtlRunMenuItem(int n, int* answer) {
     SetCurrentDirectoryW(FsPath(DataDirectory()).c_str());
     int a = 0;
     unsigned code = 0;
-    HoldJournalOpen(true);
+    BeginCommand();
     bool finished = RunInExceptionFrame(h, a, code);
-    HoldJournalOpen(false);
+    EndCommand("menu item " + std::to_string(n));
     if (kept > 0 && kept <= MAX_PATH)
         SetCurrentDirectoryW(before);
     if (!finished) {
@@ -113,6 +123,13 @@ const char* CtlInputDirectory(const char* data_dir, int* ok) {
     return TextOrReason(InputDirectory(data_dir ? data_dir : DataDirectory(), g_text), ok);
 }
 
+void CtlCommandScope(int begin) {
+    if (begin)
+        BeginCommand();
+    else
+        EndCommand("command");
+}
+
 const GlavroControlApi kApi = {
     kGlavroControlVersion,
     CtlStart,
@@ -133,6 +150,7 @@ const GlavroControlApi kApi = {
     CtlConfigShow,
     CtlConfigSet,
     CtlInputDirectory,
+    CtlCommandScope,
 };
 
 }  // namespace

@@ -23,7 +23,7 @@ struct GlavroControlApi {
     void (*clear_failures)();
     /// Writes a line (UTF-8) to the output and the transcript.
     void (*say)(const char* utf8);
-    /// Everything shown since start (UTF-8).
+    /// Everything shown since start (UTF-8); past 16 MiB, the latest 8 MiB or more.
     const char* (*transcript)();
     /// Forgets what was shown (the transcript file keeps it).
     void (*clear_transcript)();
@@ -66,9 +66,13 @@ struct GlavroControlApi {
     /// plug-in's paths. Needs no started host. *ok = 1 and the path, or *ok = 0
     /// and why there is none. The text lasts until the next call.
     const char* (*input_directory)(const char* data_dir, int* ok);
+    /// 1: the calls that follow run as within a menu command (the journal held
+    /// open); 0: ends that, as a command ends (what it wrote forced to the
+    /// disk). For callers that run a command's steps one by one.
+    void (*command_scope)(int begin);
 };
 
 /// The version of the interface above.
-constexpr int kGlavroControlVersion = 3;
+constexpr int kGlavroControlVersion = 4;
 
 using GlavroControlFn = const GlavroControlApi* (*)();

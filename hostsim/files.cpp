@@ -80,7 +80,10 @@ FILE* Known(void* stream, const char* service) {
 }
 
 // Closes a known stream and forgets it. A written stream is flushed to the
-// disk first, so a full disk answers failure here.
+// disk first, so a full disk answers failure here; so is every write of the
+// shop before it (a durable point): a file the plug-in wrote, such as the
+// archive copy of a price file, is never on the disk before the prices taken
+// from that file.
 bool CloseKnown(FILE* f, const char* service) {
     auto it = g_open.find(f);
     if (it == g_open.end())
@@ -88,10 +91,14 @@ bool CloseKnown(FILE* f, const char* service) {
     bool durable = it->second.writes;
     std::string path = it->second.path;
     g_open.erase(it);
+    bool synced = !durable || SyncFiles();
+    if (!synced)
+        Show(std::string("[host] ") + service + ": the shop's writes before " + path +
+             " cannot be put on the disk");
     bool ok = durable ? CloseFile(f, true) : std::fclose(f) == 0;
     if (!ok)
         Show(std::string("[host] ") + service + ": " + path + " cannot be written whole");
-    return ok;
+    return ok && synced;
 }
 
 // Streams of a run before are not this run's; the stop has reported them.

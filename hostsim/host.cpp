@@ -54,9 +54,25 @@ void CloseTranscriptFile() {
     g_transcript_file = nullptr;
 }
 
+// The transcript in memory serves the control interface's readers; the file
+// holds the whole run. A run that shows a line per item of a large price file
+// would otherwise fill the 32-bit host's address space with it.
+constexpr std::size_t kTranscriptInMemory = 16u << 20;
+constexpr char kTranscriptCut[] = "[host] (earlier lines of this run are in transcript.txt only)\n";
+
+void Remember(const std::string& text) {
+    g_transcript += text;
+    if (g_transcript.size() <= kTranscriptInMemory)
+        return;
+    // The latest half is kept, from a line's start.
+    std::size_t keep_from = g_transcript.find('\n', g_transcript.size() - kTranscriptInMemory / 2);
+    keep_from = keep_from == std::string::npos ? g_transcript.size() : keep_from + 1;
+    g_transcript.replace(0, keep_from, kTranscriptCut);
+}
+
 // What is shown: the transcript in memory and, unless quiet, standard output.
 void Emit(const std::string& text) {
-    g_transcript += text;
+    Remember(text);
     // A console shows the characters; a file or a pipe gets the transcript's
     // bytes, with no CR added before every LF.
     if (SettingNumber("quiet") == 0 && !WriteConsoleText(text)) {

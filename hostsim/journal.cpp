@@ -1,7 +1,9 @@
 //===- journal.cpp - The price-change journal and the fatal stop ----------===//
 //
-// register_price_change appends to journal.csv, flushed to the disk before it
-// answers; fatal_error ends the process.
+// register_price_change appends to journal.csv: outside a menu command each
+// line is on the disk before it answers; within one, it reaches the system at
+// once and the disk by the command's next durable point (SyncFiles); fatal_error
+// ends the process.
 //
 //===----------------------------------------------------------------------===//
 #include <windows.h>
@@ -21,18 +23,20 @@
 namespace glavro {
 namespace {
 
-// While a menu command runs the journal stays open, so a price change of
-// many items pays for one flush to the disk per line and not for an open and
-// a close as well. Outside a command every line opens and closes it.
+// While a menu command runs the journal stays open and its lines wait for the
+// command's next durable point, as the goods records they describe do: a
+// price change of many items pays for neither an open and a close nor a
+// flush to the disk per line. Outside a command every line opens and closes it.
 bool g_hold = false;
 FILE* g_held = nullptr;
 std::string g_held_path;
 
-void LetGoJournal() {
-    if (g_held)
-        std::fclose(g_held);
+// False when the lines held could not be put on the disk.
+bool LetGoJournal() {
+    bool ok = !g_held || CloseFile(g_held, false);
     g_held = nullptr;
     g_held_path.clear();
+    return ok;
 }
 
 OnStart g_let_go_at_start([] {
@@ -84,7 +88,7 @@ int register_price_change(void* record, const void* before, int, int, const char
     FILE* f = OpenJournal(path);
     bool ok = f && std::fputs(line.c_str(), f) >= 0;
     if (f == g_held) {
-        ok = f && FlushFile(f, true) && ok;
+        ok = f && FlushFileLater(f) && ok;
         // A journal that failed once is opened afresh for the next line.
         if (!ok)
             LetGoJournal();
@@ -114,8 +118,8 @@ GLAVRO_PROVIDE(fatal_error, fatal_error);
 
 void HoldJournalOpen(bool hold) {
     g_hold = hold;
-    if (!hold)
-        LetGoJournal();
+    if (!hold && !LetGoJournal())
+        Show("[host] " + DataPath(kJournalFile) + ": the lines of the price changes cannot be put on the disk");
 }
 
 }  // namespace glavro

@@ -9,6 +9,7 @@
 
 #include "hostsim/storage/fileio.h"
 
+#include <set>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -17,6 +18,9 @@ namespace glavro {
 namespace {
 
 bool (*g_flush_fault)() = nullptr;
+
+// Files flushed to the system whose forcing to the disk waits for SyncFiles.
+std::set<FILE*> g_unsynced;
 
 std::wstring Wide(const char* text) { return std::wstring(text, text + std::char_traits<char>::length(text)); }
 
@@ -118,9 +122,25 @@ bool FlushFile(FILE* f, bool durable) {
     return ok;
 }
 
+bool FlushFileLater(FILE* f) {
+    if (!FlushFile(f, false))
+        return false;
+    g_unsynced.insert(f);
+    return true;
+}
+
+bool SyncFiles() {
+    bool ok = true;
+    for (FILE* f : g_unsynced)
+        ok = FlushFile(f, true) && ok;
+    g_unsynced.clear();
+    return ok;
+}
+
 bool CloseFile(FILE* f, bool durable) {
     if (!f)
         return false;
+    durable = g_unsynced.erase(f) != 0 || durable;
     bool ok = FlushFile(f, durable);
     return std::fclose(f) == 0 && ok;
 }

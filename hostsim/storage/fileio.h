@@ -47,7 +47,16 @@ FILE* OpenAppendFile(const std::string& utf8_path);
 /// the file to the disk; false when any of it failed. Each call is a call of
 /// the fault point (SetFlushFault).
 bool FlushFile(FILE* f, bool durable);
+/// FlushFile, not durable, and f is forced to the disk at the next SyncFiles
+/// (or when it is closed): for writes whose order the disk need not keep one
+/// by one. They reach the system when this answers, so the host's death
+/// loses none of them; a power cut loses only what no SyncFiles has forced.
+bool FlushFileLater(FILE* f);
+/// Forces every file of FlushFileLater to the disk (one fault point call
+/// each); false when any of it failed.
+bool SyncFiles();
 /// FlushFile, then closes; false when any of it failed (closed either way).
+/// Durable also when f still waits for SyncFiles.
 bool CloseFile(FILE* f, bool durable);
 /// Closes a file of what was shown (the transcript) as CloseFile does, but
 /// outside the fault point, so injected failures count the shop's files only.

@@ -234,3 +234,82 @@ TEST_F(HostGoods, GoodsOfManyWarehousesAtOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A goods write is forced to the disk at the next durable point: the close of
+// a file written through the host, or the end of a command. When it cannot
+// be, that point fails, so the plug-in keeps the price file it came from.
+TEST_F(HostGoods, WritesAreForcedToTheDiskAtTheNextDurablePoint) {
+    auto written_file = [&](const char* name) {
+        void* out = fopen_share(name, "wb", 64, 0, -1, 0, 0, 0, 0);
+        EXPECT_NE(out, nullptr);
+        EXPECT_EQ(file_write("x", 1, 1, out), 1);
+        return out;
+    };
+    const std::string pending = "the shop's writes before";
+    struct Case {
+        const char* what;
+        bool goods_written;
+        int close_answer;
+        int pending_said, own_said;
+    } cases[] = {
+        // The first flush after arming fails: the goods file's, when it waits.
+        {"a goods write waits", true, -1, 1, 0},
+        {"nothing waits", false, -1, 0, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+        Set("quiet", "1");
+        tables::WriteGoods(data_dir, 3, shop);
+        if (c.goods_written) {
+            ASSERT_EQ(Goods(3, 5, kRead), 1);
+            ASSERT_EQ(goods_record(kWrite, 0), 1) << Transcript();
+        }
+        void* out = written_file("archive.bin");
+        Fail("disk_flush:1");
+        EXPECT_EQ(file_close(out), c.close_answer) << c.what << "\n" << Transcript();
+        EXPECT_EQ(Occurrences(Transcript(), pending), c.pending_said) << c.what << "\n" << Transcript();
+        EXPECT_EQ(Occurrences(Transcript(), "archive.bin cannot be written whole"), c.own_said) << c.what;
+        testhost::Api().clear_failures();
+        // Forced once, the write waits no more: the next close is its own.
+        void* again = written_file("again.bin");
+        EXPECT_EQ(file_close(again), 0) << c.what << "\n" << Transcript();
+    }
+    // The end of a command is a durable point too.
+    testhost::Api().command_scope(1);
+    ASSERT_EQ(Goods(3, 4, kRead), 1);
+    ASSERT_EQ(goods_record(kWrite, 0), 1);
+    Fail("disk_flush:1");
+    testhost::Api().command_scope(0);
+    EXPECT_EQ(Occurrences(Transcript(), "[host] command: the shop's writes cannot all be put on the disk"), 1)
+        << Transcript();
+    testhost::Api().clear_failures();
+    EXPECT_EQ(tables::ReadGoods(data_dir, 3), shop) << "the prices written as read";
+}
+
+// Where goods were found is kept, but never trusted past the record's own
+// goods number: a file rewritten in place under the host moves no write onto
+// other goods.
+TEST_F(HostGoods, AKeptPlaceIsCheckedAgainstTheRecordEveryCall) {
+    ASSERT_EQ(Goods(3, 5, kRead), 1);
+    ASSERT_EQ(Goods(3, 4, kRead), 1);
+    std::vector<tables::Record> moved = {shop[0], shop[1], shop[3], shop[2]};  // 4 and 5 swapped
+    testpaths::WriteFile(data_dir / glavro::GoodsFileName(3), [&] {
+        tables::WriteGoods(data_dir, 4, moved);
+        return File(4);
+    }());
+    ASSERT_EQ(Goods(3, 5, kRead), 1);
+    EXPECT_TRUE(InBuffer() == shop[2]);
+    glavro::SetRecordDouble(Buffer(), sdk::k9::kGross, 70000.0);
+    ASSERT_EQ(goods_record(kWrite, 0), 1) << Transcript();
+    *current_goods_number() = 4;
+    ASSERT_EQ(goods_record(kRead, 0), 1);
+    EXPECT_TRUE(InBuffer() == shop[3]) << "goods 4 kept its record";
+    auto after = tables::ReadGoods(data_dir, 3);
+    ASSERT_EQ(after.size(), 4u);
+    EXPECT_EQ(glavro::RecordDouble(after[3].data(), sdk::k9::kGross), 70000.0) << "goods 5, where it now lies";
+    EXPECT_TRUE(after[2] == shop[3]);
+}
+
+}  // namespace

@@ -404,4 +404,25 @@ TEST_F(HostStorage, ATranscriptThatCannotBeWrittenIsSaidOnceUntilItCanAgain) {
     EXPECT_EQ(testpaths::ReadFile(file), "third\n");
 }
 
+TEST_F(HostStorage, ALongRunKeepsItsLatestLinesInMemoryAndEveryLineInTheFile) {
+    const std::string line(1000, 'x');
+    const int lines = 20 * 1024;  // about 20 MiB shown
+    for (int i = 0; i < lines; ++i)
+        testhost::Api().say((std::to_string(i) + " " + line).c_str());
+    const std::string kept = Transcript();
+    const std::string cut = "[host] (earlier lines of this run are in transcript.txt only)\n";
+    ASSERT_EQ(kept.compare(0, cut.size(), cut), 0) << kept.substr(0, 200);
+    EXPECT_LE(kept.size(), 16u << 20);
+    EXPECT_GE(kept.size(), 8u << 20);
+    // Whole lines from where it was cut, up to the last one shown.
+    const std::string rest = kept.substr(cut.size());
+    const int first = std::stoi(rest);
+    EXPECT_EQ(rest.compare(0, std::to_string(first).size() + 1, std::to_string(first) + " "), 0);
+    EXPECT_EQ(Occurrences(rest, "\n"), lines - first);
+    EXPECT_EQ(rest.substr(rest.size() - line.size() - 7), std::to_string(lines - 1) + " " + line + "\n");
+    const std::string file = testpaths::ReadFile(data_dir / "transcript.txt");
+    EXPECT_EQ(Occurrences(file, "\n"), lines);
+    EXPECT_EQ(file.compare(0, 2, "0 "), 0);
+}
+
 }  // namespace
