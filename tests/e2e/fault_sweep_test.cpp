@@ -82,7 +82,7 @@ const Command kCommands[] = {
     {"run 2", {"run", "2"}, false},
     {"run 2 unattended", {"--unattended", "run", "2"}, false},
     {"run 3",
-     {"--unattended", "run", "3"},
+     {"--unattended", "--set", "stamp=1", "run", "3"},
      false,
      "what a failing call leaves of a price list (a list without all its items, other dates) is not yet held to "
      "old-or-new"},
@@ -142,6 +142,12 @@ const KnownOpen* Known(const std::string& failure) {
 bool Full() {
     const char* v = std::getenv("VELMORAN_SWEEP");
     return v && std::string(v) == "full";
+}
+
+// VELMORAN_SWEEP_ONLY="run 3" sweeps that one command; unset or empty: all.
+bool Chosen(const Command& c) {
+    const char* v = std::getenv("VELMORAN_SWEEP_ONLY");
+    return !v || !*v || std::string(v) == c.name;
 }
 
 // The call numbers swept of a service called n times: all of them up to a
@@ -465,6 +471,8 @@ TEST(FaultSweep, EveryHostCallFailingInTurnLosesNothing) {
     const fs::path shop = PrepareShop();
     int total = 0;
     for (const Command& c : kCommands) {
+        if (!Chosen(c))
+            continue;
         Sweep sweep(c, shop);
         std::map<std::string, long> calls = sweep.Reference();
         long numbers = 0;
