@@ -24,6 +24,8 @@ constexpr auto kBladPozycjiHosta =
     sdk::mazovia("Nie udało się utworzyć wszystkich pozycji cennika specjalnego (StworzTowCennSpec)!");
 constexpr auto kBladOznaczania =
     sdk::mazovia("Nie udało się oznaczyć poprzednich cenników specjalnych \x02%s\x01: nowy cennik nie został dodany!");
+constexpr auto kPominietoCene =
+    sdk::mazovia("Towaru o indeksie \x02%s\x01 nie dodano do cennika specjalnego: jego cena nie jest do przyjęcia!");
 constexpr auto kWycofano = sdk::mazovia("Niepełny cennik specjalny nr %d został wycofany (status 1).");
 constexpr auto kNieWycofano = sdk::mazovia(
     "Nie udało się wycofać niepełnego cennika specjalnego nr %d: zastąpi go ponowny import pliku!");
@@ -333,9 +335,17 @@ int CImpVelmoranCen::StworzTowCennSpec() {
         return przerwij(kBladPozycjiHosta);
     for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
         const PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
-        // A price of 0 or less, or a clamped one, would list a wrong price.
-        if (pozycja.NrTowaru == 0 || !velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) || !velmoran::CenaDoPrzyjecia(pozycja.CenaNetto))
+        if (pozycja.NrTowaru == 0)
             continue;
+        // A price of 0 or less, or a clamped one, would list a wrong price:
+        // passed by, and said, as the price change says it.
+        if (!velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) || !velmoran::CenaDoPrzyjecia(pozycja.CenaNetto)) {
+            char kod[sizeof pozycja.Kod];
+            std::memcpy(kod, pozycja.Kod, sizeof kod);
+            kod[sizeof kod - 1] = '\0';
+            PokazKomunikatF(kPominietoCene, kod);
+            continue;
+        }
         std::memset(RekPromDok, 0, sdk::prom_dok::kSize);
         *towar = pozycja.NrTowaru;
         *magazyn = pozycja.NrMagazynu;

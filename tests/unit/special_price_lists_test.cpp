@@ -187,10 +187,16 @@ TEST_F(SpecialPriceListTest, ItemsOfTheRecognisedGoods) {
     Set("unlisted", "SER");
     Rozpoznane({"Kod{MLEKO}VAT{5}CenaSp{b2.50}", "Kod{BRAK}CenaSp{b1}", "Kod{CHLEB}VAT{8}CenaSp{n3.50}",
                 "Kod{SER}CenaSp{b9}", "Kod{MLEKO}CenaSp{b0}", "Kod{CHLEB}CenaSp{b-2}", "Kod{MLEKO}CenaSp{b300000}"});
-    // Goods gone since the recognition are passed by without a message.
+    // Goods gone since the recognition are passed by without a message; a
+    // price that cannot be listed is said.
     tables::WriteGoods(data_dir, 3, {tables::Goods(1, "MLEKO", "Mleko 1 l"), tables::Goods(3, "SER", "Ser")});
     EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 0);
-    EXPECT_EQ(Occurrences(Transcript(), "[message box"), 0) << Transcript();
+    std::string said;
+    for (const char* kod : {"MLEKO", "CHLEB", "MLEKO"})
+        said += Shown(std::string("Towaru o indeksie «") + kod +
+                      "» nie dodano do cennika specjalnego: jego cena nie jest do przyjęcia!");
+    EXPECT_EQ(Occurrences(Transcript(), "[message box"), 3) << Transcript();
+    EXPECT_NE(Transcript().find(said), std::string::npos) << Transcript();
     std::vector<Record> items = Items(1);
     ASSERT_EQ(items.size(), 1u) << Dump("price-list", 1);
     EXPECT_EQ(glavro::RecordDouble(items[0].data(), 158), obiekt->Dokument.Pozycje[0].CenaBrutto);
