@@ -58,6 +58,9 @@ struct DokumentCennika {
     PozycjaDokumentu* Pozycje;
     std::int32_t IloscPozycji;
     std::int32_t PojemnoscPozycji;
+    // An item line lost for want of memory, or a selected warehouse that
+    // could not be searched: a special price list of it would not be whole.
+    bool Niepelny;
 };
 
 class CImpVelmoranCen final : public WDialogBase {

@@ -26,6 +26,8 @@ constexpr auto kBladOznaczania =
     sdk::mazovia("Nie udało się oznaczyć poprzednich cenników specjalnych \x02%s\x01: nowy cennik nie został dodany!");
 constexpr auto kPominietoCene =
     sdk::mazovia("Towaru o indeksie \x02%s\x01 nie dodano do cennika specjalnego: jego cena nie jest do przyjęcia!");
+constexpr auto kNiepelnyDokument =
+    sdk::mazovia("Plik nie został wczytany lub rozpoznany w całości: cennik specjalny nie został dodany!");
 constexpr auto kWycofano = sdk::mazovia("Niepełny cennik specjalny nr %d został wycofany (status 1).");
 constexpr auto kNieWycofano = sdk::mazovia(
     "Nie udało się wycofać niepełnego cennika specjalnego nr %d: zastąpi go ponowny import pliku!");
@@ -168,6 +170,13 @@ int CImpVelmoranCen::StworzCennik() {
     // would be superseded by nothing.
     if (!RekProm || !BufProm || !BufPromDok || !RekK9)
         return 1;
+    // Items the document lost, or goods in a warehouse not searched, would
+    // be missing from the list: nothing is made, and the next import of the
+    // file makes it whole.
+    if (Dokument.Niepelny) {
+        PokazKomunikat(kNiepelnyDokument);
+        return 1;
+    }
     // The item step writes the host's current numbers: without them no item
     // could be made, and that is known before anything is stored.
     if (!current_goods_number() || !current_warehouse()) {
@@ -196,6 +205,15 @@ int CImpVelmoranCen::StworzCennik() {
 
 int CImpVelmoranCen::OznaczPoprzednieCenniki() {
     progress_begin(kWidokCennikow);
+    // A shop without lists has none to supersede, and its file 931 is not
+    // made for a walk over nothing: a list that then fails leaves no file.
+    const std::int32_t nastepny = next_record_number(sdk::kFilePriceLists);
+    if (nastepny == 0)
+        return -1;
+    if (nastepny == 1) {
+        progress_end();
+        return 0;
+    }
     char sciezka[kRozmiarSciezki] = {};
     void* bufor = nullptr;
     table_file_path(sdk::kFilePriceLists, &bufor, sciezka, 0);

@@ -239,34 +239,34 @@ TEST_F(SpecialPriceListTest, FailuresOfTheStepsLeaveNoPartialListActive) {
         std::vector<std::string> messages;
     } cases[] = {
         {{}, 0, 2, 2, {}},
-        // The marking cannot open file 931: older lists could stay beside it.
-        {{"_fopensw_check:1"}, 1, 0, 0, {marking}},
+        // A shop without lists: whether it has any is all the marking asks.
+        {{"next_record_number:1"}, 1, 0, 0, {marking}},
         {{"current_goods_number:1"}, 1, 0, 0, {host}},
         {{"current_warehouse:1"}, 1, 0, 0, {host}},
-        {{"next_record_number:1"}, 1, 0, 0, {header}},
+        {{"next_record_number:2"}, 1, 0, 0, {header}},
         {{"Nowy_rekord:1"}, 1, 0, 0, {header}},
-        {{"table_file_path:2"}, 1, 0, 0, {header}},
+        {{"table_file_path:1"}, 1, 0, 0, {header}},
         {{"current_date_text:1"}, 1, 0, 0, {header}},
         {{"current_time_text:1"}, 1, 0, 0, {header}},
         {{"host_info_record:1"}, 1, 0, 0, {header}},
         {{"host_stamp:1"}, 1, 0, 0, {header}},
         // Texts the host failed to copy are copied here: the whole list.
         {{"copy_text:1:1000000"}, 0, 2, 2, {}},
-        {{"table_file_path:3"}, 1, 1, 0, {files, withdrawn}},
-        {{"_fopensw_check:2"}, 1, 1, 0, {files, withdrawn}},
+        {{"table_file_path:2"}, 1, 1, 0, {files, withdrawn}},
+        {{"_fopensw_check:1"}, 1, 1, 0, {files, withdrawn}},
         {{"fopen_ind:1"}, 1, 1, 0, {index, withdrawn}},
         // The index's holder: the index is closed, not left open.
-        {{"file_holder_create:3"}, 1, 1, 0, {index, withdrawn}},
+        {{"file_holder_create:2"}, 1, 1, 0, {index, withdrawn}},
         {{"fill_price_list_item:2"}, 1, 1, 1, {host, withdrawn}},
         // The second item's append fails: the first stays, withdrawn.
         {{"Nowy_rekord:3"}, 1, 1, 1, {append, withdrawn}},
         {{"finish_appending:1"}, 1, 1, 2, {host, withdrawn}},
         {{"close_indexed_files:1"}, 1, 1, 2, {host, withdrawn}},
         // The withdrawal fails too: said, the list left for the next import.
-        {{"_fopensw_check:2:1000000"}, 1, 2, 0, {files, kept}},
+        {{"_fopensw_check:1:1000000"}, 1, 2, 0, {files, kept}},
         {{"fopen_ind:1", "write_record:1"}, 1, 2, 0, {index, kept}},
         {{"fopen_ind:1", "read_record:1"}, 1, 2, 0, {index, kept}},
-        {{"fopen_ind:1", "close_table_file:2"}, 1, 1, 0, {index, kept}},
+        {{"fopen_ind:1", "close_table_file:1"}, 1, 1, 0, {index, kept}},
     };
     Rozpoznane({"Kod{MLEKO}CenaSp{b2.50}", "Kod{CHLEB}CenaSp{b3.50}"});
     const Record whole = Expected(1, "Promocja", "20261201", 754, {3});
@@ -323,6 +323,9 @@ TEST_F(SpecialPriceListTest, AListNotMadeGivesTheOlderListsTheirStatusesBack) {
         std::vector<std::string> messages;
     } cases[] = {
         {{}, {1, 2, 1, 1, 2}, {}},
+        {{"next_record_number:1"}, {2, 2, 0, 1}, {marking}},
+        {{"_fopensw_check:1"}, {2, 2, 0, 1}, {marking}},
+        {{"table_file_path:1"}, {2, 2, 0, 1}, {marking}},
         // The second mark's write fails: the first is given back; the second
         // was never written.
         {{"write_record:2"}, {2, 2, 0, 1}, {marking}},
@@ -361,6 +364,42 @@ TEST_F(SpecialPriceListTest, AListNotMadeGivesTheOlderListsTheirStatusesBack) {
             EXPECT_TRUE(lists[i] == want) << "list " << i + 1 << ": nothing but its status changes";
         }
     }
+}
+
+// A document that lost an item line, or whose recognition could not search
+// a selected warehouse, gives no list at all: nothing is marked or stored.
+TEST_F(SpecialPriceListTest, AnIncompleteDocumentGivesNoList) {
+    tables::WriteTable(data_dir, sdk::kTablePriceLists, 0, {StoredList(1, "Promocja", 2)});
+    const std::string before = testpaths::ReadFile(data_dir / "pricelists.tab");
+    struct Case {
+        const char* failure;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // No room for the first item line: it is lost.
+        {"mem_realloc:1", {"Kod{MLEKO}CenaSp{b2.50}", "Kod{CHLEB}CenaSp{b3.50}"}},
+        // Warehouse 3's goods cannot be walked.
+        {"table_cursor_open:1", {"Kod{MLEKO}CenaSp{b2.50}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        obiekt->WyczyscDokument();
+        Naglowek("Promocja", "20261201", "20261224");
+        Fail(c.failure);
+        for (const std::string& l : c.lines)
+            obiekt->DodajPozycjeDoDokumentu(("Linia:" + l + "\n").c_str());
+        obiekt->RozpoznajTowaryNaMag("promocja.txt");
+        testhost::Api().clear_failures();
+        EXPECT_TRUE(obiekt->Dokument.Niepelny);
+        testhost::Api().clear_transcript();
+        EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 1);
+        EXPECT_EQ(Transcript(),
+                  Shown("Plik nie został wczytany lub rozpoznany w całości: cennik specjalny nie został dodany!"));
+        EXPECT_EQ(testpaths::ReadFile(data_dir / "pricelists.tab"), before);
+        EXPECT_FALSE(std::filesystem::exists(data_dir / "pricelist2.tab"));
+    }
+    // The next file starts whole.
+    obiekt->WyczyscDokument();
+    EXPECT_FALSE(obiekt->Dokument.Niepelny);
 }
 
 TEST_F(SpecialPriceListTest, OneBitOfTheBitSet) {
