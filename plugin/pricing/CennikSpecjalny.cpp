@@ -1,6 +1,7 @@
 // Special price lists: a promotion file becomes a list header of the host
 // (older lists of its name superseded) and one list item per recognised
-// goods.
+// goods. A list the host's failures keep from being whole is withdrawn and
+// the older lists get their statuses back, as far as the host lets them.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
