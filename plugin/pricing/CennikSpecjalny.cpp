@@ -185,8 +185,20 @@ int CImpVelmoranCen::StworzCennik() {
         return 1;
     }
     ZwolnijOznaczone(this);
-    // A structured exception that leaves the command takes the memory too.
-    RamkaSprzatania ramka(ZwolnijOznaczone, this);
+    // A structured exception that leaves the command (a fault in the
+    // bit-set's guard) gives the older lists back, withdraws a list stored
+    // without its items and takes the memory, as a failure would.
+    struct Stan {
+        CImpVelmoranCen* obiekt;
+        std::int32_t zapisany;  // the list whose header is stored; 0: none
+    } stan{this, 0};
+    RamkaSprzatania ramka(
+        [](void* s) {
+            auto* st = static_cast<Stan*>(s);
+            PrzywrocCenniki(*st->obiekt, st->zapisany);
+            ZwolnijOznaczone(st->obiekt);
+        },
+        &stan);
     int wynik = 0;
     if (OznaczPoprzednieCenniki() != 0) {
         PokazKomunikatF(kBladOznaczania, NazwaCennika(Dokument.NazwaHZC).tekst);
@@ -195,10 +207,13 @@ int CImpVelmoranCen::StworzCennik() {
     } else if (StworzCennikSpec() != 0) {
         PrzywrocCenniki(*this, 0);
         wynik = 1;
-    } else if (StworzTowCennSpec() != 0) {
-        // RekProm still holds the header: its number names the list.
-        PrzywrocCenniki(*this, Pole<std::int32_t>(RekProm, sdk::prom::kListNumber));
-        wynik = 1;
+    } else {
+        // RekProm holds the header: its number names the list.
+        stan.zapisany = Pole<std::int32_t>(RekProm, sdk::prom::kListNumber);
+        if (StworzTowCennSpec() != 0) {
+            PrzywrocCenniki(*this, stan.zapisany);
+            wynik = 1;
+        }
     }
     ZwolnijOznaczone(this);
     return wynik;

@@ -198,6 +198,23 @@ TEST_F(SpecialPriceListsE2e, AnExceptionLeavesTheCommandAndTheHostGoesOn) {
     EXPECT_FALSE(Has(r.out, "[host] leak")) << r.out;
     EXPECT_EQ(Dump({"price-lists"}), kListsHeader) << "no header was appended";
     EXPECT_TRUE(fs::exists(dir / "ceny" / "promocja.txt")) << "the file stays for the next import";
+
+    // With an older list of the name, marked before the fault: it gets its
+    // status back on the way out, and the next import supersedes it.
+    fs::rename(dir / "ceny" / "promocja.txt", dir / "ceny" / "a.txt");
+    ASSERT_EQ(Run3().exit_code, 0);
+    Drop("b.txt", Promotion(kSwieta, "1.99"));
+    r = Run3({"--set", "guard-fault=modyfikujBityZaznaczen"});
+    EXPECT_EQ(r.exit_code, 6) << r.err << r.out;
+    EXPECT_FALSE(Has(r.out, "[host] leak")) << r.out;
+    std::string lists = Dump({"price-lists"});
+    EXPECT_TRUE(Has(lists, "\n1;Święta;2;")) << lists;
+    EXPECT_FALSE(Has(lists, "\n2;")) << lists;
+    EXPECT_TRUE(fs::exists(dir / "ceny" / "b.txt"));
+    ASSERT_EQ(Run3().exit_code, 0);
+    lists = Dump({"price-lists"});
+    EXPECT_TRUE(Has(lists, "\n1;Święta;1;")) << lists;
+    EXPECT_TRUE(Has(lists, "\n2;Święta;2;")) << lists;
 }
 
 }  // namespace
