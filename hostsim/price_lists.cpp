@@ -143,17 +143,28 @@ int AppendHeader(const char* path, void* buffer) {
     for (int n : numbers)
         if (n == list)
             return refuse("list " + std::to_string(list) + " is already in " + PriceListsPath());
+    // Refused once files are made: they go again, so that nothing of a
+    // header not stored is left (its list's files, a file 931 made for it).
+    const bool had_lists_file = FileExists(PriceListsPath());
+    auto undo = [&](const std::string& why) {
+        std::error_code e;
+        for (const std::string& file : {PriceListItemsPath(list), PriceListIndexPath(list)})
+            std::filesystem::remove(FsPath(file), e);
+        if (!had_lists_file)
+            std::filesystem::remove(FsPath(PriceListsPath()), e);
+        return refuse(why);
+    };
     for (const std::string& file : {PriceListItemsPath(list), PriceListIndexPath(list)}) {
         int size = file == PriceListItemsPath(list) ? Items().record_size : kIndexEntrySize;
         std::string failed = WriteTableFile(file, Items().table, size, {});
         if (!failed.empty())
-            return refuse(file + ": " + failed);
+            return undo(file + ": " + failed);
     }
     if (std::string failed = MakePriceListsFile(); !failed.empty())
-        return refuse(PriceListsPath() + ": " + failed);
+        return undo(PriceListsPath() + ": " + failed);
     FILE* f = OpenFile(PriceListsPath(), "r+b");
     if (!f)
-        return refuse(PriceListsPath() + " cannot be opened for writing");
+        return undo(PriceListsPath() + " cannot be opened for writing");
     TableStream s{PriceListsPath(), FileKey(PriceListsPath()), &Lists(), length, 0, 0, 0, "Nowy_rekord", {}, 0};
     s.written = s.committed = static_cast<int>(numbers.size());
     long at = kTableHeaderSize + static_cast<long>(s.written) * length;
@@ -163,8 +174,21 @@ int AppendHeader(const char* path, void* buffer) {
         ok = CommitCount(f, s);
     }
     ok = CloseFile(f, true) && ok;
-    if (!ok)
-        return refuse("the header cannot be written to " + PriceListsPath());
+    if (!ok) {
+        // Whatever reached the file goes: the count before and the file's
+        // length before, so the header is in no table a later read finds.
+        if (had_lists_file) {
+            std::int32_t count = static_cast<std::int32_t>(numbers.size());
+            if (FILE* back = OpenFile(PriceListsPath(), "r+b")) {
+                if (std::fseek(back, offsetof(TableHeader, record_count), SEEK_SET) == 0)
+                    std::fwrite(&count, sizeof count, 1, back);
+                std::fclose(back);
+            }
+            std::error_code e;
+            std::filesystem::resize_file(FsPath(PriceListsPath()), static_cast<std::uintmax_t>(at), e);
+        }
+        return undo("the header cannot be written to " + PriceListsPath());
+    }
     return 1;
 }
 

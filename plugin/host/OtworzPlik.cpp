@@ -27,7 +27,13 @@ void* OtworzTabele(void* holder, int numerPliku, const char* sciezka, void* wart
 
 void* OtworzIndeks(void* holder, const char* sciezka, int wartosc, int* zmienna) {
     void* strumien = fopen_ind(sciezka, wartosc, zmienna, 0, 0, 0, 0, 0);
-    return file_holder_create(holder, strumien);
+    void* wynik = file_holder_create(holder, strumien);
+    if (!wynik && strumien) {
+        // The index alone: the host's close passes the empty data variable by.
+        void* dane = nullptr;
+        close_indexed_files(1, zmienna, &dane, &strumien);
+    }
+    return wynik;
 }
 
 namespace {

@@ -56,6 +56,7 @@ void CImpVelmoranCen::DolaczPozycje(const PozycjaDokumentu& pozycja) {
         }
         if (!nowy) {
             // The list stays as it was; the next item tries again.
+            Dokument.Niepelny = true;
             PokazKomunikat(kBladPamieci);
             return;
         }

@@ -58,6 +58,9 @@ struct DokumentCennika {
     PozycjaDokumentu* Pozycje;
     std::int32_t IloscPozycji;
     std::int32_t PojemnoscPozycji;
+    // An item line lost for want of memory, or a selected warehouse that
+    // could not be searched: a special price list of it would not be whole.
+    bool Niepelny;
 };
 
 class CImpVelmoranCen final : public WDialogBase {
@@ -112,12 +115,21 @@ public:
 
     // The special price list of a promotion, in its three steps. Marking:
     // older lists of NazwaHZC get status 1; 0, or -1 when file 931 cannot be
-    // opened. Header: RekProm built and appended; 0, or -1 (shown). Items:
-    // one per recognised goods into the list's items file; 1 when the files
-    // cannot be opened (shown), else 0.
+    // opened or walked whole. Header: RekProm built and appended; 0, or -1
+    // (shown). Items: one per recognised goods into the list's items file;
+    // 0 when every item was handled, 1 (shown) otherwise.
     int OznaczPoprzednieCenniki();
     int StworzCennikSpec();
     int StworzTowCennSpec();
+    // The three steps; a list not made whole is withdrawn and the older
+    // lists get their statuses back. 0 when the whole list was made, 1
+    // otherwise (shown).
+    int StworzCennik();
+    // The older lists the marking superseded, as pairs of record index and
+    // former status in host memory: what a list not made whole gives back.
+    std::int32_t* Oznaczone = nullptr;
+    std::int32_t IloscOznaczonych = 0;
+    std::int32_t PojemnoscOznaczonych = 0;
     // Sets bit n of the 13-byte bit-set (nothing for n < 0 or past it); 0.
     int modyfikujBityZaznaczen(std::uint8_t* bity, int n);
 

@@ -21,6 +21,8 @@ constexpr auto kBladOtwarcia = sdk::mazovia("Błąd otwarcia pliku:%s");
 constexpr auto kBladOdczytu = sdk::mazovia("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n%s");
 constexpr auto kBladArchiwum = sdk::mazovia("Nie można przenieść pliku do archiwum!\n%s");
 constexpr auto kBladUsuniecia = sdk::mazovia("Nie udało się usunąć pliku z katalogu wejściowego!\n%s");
+constexpr auto kNieZastosowano =
+    sdk::mazovia("Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:\n%s");
 
 constexpr char kWzorListy[] = "%s\\*.*";
 constexpr char kWzorWejscia[] = "%s\\%s";
@@ -145,7 +147,12 @@ int CImpVelmoranCen::ImportujPlik(const char* sciezka, const char* nazwaPliku, c
     if (!calosc)
         return 1;
     RozpoznajTowaryNaMag(nazwaPliku);
-    ZastosujCennik(typ);
+    // A special price list not made whole: the file stays for the next
+    // import, which makes the list anew.
+    if (ZastosujCennik(typ) != 0) {
+        PokazKomunikatF(kNieZastosowano, sciezka);
+        return 1;
+    }
     ArchiwizujPlik(sciezka, nazwaPliku);
     return 1;
 }

@@ -29,15 +29,7 @@ struct KodTowaru {
 
 int CImpVelmoranCen::ZastosujCennik(const char* typ) {
     if (!typ || std::strcmp(typ, velmoran::kTypZmiana) != 0) {
-        // The list tables' buffers are had for a promotion command only;
-        // without them no header can be built, and older lists marked then
-        // would be superseded by nothing.
-        if (!RekProm || !BufProm || !BufPromDok || !RekK9)
-            return 1;
-        OznaczPoprzednieCenniki();
-        if (StworzCennikSpec() != 0)
-            return 1;
-        return StworzTowCennSpec() != 0 ? 1 : 0;
+        return StworzCennik();
     }
     for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i)
         if (Dokument.Pozycje[i].NrTowaru != 0)

@@ -65,6 +65,7 @@ int CImpVelmoranCen::RozpoznajTowaryNaMag(const char* nazwaPliku) {
     const char* nazwa = nazwaPliku ? nazwaPliku : "";
     bool przeszukane = true;
     int rozpoznano = RozpoznajWMagazynach(przeszukane);
+    Dokument.Niepelny = Dokument.Niepelny || !przeszukane;
     PokazKomunikatF(kPodsumowanie, nazwa, rozpoznano, Dokument.IloscPozycji);
     // An item not found in a warehouse that could not be searched may be
     // its goods: added, it would be there twice.

@@ -73,6 +73,8 @@ struct Command {
     bool keys;  // takes kConfigurationKeys: a dialog that fails sends the
                 // keys after it elsewhere, so any whole record may be saved
     const char* open = nullptr;  // findings shown, not failed, and why
+    // Which findings `open` covers (run's failure, finding); null: all.
+    bool (*open_for)(const std::string& failure, const std::string& what) = nullptr;
 };
 // Every command of the plug-in; a new menu item is one more row.
 const Command kCommands[] = {
@@ -82,10 +84,15 @@ const Command kCommands[] = {
     {"run 2", {"run", "2"}, false},
     {"run 2 unattended", {"--unattended", "run", "2"}, false},
     {"run 3",
-     {"--unattended", "run", "3"},
+     {"--unattended", "--set", "stamp=1", "run", "3"},
      false,
-     "what a failing call leaves of a price list (a list without all its items, other dates) is not yet held to "
-     "old-or-new"},
+     "no host service takes a list header back: a call failing after it leaves the list withdrawn (status 1) "
+     "with the items made so far, said, its file kept for the next import; an item whose price the host's "
+     "conversion lost, or whose goods the host does not read, is passed by",
+     [](const std::string& failure, const std::string& what) {
+         return what.rfind("pricelist", 0) == 0 ||
+                (failure.rfind("goods_record:", 0) == 0 && what.rfind("the shop is not as", 0) == 0);
+     }},
 };
 
 template <class S>
@@ -142,6 +149,12 @@ const KnownOpen* Known(const std::string& failure) {
 bool Full() {
     const char* v = std::getenv("VELMORAN_SWEEP");
     return v && std::string(v) == "full";
+}
+
+// VELMORAN_SWEEP_ONLY="run 3" sweeps that one command; unset or empty: all.
+bool Chosen(const Command& c) {
+    const char* v = std::getenv("VELMORAN_SWEEP_ONLY");
+    return !v || !*v || std::string(v) == c.name;
 }
 
 // The call numbers swept of a service called n times: all of them up to a
@@ -275,7 +288,7 @@ public:
         const KnownOpen* known = Known(failure);
         const char* open = known ? known->what : command_.open;
         auto fault = [&](const std::string& what) {
-            if (open) {
+            if (open && (known || !command_.open_for || command_.open_for(failure, what))) {
                 std::printf("[sweep] known open (%s): %s: %s\n", open, where.c_str(), what.c_str());
                 return;
             }
@@ -465,6 +478,8 @@ TEST(FaultSweep, EveryHostCallFailingInTurnLosesNothing) {
     const fs::path shop = PrepareShop();
     int total = 0;
     for (const Command& c : kCommands) {
+        if (!Chosen(c))
+            continue;
         Sweep sweep(c, shop);
         std::map<std::string, long> calls = sweep.Reference();
         long numbers = 0;

@@ -153,6 +153,38 @@ TEST_F(SpecialPriceListsE2e, InjectedFailuresLeaveReadableListsOfTheirOwnItems) 
     }
 }
 
+// A list whose items could not all be made: withdrawn, the older list of the
+// name active again, the file left in the input directory and said; the
+// next import makes the list whole.
+TEST_F(SpecialPriceListsE2e, AListNotMadeWholeLeavesItsFileForTheNextImport) {
+    Drop("a.txt", Promotion(kSwieta, "2.49"));
+    ASSERT_EQ(Run3().exit_code, 0);
+    Drop("c.txt", Promotion(kSwieta, "1.99"));
+    const std::string c = testpaths::ReadFile(dir / "ceny" / "c.txt");
+    GlavroRun r = Run3({"--fail", "fopen_ind:1"});
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    for (const char* said : {"Błąd w fopen_ind w StworzTowCennSpec!",
+                             "Niepełny cennik specjalny nr 2 został wycofany (status 1).",
+                             "Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:"})
+        EXPECT_TRUE(Has(r.out, std::string("[log VelmoranCenniki.log] 20261218-12:34:00 ") + said)) << said << "\n" << r.out;
+    EXPECT_EQ(testpaths::ReadFile(dir / "ceny" / "c.txt"), c);
+    EXPECT_FALSE(fs::exists(dir / "ceny_arch" / "c.txt"));
+    std::string lists = Dump({"price-lists"});
+    EXPECT_TRUE(Has(lists, "\n1;Święta;2;")) << lists;
+    EXPECT_TRUE(Has(lists, "\n2;Święta;1;")) << lists;
+
+    r = Run3();
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    EXPECT_TRUE(Has(r.out, "; 1 price list made with 2 items; ")) << r.out;
+    EXPECT_EQ(testpaths::ReadFile(dir / "ceny_arch" / "c.txt"), c);
+    EXPECT_FALSE(fs::exists(dir / "ceny" / "c.txt"));
+    lists = Dump({"price-lists"});
+    EXPECT_TRUE(Has(lists, "\n1;Święta;1;")) << lists;
+    EXPECT_TRUE(Has(lists, "\n3;Święta;2;")) << lists;
+    EXPECT_TRUE(Has(Dump({"price-list", "3"}), "\n3;1;1;KOD-1;Mąka;1.99;")) << Dump({"price-list", "3"});
+    ListsHoldTheirOwnItems();
+}
+
 TEST_F(SpecialPriceListsE2e, AnExceptionLeavesTheCommandAndTheHostGoesOn) {
     Drop("promocja.txt", Promotion(kSwieta, "2.49"));
     GlavroRun r = Run3({"--set", "guard-fault=modyfikujBityZaznaczen"});
@@ -166,6 +198,23 @@ TEST_F(SpecialPriceListsE2e, AnExceptionLeavesTheCommandAndTheHostGoesOn) {
     EXPECT_FALSE(Has(r.out, "[host] leak")) << r.out;
     EXPECT_EQ(Dump({"price-lists"}), kListsHeader) << "no header was appended";
     EXPECT_TRUE(fs::exists(dir / "ceny" / "promocja.txt")) << "the file stays for the next import";
+
+    // With an older list of the name, marked before the fault: it gets its
+    // status back on the way out, and the next import supersedes it.
+    fs::rename(dir / "ceny" / "promocja.txt", dir / "ceny" / "a.txt");
+    ASSERT_EQ(Run3().exit_code, 0);
+    Drop("b.txt", Promotion(kSwieta, "1.99"));
+    r = Run3({"--set", "guard-fault=modyfikujBityZaznaczen"});
+    EXPECT_EQ(r.exit_code, 6) << r.err << r.out;
+    EXPECT_FALSE(Has(r.out, "[host] leak")) << r.out;
+    std::string lists = Dump({"price-lists"});
+    EXPECT_TRUE(Has(lists, "\n1;Święta;2;")) << lists;
+    EXPECT_FALSE(Has(lists, "\n2;")) << lists;
+    EXPECT_TRUE(fs::exists(dir / "ceny" / "b.txt"));
+    ASSERT_EQ(Run3().exit_code, 0);
+    lists = Dump({"price-lists"});
+    EXPECT_TRUE(Has(lists, "\n1;Święta;1;")) << lists;
+    EXPECT_TRUE(Has(lists, "\n2;Święta;2;")) << lists;
 }
 
 }  // namespace

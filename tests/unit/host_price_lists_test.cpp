@@ -2,6 +2,7 @@
 // appends, the index streams, and every misuse shown and answered as a
 // failure, never a crash.
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -138,3 +139,46 @@ TEST_F(HostPriceLists, ItemsAppendedStayWhenClosedWithoutFinishing) {
 }
 
 }  // namespace
+
+// A header the disk takes only in part is refused with nothing of it left:
+// file 931 as before (or still absent), no items file or index of its list.
+TEST_F(HostPriceLists, AHeaderNotStoredLeavesNothingOfIt) {
+    namespace fs = std::filesystem;
+    for (bool had_lists : {true, false}) {
+        int refused = 0, stored = 0;
+        for (int k = 1; k <= 12; ++k) {
+            SCOPED_TRACE((had_lists ? "file 931 with list 1, disk_flush:" : "no file 931, disk_flush:") +
+                         std::to_string(k));
+            fs::remove(data_dir / "pricelist2.tab");
+            fs::remove(data_dir / "pricelist2.idx");
+            fs::remove(data_dir / "pricelists.tab");
+            if (had_lists)
+                tables::WriteTable(data_dir, sdk::kTablePriceLists, 0,
+                                   {tables::Make(sdk::kTablePriceLists, {{"list", 1}, {"name", "A"}})});
+            const std::string before = had_lists ? testpaths::ReadFile(data_dir / "pricelists.tab") : "";
+            unsigned char* r = DaneRekordu(Lists());
+            std::memset(r, 0, sdk::prom::kSize);
+            std::int32_t list = 2;
+            std::memcpy(r + sdk::prom::kListNumber, &list, 4);
+            std::string p = Path(sdk::kFilePriceLists, 0);
+            Fail("disk_flush:" + std::to_string(k) + ":1000000");
+            int answer = Nowy_rekord(nullptr, nullptr, nullptr, nullptr, p.c_str(), sdk::kFilePriceLists, Lists(), 0, -1);
+            testhost::Api().clear_failures();
+            if (answer == 1) {
+                ++stored;
+                EXPECT_EQ(tables::ReadTable(data_dir, sdk::kTablePriceLists).size(), had_lists ? 2u : 1u);
+                EXPECT_TRUE(fs::exists(data_dir / "pricelist2.tab"));
+                EXPECT_TRUE(fs::exists(data_dir / "pricelist2.idx"));
+                continue;
+            }
+            ++refused;
+            EXPECT_EQ(fs::exists(data_dir / "pricelists.tab"), had_lists);
+            if (had_lists)
+                EXPECT_EQ(testpaths::ReadFile(data_dir / "pricelists.tab"), before);
+            EXPECT_FALSE(fs::exists(data_dir / "pricelist2.tab"));
+            EXPECT_FALSE(fs::exists(data_dir / "pricelist2.idx"));
+        }
+        EXPECT_GT(refused, 2) << "flushes of the items files, the index and the header";
+        EXPECT_GT(stored, 0) << "a flush past the append's";
+    }
+}

@@ -68,7 +68,12 @@ protected:
         obiekt->RozpoznajTowaryNaMag("promocja.txt");
         testhost::Api().clear_transcript();
     }
-    std::vector<Record> Lists() { return tables::ReadTable(data_dir, sdk::kTablePriceLists); }
+    // No file 931 holds no lists.
+    std::vector<Record> Lists() {
+        if (!std::filesystem::exists(data_dir / "pricelists.tab"))
+            return {};
+        return tables::ReadTable(data_dir, sdk::kTablePriceLists);
+    }
     std::vector<Record> Items(int list) { return tables::ReadTable(data_dir, sdk::kTablePriceListItems, list); }
     std::string Dump(const char* what, int n = 0) {
         int ok = 0;
@@ -157,14 +162,14 @@ TEST_F(SpecialPriceListTest, OlderListsOfTheNameAreSupersededOnce) {
                        {StoredList(1, "Promocja", 1), StoredList(2, "Inna", 2), StoredList(3, "Promocja", 2),
                         StoredList(4, "Promocja", 0), StoredList(5, longName.substr(0, 60), 2),
                         StoredList(6, "promocja", 2)});
-    // The second write fails: a list at status 1 rewritten would have taken
-    // the first, and list 3 would then keep its status.
-    Fail("write_record:2");
-    obiekt->ZastosujCennik(velmoran::kTypPromocja);
+    // Lists 3 and 4 take two writes; a list at status 1 rewritten would take
+    // a third, which fails, and no list would be made.
+    Fail("write_record:3");
+    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 0) << Transcript();
     testhost::Api().clear_failures();
     std::vector<Record> lists = Lists();
     ASSERT_EQ(lists.size(), 7u);
-    const int status[] = {1, 2, 1, 0, 2, 2, 2};
+    const int status[] = {1, 2, 1, 1, 2, 2, 2};
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(Get16(lists[i], 2), status[i]) << "list " << i + 1;
     EXPECT_EQ(glavro::RecordShort(lists[6].data(), 822), 7) << "the new list's number";
@@ -182,10 +187,16 @@ TEST_F(SpecialPriceListTest, ItemsOfTheRecognisedGoods) {
     Set("unlisted", "SER");
     Rozpoznane({"Kod{MLEKO}VAT{5}CenaSp{b2.50}", "Kod{BRAK}CenaSp{b1}", "Kod{CHLEB}VAT{8}CenaSp{n3.50}",
                 "Kod{SER}CenaSp{b9}", "Kod{MLEKO}CenaSp{b0}", "Kod{CHLEB}CenaSp{b-2}", "Kod{MLEKO}CenaSp{b300000}"});
-    // Goods gone since the recognition are passed by without a message.
+    // Goods gone since the recognition are passed by without a message; a
+    // price that cannot be listed is said.
     tables::WriteGoods(data_dir, 3, {tables::Goods(1, "MLEKO", "Mleko 1 l"), tables::Goods(3, "SER", "Ser")});
     EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 0);
-    EXPECT_EQ(Occurrences(Transcript(), "[message box"), 0) << Transcript();
+    std::string said;
+    for (const char* kod : {"MLEKO", "CHLEB", "MLEKO"})
+        said += Shown(std::string("Towaru o indeksie «") + kod +
+                      "» nie dodano do cennika specjalnego: jego cena nie jest do przyjęcia!");
+    EXPECT_EQ(Occurrences(Transcript(), "[message box"), 3) << Transcript();
+    EXPECT_NE(Transcript().find(said), std::string::npos) << Transcript();
     std::vector<Record> items = Items(1);
     ASSERT_EQ(items.size(), 1u) << Dump("price-list", 1);
     EXPECT_EQ(glavro::RecordDouble(items[0].data(), 158), obiekt->Dokument.Pozycje[0].CenaBrutto);
@@ -207,43 +218,188 @@ TEST_F(SpecialPriceListTest, NoRecognisedItemStillGivesTheListWithEmptyItemFiles
     EXPECT_EQ(Occurrences(Transcript(), "[progress 1635] end"), 1);
 }
 
-TEST_F(SpecialPriceListTest, FailuresOfTheSteps) {
+// Every failure of a host call while a list is made: either no list at all
+// (the header step) or the list withdrawn at status 1, and in either case
+// the command's answer 1 and the message of what was not done.
+TEST_F(SpecialPriceListTest, FailuresOfTheStepsLeaveNoPartialListActive) {
+    const std::string header = "Błąd w Nowy_rekord podczas dodawania cennika specjalnego!",
+                      marking = "Nie udało się oznaczyć poprzednich cenników specjalnych «Promocja»: nowy cennik "
+                                "nie został dodany!",
+                      files = "Błąd w _fopensw_check w StworzTowCennSpec!", index = "Błąd w fopen_ind w StworzTowCennSpec!",
+                      append = "Błąd Nowy_rekord przy pobieraniu pozycji do cennika specjalnego (StworzTowCennSpec)!",
+                      host = "Nie udało się utworzyć wszystkich pozycji cennika specjalnego (StworzTowCennSpec)!",
+                      withdrawn = "Niepełny cennik specjalny nr 1 został wycofany (status 1).",
+                      kept = "Nie udało się wycofać niepełnego cennika specjalnego nr 1: zastąpi go ponowny import "
+                             "pliku!";
     struct Case {
-        const char* failure;
+        std::vector<std::string> failures;
         int answer;
-        std::size_t lists;  // headers in file 931 afterwards
-        std::size_t items;  // items of list 1
-        std::string message;
+        int status;         // of list 1 afterwards; 0: no list
+        std::size_t items;  // items of list 1 (counted)
+        std::vector<std::string> messages;
     } cases[] = {
-        // The marking walk cannot open file 931: the list is made all the same.
-        {"_fopensw_check:1", 0, 1, 2, ""},
-        {"next_record_number:1", 1, 0, 0, "Błąd w Nowy_rekord podczas dodawania cennika specjalnego!"},
-        {"Nowy_rekord:1", 1, 0, 0, "Błąd w Nowy_rekord podczas dodawania cennika specjalnego!"},
-        {"_fopensw_check:2", 1, 1, 0, "Błąd w _fopensw_check w StworzTowCennSpec!"},
-        {"fopen_ind:1", 1, 1, 0, "Błąd w fopen_ind w StworzTowCennSpec!"},
-        // The second item's append fails: the first stays.
-        {"Nowy_rekord:3", 0, 1, 1,
-         "Błąd Nowy_rekord przy pobieraniu pozycji do cennika specjalnego (StworzTowCennSpec)!"},
+        {{}, 0, 2, 2, {}},
+        // A shop without lists: whether it has any is all the marking asks.
+        {{"next_record_number:1"}, 1, 0, 0, {marking}},
+        {{"current_goods_number:1"}, 1, 0, 0, {host}},
+        {{"current_warehouse:1"}, 1, 0, 0, {host}},
+        {{"next_record_number:2"}, 1, 0, 0, {header}},
+        {{"Nowy_rekord:1"}, 1, 0, 0, {header}},
+        {{"table_file_path:1"}, 1, 0, 0, {header}},
+        {{"current_date_text:1"}, 1, 0, 0, {header}},
+        {{"current_time_text:1"}, 1, 0, 0, {header}},
+        {{"host_info_record:1"}, 1, 0, 0, {header}},
+        {{"host_stamp:1"}, 1, 0, 0, {header}},
+        // Texts the host failed to copy are copied here: the whole list.
+        {{"copy_text:1:1000000"}, 0, 2, 2, {}},
+        {{"table_file_path:2"}, 1, 1, 0, {files, withdrawn}},
+        {{"_fopensw_check:1"}, 1, 1, 0, {files, withdrawn}},
+        {{"fopen_ind:1"}, 1, 1, 0, {index, withdrawn}},
+        // The index's holder: the index is closed, not left open.
+        {{"file_holder_create:2"}, 1, 1, 0, {index, withdrawn}},
+        {{"fill_price_list_item:2"}, 1, 1, 1, {host, withdrawn}},
+        // The second item's append fails: the first stays, withdrawn.
+        {{"Nowy_rekord:3"}, 1, 1, 1, {append, withdrawn}},
+        {{"finish_appending:1"}, 1, 1, 2, {host, withdrawn}},
+        {{"close_indexed_files:1"}, 1, 1, 2, {host, withdrawn}},
+        // The withdrawal fails too: said, the list left for the next import.
+        {{"_fopensw_check:1:1000000"}, 1, 2, 0, {files, kept}},
+        {{"fopen_ind:1", "write_record:1"}, 1, 2, 0, {index, kept}},
+        {{"fopen_ind:1", "read_record:1"}, 1, 2, 0, {index, kept}},
+        {{"fopen_ind:1", "close_table_file:1"}, 1, 1, 0, {index, kept}},
     };
     Rozpoznane({"Kod{MLEKO}CenaSp{b2.50}", "Kod{CHLEB}CenaSp{b3.50}"});
+    const Record whole = Expected(1, "Promocja", "20261201", 754, {3});
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.failure);
-        std::filesystem::remove_all(data_dir / "pricelists.tab");
-        std::filesystem::remove_all(data_dir / "pricelist1.tab");
-        std::filesystem::remove_all(data_dir / "pricelist1.idx");
+        SCOPED_TRACE(c.failures.empty() ? "none" : c.failures[0] + (c.failures.size() > 1 ? " " + c.failures[1] : ""));
+        for (const char* f : {"pricelists.tab", "pricelist1.tab", "pricelist1.idx"})
+            std::filesystem::remove_all(data_dir / f);
         testhost::Api().clear_transcript();
-        Fail(c.failure);
+        for (const std::string& f : c.failures)
+            Fail(f);
         EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), c.answer);
         testhost::Api().clear_failures();
-        EXPECT_EQ(Occurrences(Transcript(), "[message box"), c.message.empty() ? 0 : 1) << Transcript();
-        if (!c.message.empty())
-            EXPECT_NE(Transcript().find(Shown(c.message)), std::string::npos) << Transcript();
-        EXPECT_EQ(Lists().size(), c.lists);
-        if (c.lists > 0)
-            EXPECT_EQ(Items(1).size(), c.items);
-        if (std::string(c.failure) == "_fopensw_check:1")
-            EXPECT_EQ(Occurrences(Transcript(), "[progress 1635] end"), 0) << "no end of a walk not begun";
+        std::string shown;
+        for (const std::string& m : c.messages)
+            shown += Shown(m);
+        std::string said;
+        for (std::size_t at = Transcript().find("[message box"); at != std::string::npos;
+             at = Transcript().find("[message box", at + 1))
+            said += Transcript().substr(at, Transcript().find("[end of message box]", at) + 21 - at);
+        EXPECT_EQ(said, shown) << Transcript();
+        std::vector<Record> lists = Lists();
+        ASSERT_EQ(lists.size(), c.status == 0 ? 0u : 1u) << Transcript();
+        if (c.status == 0)
+            continue;
+        EXPECT_EQ(Get16(lists[0], 2), c.status);
+        Record want = whole;
+        Put16(want, 2, c.status);
+        EXPECT_TRUE(lists[0] == want) << "the header as made, but for its status";
+        EXPECT_EQ(Items(1).size(), c.items) << Dump("price-list", 1);
+        // Nothing is left open: the index opens again.
+        int value = 0;
+        void* again = fopen_ind((std::string(data_directory()) + "\\pricelist1.tab").c_str(),
+                                static_cast<int>(c.items), &value, 0, 0, 0, 0, 0);
+        EXPECT_NE(again, nullptr) << Transcript();
+        void* none = nullptr;
+        close_indexed_files(1, &value, &none, &again);
     }
+}
+
+// Older lists of the name that the marking superseded get their statuses
+// back when the list is not made; when that fails too it is said.
+TEST_F(SpecialPriceListTest, AListNotMadeGivesTheOlderListsTheirStatusesBack) {
+    const std::string marking = "Nie udało się oznaczyć poprzednich cenników specjalnych «Promocja»: nowy cennik nie "
+                                "został dodany!",
+                      back = "Nie udało się przywrócić statusu poprzednich cenników specjalnych «Promocja»: ponowny "
+                             "import pliku je zastąpi!",
+                      index = "Błąd w fopen_ind w StworzTowCennSpec!",
+                      withdrawn = "Niepełny cennik specjalny nr 5 został wycofany (status 1).";
+    const std::vector<Record> stored = {StoredList(1, "Promocja", 2), StoredList(2, "Inna", 2),
+                                        StoredList(3, "Promocja", 0), StoredList(4, "Promocja", 1)};
+    struct Case {
+        std::vector<std::string> failures;
+        std::vector<int> status;  // of every list afterwards
+        std::vector<std::string> messages;
+    } cases[] = {
+        {{}, {1, 2, 1, 1, 2}, {}},
+        {{"next_record_number:1"}, {2, 2, 0, 1}, {marking}},
+        {{"_fopensw_check:1"}, {2, 2, 0, 1}, {marking}},
+        {{"table_file_path:1"}, {2, 2, 0, 1}, {marking}},
+        // The second mark's write fails: the first is given back; the second
+        // was never written.
+        {{"write_record:2"}, {2, 2, 0, 1}, {marking}},
+        {{"read_record:3"}, {2, 2, 0, 1}, {marking}},
+        // No memory to keep the former statuses: nothing is marked.
+        {{"mem_realloc:1"}, {2, 2, 0, 1}, {marking}},
+        {{"close_table_file:1"}, {2, 2, 0, 1}, {marking}},
+        {{"write_record:2:1000000"}, {1, 2, 0, 1}, {marking, back}},
+        // The items fail: the new list withdrawn, the older ones given back.
+        {{"fopen_ind:1"}, {2, 2, 0, 1, 1}, {index, withdrawn}},
+        {{"fopen_ind:1", "write_record:4"}, {1, 2, 0, 1, 1}, {index, withdrawn, back}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failures.empty() ? "none" : c.failures[0] + (c.failures.size() > 1 ? " " + c.failures[1] : ""));
+        tables::WriteTable(data_dir, sdk::kTablePriceLists, 0, stored);
+        testhost::Api().clear_transcript();
+        for (const std::string& f : c.failures)
+            Fail(f);
+        EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), c.messages.empty() ? 0 : 1);
+        testhost::Api().clear_failures();
+        std::string shown;
+        for (const std::string& m : c.messages)
+            shown += Shown(m);
+        std::string said;
+        for (std::size_t at = Transcript().find("[message box"); at != std::string::npos;
+             at = Transcript().find("[message box", at + 1))
+            said += Transcript().substr(at, Transcript().find("[end of message box]", at) + 21 - at);
+        EXPECT_EQ(said, shown) << Transcript();
+        std::vector<Record> lists = Lists();
+        ASSERT_EQ(lists.size(), c.status.size()) << Transcript();
+        for (std::size_t i = 0; i < lists.size(); ++i)
+            EXPECT_EQ(Get16(lists[i], 2), c.status[i]) << "list " << i + 1;
+        for (std::size_t i = 0; i < stored.size(); ++i) {
+            Record want = stored[i];
+            Put16(want, 2, c.status[i]);
+            EXPECT_TRUE(lists[i] == want) << "list " << i + 1 << ": nothing but its status changes";
+        }
+    }
+}
+
+// A document that lost an item line, or whose recognition could not search
+// a selected warehouse, gives no list at all: nothing is marked or stored.
+TEST_F(SpecialPriceListTest, AnIncompleteDocumentGivesNoList) {
+    tables::WriteTable(data_dir, sdk::kTablePriceLists, 0, {StoredList(1, "Promocja", 2)});
+    const std::string before = testpaths::ReadFile(data_dir / "pricelists.tab");
+    struct Case {
+        const char* failure;
+        std::vector<std::string> lines;
+    } cases[] = {
+        // No room for the first item line: it is lost.
+        {"mem_realloc:1", {"Kod{MLEKO}CenaSp{b2.50}", "Kod{CHLEB}CenaSp{b3.50}"}},
+        // Warehouse 3's goods cannot be walked.
+        {"table_cursor_open:1", {"Kod{MLEKO}CenaSp{b2.50}"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        obiekt->WyczyscDokument();
+        Naglowek("Promocja", "20261201", "20261224");
+        Fail(c.failure);
+        for (const std::string& l : c.lines)
+            obiekt->DodajPozycjeDoDokumentu(("Linia:" + l + "\n").c_str());
+        obiekt->RozpoznajTowaryNaMag("promocja.txt");
+        testhost::Api().clear_failures();
+        EXPECT_TRUE(obiekt->Dokument.Niepelny);
+        testhost::Api().clear_transcript();
+        EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 1);
+        EXPECT_EQ(Transcript(),
+                  Shown("Plik nie został wczytany lub rozpoznany w całości: cennik specjalny nie został dodany!"));
+        EXPECT_EQ(testpaths::ReadFile(data_dir / "pricelists.tab"), before);
+        EXPECT_FALSE(std::filesystem::exists(data_dir / "pricelist2.tab"));
+    }
+    // The next file starts whole.
+    obiekt->WyczyscDokument();
+    EXPECT_FALSE(obiekt->Dokument.Niepelny);
 }
 
 TEST_F(SpecialPriceListTest, OneBitOfTheBitSet) {
