@@ -25,6 +25,7 @@
 #include "shop.h"
 #include "shop_commands.h"
 #include "shop_lock.h"
+#include "shop_tables.h"
 
 namespace glavro {
 namespace {
@@ -33,6 +34,8 @@ namespace {
 int RunOnShop(const Options& o) {
     RequireShop(o.data);
     ShopLock lock(o.data, o.lock_wait);
+    if (o.kind == CommandKind::kPlugin && o.command == "run")
+        CheckShopTables(o.data, o.item);
     HostSession host(o);
     std::unique_ptr<DryRun> dry_run;
     if (o.dry_run)

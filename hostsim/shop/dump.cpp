@@ -48,7 +48,8 @@ std::string DumpJournal(std::string& csv) {
     }
     FILE* f = OpenFile(path, "rb");
     if (!f)
-        return std::string(kJournalFile) + " cannot be opened";
+        return std::string(kJournalFile) +
+               (std::filesystem::is_directory(FsPath(path), ec) ? " is a directory, not the journal" : " cannot be opened");
     std::string bytes;
     char chunk[65536];
     std::size_t n;
