@@ -46,9 +46,8 @@ void CheckShopTables(const std::string& data_dir, int item) {
         Fail("the shop's table " + Utf8Of(path.filename()) + " (" + t.shown + ") " + why + ": run " +
              std::to_string(item) + " was not started and nothing was changed");
     };
-    std::vector<int> tables = {sdk::kTableWarehouses, sdk::kTableCodes};
-    if (item == 3)
-        tables.push_back(sdk::kTablePriceLists);
+    // File 931 for both: the run summary counts the lists before and after.
+    const int tables[] = {sdk::kTableWarehouses, sdk::kTableCodes, sdk::kTablePriceLists};
     std::error_code ec;
     for (int table : tables) {
         const TableInfo& t = Table(table);

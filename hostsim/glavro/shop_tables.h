@@ -11,8 +11,8 @@
 namespace glavro {
 
 /// Refuses (exit status 2, the file and the reason) menu item 2 or 3 on a
-/// shop whose warehouses, goods files, code table or, for item 3, file 931
-/// cannot be read as table files; other items and a sound shop pass.
+/// shop whose warehouses, goods files, code table or file 931 cannot be read
+/// as table files; other items and a sound shop pass.
 void CheckShopTables(const std::string& data_dir, int item);
 
 }  // namespace glavro
