@@ -181,6 +181,13 @@ void RunCases(const std::string& name, const std::function<void(const fs::path&)
         // Nothing of the shop is shown raw when a text is damaged.
         for (unsigned char c : r.out)
             EXPECT_TRUE(c >= 0x20 || c == '\n') << "a control byte " << int{c} << " shown";
+        // A dry run takes its scratch copy away, however it ended.
+        const std::string scratch = "dry run on a scratch copy in ";
+        if (std::size_t at = r.out.find(scratch); at != std::string::npos) {
+            at += scratch.size();
+            fs::path copy(Wide(r.out.substr(at, r.out.find(';', at) - at)));
+            EXPECT_FALSE(fs::exists(copy)) << Utf8(copy);
+        }
         auto after = Files(dir);
         if (e.outcome == Outcome::kUntouched) {
             EXPECT_EQ(after, before) << "changed:" << Differences(before, after);
@@ -553,7 +560,10 @@ TEST(BadShop, DamagedJournal) {
     for (const Damage& d : damages)
         RunCases(std::string("journal, ") + d.name,
                  [&](const fs::path& dir) { testpaths::WriteFile(dir / "journal.csv", d.bytes); },
-                 {{{"dump", "journal"}, 2, d.said}, {kRun2, 2, d.said}, {kRun3, 2, d.said}});
+                 {{{"dump", "journal"}, 2, d.said},
+                  {kRun2, 2, d.said},
+                  {kRun3, 2, d.said},
+                  {{"--dry-run", "--unattended", "run", "3"}, 2, d.said}});
     RunCases("journal, a directory in its place",
              [](const fs::path& dir) {
                  fs::remove(dir / "journal.csv");
