@@ -101,7 +101,7 @@ int table_cursor_open(void* cursor, void* buffer, int file_number, const char* p
         return refuse("the buffer is not the record buffer of table " + std::to_string(t->table));
     FILE* f = OpenFile(file, "rb");
     if (!f)
-        return refuse(file + " cannot be opened");
+        return refuse(file + " " + OpenFailure(file));
     TableHeader h{};
     std::string why = ReadTableHeader(f, t->table, length, h);
     if (why.empty() && std::fseek(f, kTableHeaderSize, SEEK_SET) != 0)

@@ -6,7 +6,9 @@
 //===----------------------------------------------------------------------===//
 #include "plugin_config.h"
 
+#include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <optional>
@@ -119,6 +121,26 @@ std::string PutFlags(std::string& record, const ConfigField& f, const std::strin
 
 std::string ConfigPath() { return DataPath(kConfigFile); }
 
+// Empty, or why the plug-in refuses the katalog of record (its own rule):
+// no NUL within the field, a control character, a character no directory
+// name may hold, or a ':' anywhere but after a drive letter.
+std::string KatalogFault(const std::string& record, const ConfigField& f) {
+    std::string field = record.substr(static_cast<std::size_t>(f.offset), static_cast<std::size_t>(f.width));
+    std::size_t end = field.find('\0');
+    if (end == std::string::npos)
+        return "katalog of " + std::string(kConfigFile) + " is not ended within its " + std::to_string(f.width) +
+               " bytes";
+    for (std::size_t i = 0; i < end; ++i) {
+        auto c = static_cast<unsigned char>(field[i]);
+        bool drive = c == ':' && i == 1 && std::isalpha(static_cast<unsigned char>(field[0])) &&
+                     static_cast<unsigned char>(field[0]) < 0x80;
+        if (c < 0x20 || c == 0x7F || (std::strchr("<>\"|?*:", c) && !drive))
+            return "katalog of " + std::string(kConfigFile) + " holds " + ShownText(std::string(1, static_cast<char>(c))) +
+                   ", which no directory name may hold: the plug-in does not take it";
+    }
+    return {};
+}
+
 // The record of the file at path: an empty text and its bytes (the whole
 // file), or the reason. A missing file gives `missing` and no bytes.
 std::string ReadRecord(const std::string& path, std::string& bytes, bool& missing) {
@@ -129,7 +151,8 @@ std::string ReadRecord(const std::string& path, std::string& bytes, bool& missin
     if (std::string why = ReadWholeFile(path, bytes); !why.empty())
         return std::string(kConfigFile) + " " + why;
     if (bytes.size() < static_cast<std::size_t>(kConfigSize))
-        return std::string(kConfigFile) + " holds " + std::to_string(bytes.size()) + " bytes, fewer than the " +
+        return std::string(kConfigFile) + " holds " + std::to_string(bytes.size()) +
+               (bytes.size() == 1 ? " byte" : " bytes") + ", fewer than the " +
                std::to_string(kConfigSize) + " of the record: the plug-in does not take it";
     return {};
 }
@@ -217,7 +240,10 @@ std::string InputDirectory(const std::string& data_dir, std::string& directory) 
         return why;
     if (missing)
         return std::string("there is no ") + kConfigFile + ": the plug-in is not configured";
-    std::string katalog = FieldText(bytes, *ConfigFieldByName("katalog"));
+    const ConfigField& field = *ConfigFieldByName("katalog");
+    if (std::string why = KatalogFault(bytes, field); !why.empty())
+        return why;
+    std::string katalog = FieldText(bytes, field);
     directory = ResolvePathIn(base, katalog.empty() ? kDefaultInputDirectory : HostPathToUtf8(katalog.c_str()));
     for (char& c : directory)
         if (c == '/')

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <filesystem>
+#include <vector>
 
 #include "exit_status.h"
 #include "hostsim/storage/fileio.h"
@@ -74,6 +75,24 @@ fs::path NewScratchFolder() {
     }
 }
 
+// Removes what it can of dir and passes by the rest: the C++ library's
+// remove_all spins for ever here on a directory whose file is open with
+// delete sharing (removed, but not gone until it is closed).
+void RemoveScratch(const fs::path& dir) {
+    std::error_code ec;
+    std::vector<fs::path> entries;
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+        entries.push_back(it->path());
+    for (const fs::path& p : entries) {
+        std::error_code kind;
+        if (fs::is_directory(fs::symlink_status(p, kind)))
+            RemoveScratch(p);
+        else
+            fs::remove(p, kind);
+    }
+    fs::remove(dir, ec);
+}
+
 bool EndsWithSeparator(const std::string& path) { return !path.empty() && (path.back() == '\\' || path.back() == '/'); }
 
 }  // namespace
@@ -103,15 +122,13 @@ DryRun::DryRun(const GlavroControlApi& api, const std::string& data_dir) : api_(
         }
         CopyFolder(data, scratch / "data", skip);
     } catch (...) {
-        std::error_code ec;
-        fs::remove_all(scratch, ec);
+        RemoveScratch(scratch);
         throw;
     }
 }
 
 DryRun::~DryRun() {
-    std::error_code ec;
-    fs::remove_all(FsPath(scratch_), ec);
+    RemoveScratch(FsPath(scratch_));
 }
 
 std::string DryRun::DataDirectory() const { return Utf8Of(FsPath(scratch_) / "data"); }

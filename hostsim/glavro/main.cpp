@@ -25,6 +25,7 @@
 #include "shop.h"
 #include "shop_commands.h"
 #include "shop_lock.h"
+#include "shop_tables.h"
 
 namespace glavro {
 namespace {
@@ -33,15 +34,25 @@ namespace {
 int RunOnShop(const Options& o) {
     RequireShop(o.data);
     ShopLock lock(o.data, o.lock_wait);
+    if (o.kind == CommandKind::kPlugin && o.command == "run")
+        CheckShopTables(o.data, o.item);
     HostSession host(o);
     std::unique_ptr<DryRun> dry_run;
     if (o.dry_run)
         dry_run = std::make_unique<DryRun>(host.Api(), o.data);
     host.Start(dry_run ? dry_run->DataDirectory() : o.data);
-    if (dry_run)
-        dry_run->Redirect();
-    host.ArmFailures();
-    int status = o.kind == CommandKind::kPlugin ? RunPluginCommand(host, o, dry_run.get()) : RunDataCommand(host, o);
+    int status = kExitDone;
+    try {
+        if (dry_run)
+            dry_run->Redirect();
+        host.ArmFailures();
+        status = o.kind == CommandKind::kPlugin ? RunPluginCommand(host, o, dry_run.get()) : RunDataCommand(host, o);
+    } catch (const Failure&) {
+        // The host lets go of the files it holds (a dry run's copy among
+        // them, which is removed next) before the failure is said.
+        host.Stop();
+        throw;
+    }
     if (host.Stop() != 0 && status == kExitDone)
         status = kExitLeaks;
     return status;

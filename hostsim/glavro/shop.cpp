@@ -43,6 +43,8 @@ bool IsEmpty(const fs::path& dir, const std::string& shown) {
     return empty;
 }
 
+static_assert(kLongestDataDirectory + sizeof "\\pricelist2147483647.idx.tmp" - 1 == kLongestPath);
+
 }  // namespace
 
 void InitShop(const std::string& data_dir) {
@@ -58,9 +60,25 @@ void InitShop(const std::string& data_dir) {
 }
 
 void RequireShop(const std::string& data_dir) {
+    fs::path dir = FsPath(data_dir);
     std::error_code ec;
-    if (!fs::is_directory(FsPath(data_dir), ec))
+    fs::file_status status = fs::status(dir, ec);
+    if (fs::exists(status) && !fs::is_directory(status))
+        Fail("the data directory " + data_dir + " is a file, not a directory: no shop here");
+    if (!fs::is_directory(status))
         Fail("the data directory " + data_dir + " does not exist: no shop here; run init");
+    // Every file of the shop, a table's or a list's temporary one included,
+    // must stay within the paths the host writes.
+    std::size_t length = FullPathLength(data_dir);
+    if (length > kLongestDataDirectory)
+        Fail("the data directory " + data_dir + " is " + std::to_string(length) + " characters long, more than the " +
+             std::to_string(kLongestDataDirectory) + " the host takes (the paths of its files must stay within " +
+             std::to_string(kLongestPath) + "); nothing was done");
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW((dir.wstring() + L"\\*").c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        Fail("cannot read the data directory " + data_dir + ": " + SystemMessage(GetLastError()));
+    FindClose(h);
 }
 
 }  // namespace glavro

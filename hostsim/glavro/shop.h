@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace glavro {
@@ -12,8 +13,14 @@ namespace glavro {
 /// init: makes data_dir (UTF-8) and its missing parents; refuses a directory
 /// that holds anything, and says what failed when it cannot tell.
 void InitShop(const std::string& data_dir);
-/// Refuses, with "no shop here; run init", a data_dir that is no directory;
-/// creates nothing.
+/// The longest data directory (full path, in characters) that every command
+/// but init takes: its longest file, DIR\pricelist2147483647.idx.tmp, then
+/// still fits the host's paths.
+inline constexpr std::size_t kLongestDataDirectory = 231;
+
+/// Refuses, with "no shop here; run init", a data_dir that is no directory
+/// (a file is said to be one), one longer than kLongestDataDirectory and one
+/// that cannot be listed; creates nothing.
 void RequireShop(const std::string& data_dir);
 
 }  // namespace glavro

@@ -19,12 +19,29 @@ namespace {
 
 constexpr const char* kJournal = "journal";
 
+// Empty, or why the index beside a table's file (a list's items) is no
+// sound table file. An index behind its items (an append cut short between
+// the two counts) still lists: the items are what the dump shows.
+std::string CheckIndex(int table, int variant) {
+    const TableInfo& t = TableRow(table);
+    if (!t.index || !ShopFileExists(table, variant))
+        return {};
+    char name[64];
+    std::snprintf(name, sizeof name, t.index, variant);
+    std::vector<unsigned char> entries;
+    if (std::string why = ReadTableFile(DataPath(name), table, kIndexEntrySize, entries); !why.empty())
+        return name + (" " + why);
+    return {};
+}
+
 std::string DumpTable(const ColumnList& list, int warehouse, std::string& csv) {
     int variant = 0;
     if (std::string why = VariantFor(list.table, warehouse, variant); !why.empty())
         return why;
     Records records;
     if (std::string why = ReadShopTable(list.table, variant, records); !why.empty())
+        return why;
+    if (std::string why = CheckIndex(list.table, variant); !why.empty())
         return why;
     std::vector<std::string> fields;
     for (const Column& c : list.columns)
@@ -48,7 +65,8 @@ std::string DumpJournal(std::string& csv) {
     }
     FILE* f = OpenFile(path, "rb");
     if (!f)
-        return std::string(kJournalFile) + " cannot be opened";
+        return std::string(kJournalFile) +
+               (std::filesystem::is_directory(FsPath(path), ec) ? " is a directory, not the journal" : " cannot be opened");
     std::string bytes;
     char chunk[65536];
     std::size_t n;
@@ -61,6 +79,21 @@ std::string DumpJournal(std::string& csv) {
     // The dump travels as a zero-terminated text.
     if (bytes.find('\0') != std::string::npos)
         return std::string(kJournalFile) + " holds a NUL byte";
+    // An empty journal gets its header with its first line, as a new one.
+    if (bytes.empty()) {
+        csv = kJournalHeader;
+        return {};
+    }
+    // Another file in its place, and a cut last line that the next change
+    // would be joined to, are damage, not journal lines.
+    std::string header = kJournalHeader;
+    std::string header_crlf = header.substr(0, header.size() - 1) + "\r\n";
+    if (bytes.compare(0, header.size(), header) != 0 && bytes.compare(0, header_crlf.size(), header_crlf) != 0)
+        return std::string(kJournalFile) + " is not a price-change journal: its first line is not " +
+               header.substr(0, header.size() - 1);
+    if (bytes.back() != '\n')
+        return std::string(kJournalFile) + " ends in a cut line (" +
+               std::to_string(bytes.size() - bytes.rfind('\n') - 1) + " bytes after the last line end)";
     csv = bytes;
     return {};
 }

@@ -33,7 +33,7 @@ std::string ReadShopTable(int table, int variant, Records& records) {
     const int size = TableRow(table).record_size;
     FILE* f = OpenFile(DataPath(name), "rb");
     if (!f)
-        return name + " cannot be opened";
+        return name + " " + OpenFailure(DataPath(name));
     TableHeader h{};
     std::string why = ReadTableHeader(f, table, size, h);
     if (why.empty()) {

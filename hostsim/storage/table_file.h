@@ -50,6 +50,12 @@ constexpr int kHighestWarehouse = 999;
 /// The goods file (table 49, file 4) of warehouse w: MMMnnn.MGR.
 inline std::string GoodsFileName(int warehouse) { return TableFileName(Table(sdk::kTableGoods), warehouse); }
 
+/// Why a table file at path could not be opened, in words a user can act on.
+inline std::string OpenFailure(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_directory(FsPath(path), ec) ? "is a directory, not a table file" : "cannot be opened";
+}
+
 /// Reads and checks the header of an open table file: empty, or why the file
 /// is not a table file of that table and record size.
 inline std::string ReadTableHeader(FILE* f, int table, int record_size, TableHeader& h) {
@@ -78,7 +84,7 @@ inline std::string ReadTableFile(const std::string& path, int table, int record_
     records.clear();
     FILE* f = OpenFile(path, "rb");
     if (!f)
-        return "cannot be opened";
+        return OpenFailure(path);
     TableHeader h{};
     std::string why = ReadTableHeader(f, table, record_size, h);
     if (why.empty()) {

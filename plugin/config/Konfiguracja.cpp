@@ -17,6 +17,8 @@ constexpr auto kBladZapisu =
     sdk::mazovia("Błąd zapisu pliku konfiguracji!\nKonfiguracja nie została zapisana!");
 constexpr auto kKatalogZaDlugi = sdk::mazovia(
     "Domyślny katalog cenników jest dłuższy niż 100 znaków!\nKatalog nie został ustawiony!");
+constexpr auto kKatalogNiepoprawny = sdk::mazovia(
+    "Katalog cenników w pliku konfiguracji jest nieprawidłowy!\nOperacja niekompletna!");
 constexpr auto kKatalogNieznany =
     sdk::mazovia("Nie można ustalić domyślnego katalogu cenników!\nKatalog nie został ustawiony!");
 
@@ -25,6 +27,32 @@ constexpr const char kPodkatalog[] = "VelmoranCenniki\\";
 // directory that could still give a valid default fits with room to spare.
 constexpr std::size_t kRoboczaSciezka = 1024;
 constexpr const char kRozszerzenieTymczasowe[] = ".tmp";
+// Characters no directory name may hold; a '?' or '*' would also turn the
+// listing's pattern into another one.
+constexpr const char kZnakiZabronione[] = "<>\"|?*";
+
+// Whether katalog as the file holds it names a directory: ended within its
+// field (a cut text could name another directory), no control byte, none of
+// the forbidden characters, and a ':' only after the drive letter (elsewhere
+// it would name a stream of a file).
+bool KatalogPoprawny(const char (&katalog)[velmoran::kDlugoscKatalogu + 1]) {
+    const void* koniec = std::memchr(katalog, '\0', sizeof katalog);
+    if (!koniec)
+        return false;
+    std::size_t dlugosc = static_cast<std::size_t>(static_cast<const char*>(koniec) - katalog);
+    for (std::size_t i = 0; i < dlugosc; ++i) {
+        auto znak = static_cast<unsigned char>(katalog[i]);
+        if (znak < 0x20 || znak == 0x7F || std::strchr(kZnakiZabronione, znak))
+            return false;
+        if (znak == ':') {
+            auto dysk = static_cast<unsigned char>(katalog[0]);
+            bool litera = (dysk >= 'A' && dysk <= 'Z') || (dysk >= 'a' && dysk <= 'z');
+            if (i != 1 || !litera)
+                return false;
+        }
+    }
+    return true;
+}
 }  // namespace
 
 int CImpVelmoranCen::WczytajKonfiguracje() {
@@ -36,12 +64,18 @@ int CImpVelmoranCen::WczytajKonfiguracje() {
     }
     int przeczytane = file_read(&Konfiguracja, 1, sizeof Konfiguracja, plik);
     if (przeczytane == static_cast<int>(sizeof Konfiguracja)) {
-        // Texts end within their fields whatever the file holds: a directory
-        // must not run on into the new-goods block and every path built on it.
-        Konfiguracja.katalog[sizeof Konfiguracja.katalog - 1] = '\0';
-        Konfiguracja.nazwaMagNowych[sizeof Konfiguracja.nazwaMagNowych - 1] = '\0';
         file_close(plik);
-        return 0;
+        // The name only shows in a dialog: it is ended within its field.
+        Konfiguracja.nazwaMagNowych[sizeof Konfiguracja.nazwaMagNowych - 1] = '\0';
+        if (KatalogPoprawny(Konfiguracja.katalog))
+            return 0;
+        // A damaged directory is never listed, nor its files removed: the
+        // import stops, and the dialog offers the default in its place. The
+        // other fields stay as read; the file is not changed.
+        PokazKomunikat(kKatalogNiepoprawny);
+        std::memset(Konfiguracja.katalog, 0, sizeof Konfiguracja.katalog);
+        UstawDomyslnyKatalog();
+        return 1;
     }
     PokazKomunikat(kBladCzytania);
     std::memset(&Konfiguracja, 0, sizeof Konfiguracja);

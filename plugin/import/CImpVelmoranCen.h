@@ -78,7 +78,8 @@ public:
     // The configuration command: 0 when closed with OK and saved, 1 otherwise.
     int Konfiguruj();
 
-    // Configuration file. Read: 0 when the whole record was read. Write: 1
+    // Configuration file. Read: 0 when the whole record was read and its
+    // directory is usable (1 with the default in its place). Write: 1
     // when the record reached the file. Default directory: 0 when set, 1
     // when refused (katalog and the other fields untouched).
     int WczytajKonfiguracje();

@@ -18,6 +18,8 @@ const std::string kBrakZapisu = MessageBoxShown("Nie można otworzyć pliku konf
 const std::string kBladZapisu = MessageBoxShown("Błąd zapisu pliku konfiguracji!\nKonfiguracja nie została zapisana!");
 const std::string kZaDlugi =
     MessageBoxShown("Domyślny katalog cenników jest dłuższy niż 100 znaków!\nKatalog nie został ustawiony!");
+const std::string kNiepoprawny =
+    MessageBoxShown("Katalog cenników w pliku konfiguracji jest nieprawidłowy!\nOperacja niekompletna!");
 const std::string kNieznany =
     MessageBoxShown("Nie można ustalić domyślnego katalogu cenników!\nKatalog nie został ustawiony!");
 
@@ -33,11 +35,18 @@ std::string Bajty(const KonfiguracjaCennikow& k) {
     return std::string(reinterpret_cast<const char*>(&k), sizeof k);
 }
 
-// The record as a whole read leaves it: katalog and nazwaMagNowych end at
-// their last byte whatever the file holds there.
+// The record as a whole read leaves it: nazwaMagNowych ends at its last
+// byte whatever the file holds there.
 std::string Przeczytany(std::string bajty) {
-    bajty[offsetof(KonfiguracjaCennikow, dopiszNowe) - 1] = '\0';
     bajty[offsetof(KonfiguracjaCennikow, grupaNowych) - 1] = '\0';
+    return bajty;
+}
+
+// The pattern with a usable directory at its start (as far as it reaches):
+// the bytes after its NUL stay the pattern's.
+std::string ZKatalogiem(std::string bajty) {
+    const std::string katalog("C:\\ceny\\grudzie\xA4", 17);  // "ń" in Mazovia
+    bajty.replace(0, std::min(bajty.size(), katalog.size()), katalog.substr(0, std::min(bajty.size(), katalog.size())));
     return bajty;
 }
 
@@ -82,7 +91,7 @@ TEST_F(ConfigTest, FileLengthsAroundTheRecord) {
         SCOPED_TRACE("file of " + std::to_string(c.dlugosc) + " bytes");
         testhost::Api().clear_transcript();
         fs::remove_all(data_dir / "VelmoranCenniki");
-        const std::string zawartosc = Wzor(c.dlugosc, 3);
+        const std::string zawartosc = ZKatalogiem(Wzor(c.dlugosc, 3));
         testpaths::WriteFile(Plik(), zawartosc);
         CImpVelmoranCen o;
         Zapelnij(o, 11);
@@ -104,9 +113,78 @@ TEST_F(ConfigTest, FileLengthsAroundTheRecord) {
     }
 }
 
+// A text with its NUL, as a file holds it.
+template <std::size_t N>
+std::string Z(const char (&tekst)[N]) {
+    return std::string(tekst, N);
+}
+
+// katalog as the file holds it: a directory is taken as it is; a text that
+// is cut, holds control bytes or characters no directory name may hold is
+// refused (1, its message), the default takes its place and every other
+// byte stays as read.
+TEST_F(ConfigTest, DirectoryOfTheFileIsCheckedBeforeUse) {
+    std::string losowy(101, '\0');
+    unsigned ziarno = 20261218;
+    for (char& b : losowy) {
+        ziarno = ziarno * 1103515245u + 12345u;
+        b = static_cast<char>((ziarno >> 16) & 0xFF);
+    }
+    struct Case {
+        const char* nazwa;
+        std::string katalog;  // the first bytes of the file
+        int wynik;
+    } cases[] = {
+        {"relative", Z("ceny"), 0},
+        {"drive", Z("C:\\ceny\\"), 0},
+        {"network", Z("\\\\serwer\\ceny"), 0},
+        {"Polish letters and blanks", Z("ceny g\x91\x9E"), 0},
+        {"100 characters", std::string(100, 'k') + std::string(1, '\0'), 0},
+        {"101 characters, cut", std::string(101, 'k'), 1},
+        {"control byte", Z("ce\x07ny"), 1},
+        {"line break", Z("ceny\r\n"), 1},
+        {"DEL", Z("ceny\x7F"), 1},
+        {"asterisk", Z("ceny*"), 1},
+        {"question mark", Z("\\\\?\\C:\\ceny"), 1},
+        {"bar", Z("ceny|x"), 1},
+        {"angle bracket", Z("<ceny>"), 1},
+        {"quote", Z("\"ceny\""), 1},
+        {"stream of a file", Z("ceny:strumien"), 1},
+        {"colon after a digit", Z("1:\\ceny"), 1},
+        {"random bytes", losowy, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nazwa);
+        testhost::Api().clear_transcript();
+        fs::remove_all(data_dir / "VelmoranCenniki");
+        std::string zawartosc = Wzor(828, 4);
+        zawartosc.replace(0, c.katalog.size(), c.katalog);
+        testpaths::WriteFile(Plik(), zawartosc);
+        CImpVelmoranCen o;
+        Zapelnij(o, 11);
+        EXPECT_EQ(o.WczytajKonfiguracje(), c.wynik);
+        std::string oczekiwane = Przeczytany(zawartosc);
+        if (c.wynik == 0) {
+            EXPECT_EQ(Transcript().find("[message box"), std::string::npos) << Transcript();
+        } else {
+            std::string katalog = DomyslnyKatalog();
+            ASSERT_LE(katalog.size(), 100u);
+            oczekiwane.replace(0, 101, katalog + std::string(101 - katalog.size(), '\0'));
+            EXPECT_EQ(Occurrences(Transcript(), kNiepoprawny), 1) << Transcript();
+            EXPECT_EQ(Transcript().find("[message box", Transcript().find(kNiepoprawny) + 1), std::string::npos)
+                << "one message only:\n" << Transcript();
+            EXPECT_TRUE(fs::is_directory(data_dir / "VelmoranCenniki"));
+        }
+        EXPECT_EQ(Bajty(o.Konfiguracja), oczekiwane);
+        EXPECT_EQ(testpaths::ReadFile(Plik()), zawartosc) << "reading changed the file";
+    }
+}
+
 TEST_F(ConfigTest, WriteThenReadKeepsEveryByte) {
     CImpVelmoranCen zapis;
     Zapelnij(zapis, 5);
+    std::string wzor = ZKatalogiem(Bajty(zapis.Konfiguracja));
+    std::memcpy(&zapis.Konfiguracja, wzor.data(), wzor.size());
     zapis.Konfiguracja.magazyny[3] = 5;
     zapis.Konfiguracja.rezerwaKoncowa[0] = '\xFE';
     zapis.Konfiguracja.rezerwaKoncowa[1] = '\x00';

@@ -274,17 +274,22 @@ TEST_F(ImportTest, EmptyDirectoryTakesTheDefaultAndNeverTheDrivesRoot) {
     EXPECT_EQ(testpaths::ReadFile(data_dir / "VelmoranCenniki.cnf"), cnf) << "the configuration was written";
 }
 
-TEST_F(ImportTest, DirectoryEndsWithinItsFieldWhateverTheFileHolds) {
-    // A directory of exactly 100 characters, the file's byte after it not 0.
+TEST_F(ImportTest, DirectoryNotEndedWithinItsFieldIsNeverCut) {
+    // A directory of exactly 100 characters, the file's byte after it not 0:
+    // cut, it would name another directory, so nothing is imported from it.
     std::string katalog = Windows("k");
     ASSERT_LT(katalog.size(), 100u);
     katalog += std::string(100 - katalog.size(), 'k');
-    fs::create_directories(data_dir / katalog.substr(katalog.rfind('\\') + 1));
+    fs::path obciety = data_dir / katalog.substr(katalog.rfind('\\') + 1);
+    fs::create_directories(obciety);
     Konfiguruj(katalog + "Q");
-    Plik(data_dir / katalog.substr(katalog.rfind('\\') + 1) / "a.txt", Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
+    const std::string tresc = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n");
+    Plik(obciety / "a.txt", tresc);
     Importuj();
-    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1));
-    EXPECT_EQ(Brutto(1), 15000.0);
+    EXPECT_EQ(Pokazane(), Komunikat("Katalog cenników w pliku konfiguracji jest nieprawidłowy!\nOperacja niekompletna!"));
+    EXPECT_EQ(Brutto(1), 10000.0);
+    EXPECT_EQ(testpaths::ReadFile(obciety / "a.txt"), tresc);
+    EXPECT_EQ(Pliki(obciety), std::vector<std::string>{"a.txt"});
 }
 
 TEST_F(ImportTest, RestOfALineOverTheReadLimitIsSkipped) {

@@ -257,11 +257,28 @@ TEST_F(PluginConfig, InputDirectoryIsResolvedAsTheHostResolvesThePluginsPaths) {
         // The same for the shop named by its directory, as a dry run asks before the host runs on it.
         EXPECT_EQ(Input(ok, dir.c_str()), c.directory) << c.katalog;
     }
-    // katalog ends at its last byte even without a NUL.
-    std::string full(static_cast<std::size_t>(glavro::kConfigSize), 'k');
-    Write(full);
+    // What the plug-in refuses names no input directory: a katalog without
+    // its NUL (cut, it would name another one) or with a character no
+    // directory name may hold.
+    struct Refused {
+        std::string katalog;
+        const char* why;
+    } refused[] = {
+        {std::string(static_cast<std::size_t>(glavro::kConfigSize), 'k'), "is not ended within its 101 bytes"},
+        {"ce\x07ny", "holds \\x07, which no directory name may hold"},
+        {"ceny*", "holds *, which"},
+        {"ceny:x", "holds :, which"},
+        {"1:\\ceny", "holds :, which"},
+    };
     int ok = 0;
-    EXPECT_EQ(Input(ok), dir + "\\" + std::string(100, 'k'));
+    for (const Refused& r : refused) {
+        std::string record = r.katalog;
+        record.resize(static_cast<std::size_t>(glavro::kConfigSize), '\0');
+        Write(record);
+        std::string why = Input(ok);
+        EXPECT_EQ(ok, 0) << r.katalog;
+        EXPECT_NE(why.find(r.why), std::string::npos) << why;
+    }
 
     fs::remove(File());
     std::string none = Input(ok);
