@@ -66,9 +66,14 @@ struct GlavroControlApi {
     /// plug-in's paths. Needs no started host. *ok = 1 and the path, or *ok = 0
     /// and why there is none. The text lasts until the next call.
     const char* (*input_directory)(const char* data_dir, int* ok);
+
+    // Version 4 on.
+    /// Arms a kill point: SERVICE[:K] ends the process right after the K-th
+    /// call of SERVICE answered (exit status 9); nullptr or a reason.
+    const char* (*kill)(const char* kill);
 };
 
 /// The version of the interface above.
-constexpr int kGlavroControlVersion = 3;
+constexpr int kGlavroControlVersion = 4;
 
 using GlavroControlFn = const GlavroControlApi* (*)();
