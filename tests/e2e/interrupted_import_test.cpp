@@ -247,6 +247,18 @@ std::vector<List> Lists(const fs::path& dir, std::string& why) {
     return lists;
 }
 
+// Why a list is broken: its index does not hold an entry for each of its
+// items (entries past the items are not part of it); empty when whole.
+std::string Broken(const List& l) {
+    if (l.index.size() < l.items.size())
+        return std::to_string(l.index.size()) + " index entries for " + std::to_string(l.items.size()) + " items";
+    for (std::size_t i = 0; i < l.items.size(); ++i)
+        if (Field<std::int32_t>(l.index[i], 0) != static_cast<std::int32_t>(i) ||
+            Field<std::int32_t>(l.index[i], 4) != Field<std::int32_t>(l.items[i], sdk::prom_dok::kHostWarehouse))
+            return "index entry " + std::to_string(i) + " is not that of its item";
+    return {};
+}
+
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -368,6 +380,10 @@ private:
             if (records.size() < old_records.size())
                 Fault(name + " lost goods");
         }
+        std::string why_lists;
+        for (const List& l : Lists(dir, why_lists))
+            if (std::string broken = Broken(l); !broken.empty())
+                Fault("list " + std::to_string(l.number) + " is broken: " + broken);
         std::vector<std::vector<std::string>> dumps = {{"dump", "codes"},     {"dump", "warehouses"},
                                                        {"dump", "journal"},   {"dump", "goods", "1"},
                                                        {"dump", "goods", "2"}, {"dump", "price-lists"}};
@@ -460,6 +476,8 @@ private:
                 current_want.push_back(&l);
         }
         for (const List& l : now) {
+            if (std::string broken = Broken(l); !broken.empty())
+                Fault("list " + std::to_string(l.number) + " is broken: " + broken);
             if (l.status == 2)
                 current_now.push_back(&l);
             else if (!names.count(l.name))
@@ -508,6 +526,11 @@ TEST(InterruptedImport, KilledAfterAnyWritingCallTheNextImportCompletesTheWork) 
         Interruption interruption(c, shop);
         std::map<std::string, long> calls = interruption.Reference();
         int points = 0;
+        std::string writing;
+        for (const auto& [service, n] : calls)
+            if (kWriting.count(service))
+                writing += " " + service + " " + std::to_string(n);
+        std::printf("[kill] %s calls:%s\n", c.name, writing.c_str());
         for (const auto& [service, n] : calls)
             if (kWriting.count(service))
                 for (long k : CallNumbers(n)) {
