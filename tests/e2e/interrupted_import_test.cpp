@@ -121,11 +121,13 @@ bool Full() {
 }
 
 // The call numbers killed at of a service called n times: the first two,
-// the middle and the last; every one in full.
-std::vector<long> CallNumbers(long n) {
+// the middle and the last, and every other flush of the host (the two
+// commits of a step lie between two flushes next to each other); every one
+// in full.
+std::vector<long> CallNumbers(const std::string& service, long n) {
     std::set<long> ks;
     for (long k = 1; k <= n; ++k)
-        if (Full() || k <= 2 || k == (n + 1) / 2 || k == n)
+        if (Full() || k <= 2 || k == (n + 1) / 2 || k == n || (service == "disk_flush" && k % 2 == 0))
             ks.insert(k);
     return {ks.begin(), ks.end()};
 }
@@ -533,7 +535,7 @@ TEST(InterruptedImport, KilledAfterAnyWritingCallTheNextImportCompletesTheWork) 
         std::printf("[kill] %s calls:%s\n", c.name, writing.c_str());
         for (const auto& [service, n] : calls)
             if (kWriting.count(service))
-                for (long k : CallNumbers(n)) {
+                for (long k : CallNumbers(service, n)) {
                     interruption.Check(service + ":" + std::to_string(k));
                     ++points;
                 }

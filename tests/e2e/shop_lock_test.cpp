@@ -1,14 +1,17 @@
-// One host per shop: concurrent loads are taken one after another and lose
-// no record; a host that finds the shop held waits, and after its wait is
-// refused with exit status 5, having changed nothing.
+// One host per shop: concurrent loads and imports are taken one after
+// another and lose no record; a host that finds the shop held waits, and
+// after its wait is refused with exit status 5, having changed nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 
 #include "glavro_run.h"
+#include "shop_setup.h"
 
 namespace fs = std::filesystem;
 
@@ -121,6 +124,8 @@ TEST(ShopLock, AHeldShopIsRefusedAfterTheWaitAndNothingChanges) {
         {"config", "set", "katalog=ceny"},
         {"menu"},
         {"--dry-run", "run", "2"},
+        {"--unattended", "run", "2"},
+        {"--unattended", "run", "3"},
     };
     HeldLock held(dir);
     ASSERT_NE(held.handle, INVALID_HANDLE_VALUE);
@@ -156,6 +161,102 @@ TEST(ShopLock, AWaitingHostGoesOnWhenTheShopIsLetGo) {
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.out, "number;name\n");
     EXPECT_TRUE(Has(r.err, "glavro: the shop is in use by another host; waiting up to 60 s")) << r.err;
+}
+
+// Two hosts started at once on one shop, each an import or a data load: the
+// one that finds the shop held waits and then does its work, so the shop
+// ends as after the two one after the other, in one order or the other.
+TEST(ShopLock, ConcurrentImportsAndLoadsEndAsOneAfterTheOther) {
+    auto shop = testpaths::FreshDir("concurrent-imports");
+    shop::SetUp(shop);
+    if (HasFatalFailure())
+        return;
+    std::string goods = "code;name;unit;vat;net;gross\n";
+    for (int i = 0; i < 3000; ++i)
+        goods += "L" + std::to_string(i) + ";Towar;szt;23;1.00;1.23\n";
+    const std::string load = shop::Beside(shop, "load.csv", goods);
+    ASSERT_EQ(RunGlavro(shop, {"config", "set", "katalog=ceny", "magazyny=1", "dopiszNowe=1", "magNowych=1"}).exit_code,
+              0);
+    fs::create_directories(shop / "ceny");
+    testpaths::WriteFile(shop / "ceny" / "a.txt",
+                         shop::PriceChange("3.19", "4.19") + "Linia:Nazwa{Nowy}Kod{KOD-9}VAT{5}JM{kg}CenaSp{b9.99}\r\n");
+    testpaths::WriteFile(shop / "ceny" / "b.txt",
+                         "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nData:2026-12-20\r\nData2:2026-12-31\r\n"
+                         "Linia:Kod{KOD-1}VAT{5}CenaSp{b2.49}\r\nLinia:Kod{KOD-2}VAT{5}CenaSp{b3.49}\r\n");
+    fs::remove(shop / "transcript.txt");
+
+    const std::vector<std::string> fixed = {"--lock-wait", "300", "--set", "date=20261218", "--set",
+                                            "time=08:00:00", "--set", "stamp=1", "--unattended"};
+    const std::map<std::string, std::vector<std::string>> commands = {
+        {"run 2", {"run", "2"}}, {"run 3", {"run", "3"}}, {"load-goods", {"load-goods", "1", load}}};
+    const std::pair<std::string, std::string> cases[] = {
+        {"run 2", "load-goods"}, {"run 3", "load-goods"}, {"run 2", "run 2"}, {"run 2", "run 3"}, {"run 3", "run 3"}};
+    auto args = [&](const std::string& name) {
+        std::vector<std::string> a = fixed;
+        a.insert(a.end(), commands.at(name).begin(), commands.at(name).end());
+        return a;
+    };
+    auto copy = [&](const std::string& name) {
+        auto dir = testpaths::FreshDir(name);
+        fs::remove(dir);
+        fs::copy(shop, dir, fs::copy_options::recursive);
+        return dir;
+    };
+    // What the shop holds, what was shown aside.
+    auto state = [](const fs::path& dir) {
+        auto files = shop::Snapshot(dir);
+        for (auto it = files.begin(); it != files.end();) {
+            std::wstring name = fs::path(it->first).filename().wstring();
+            it = name == L"transcript.txt" || name == L"glavro.lock" ? files.erase(it) : std::next(it);
+        }
+        std::map<std::wstring, std::string> relative;
+        for (auto& [path, bytes] : files)
+            relative[fs::relative(fs::path(path), dir).wstring()] = bytes;
+        return relative;
+    };
+    int runs = 0, waited = 0;
+    for (const auto& [first, second] : cases) {
+        // The two orders, one after the other.
+        std::vector<std::map<std::wstring, std::string>> orders;
+        for (const auto& [a, b] : {std::pair{first, second}, std::pair{second, first}}) {
+            auto dir = copy("one-after-the-other");
+            for (const std::string& name : {a, b}) {
+                GlavroRun r = RunGlavro(dir, args(name));
+                ASSERT_EQ(r.exit_code, 0) << name << ": " << r.err << r.transcript;
+            }
+            orders.push_back(state(dir));
+        }
+        for (int round = 0; round < 2; ++round) {
+            auto dir = copy("at-once");
+            const std::string& a = round == 0 ? first : second;
+            const std::string& b = round == 0 ? second : first;
+            GlavroProcess pa(dir, args(a)), pb(dir, args(b));
+            GlavroRun ra = pa.Wait(), rb = pb.Wait();
+            runs += 2;
+            EXPECT_EQ(ra.exit_code, 0) << a << " with " << b << ": " << ra.err;
+            EXPECT_EQ(rb.exit_code, 0) << b << " with " << a << ": " << rb.err;
+            for (const GlavroRun* r : {&ra, &rb})
+                waited += Has(r->err, "glavro: the shop is in use by another host; waiting up to 300 s") ? 1 : 0;
+            auto now = state(dir);
+            EXPECT_TRUE(now == orders[0] || now == orders[1])
+                << a << " and " << b << " at once: the shop is not as after the two one after the other";
+            // No record lost or doubled: the tables read back and the
+            // goods are those of both.
+            GlavroRun listed = RunGlavro(dir, {"dump", "goods", "1"});
+            ASSERT_EQ(listed.exit_code, 0) << listed.err;
+            std::set<std::string> codes;
+            std::vector<std::string> rows = Lines(listed.out);
+            for (std::size_t i = 1; i < rows.size(); ++i) {
+                std::string rest = rows[i].substr(rows[i].find(';') + 1);
+                EXPECT_TRUE(codes.insert(rest.substr(0, rest.find(';'))).second) << "goods twice: " << rows[i];
+            }
+            bool loads = a == "load-goods" || b == "load-goods";
+            bool adds = a == "run 2" || b == "run 2";
+            EXPECT_EQ(codes.size(), 2u + (loads ? 3000u : 0u) + (adds ? 1u : 0u)) << a << " and " << b;
+            EXPECT_EQ(RunGlavro(dir, {"dump", "price-lists"}).exit_code, 0);
+        }
+    }
+    std::printf("[lock] %d hosts run two at a time on one shop, %d of them waited for the other\n", runs, waited);
 }
 
 }  // namespace
