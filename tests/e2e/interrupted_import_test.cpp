@@ -140,7 +140,7 @@ std::string Csv(const fs::path& dir, const std::string& name, const std::string&
 
 // Fixed date, time and stamp: a list made again is byte for byte the list
 // made the first time, its number aside.
-GlavroRun Run(const fs::path& dir, const std::vector<std::string>& args) {
+GlavroRun RunAt(const fs::path& dir, const std::vector<std::string>& args) {
     std::vector<std::string> all = {"--set", "date=20261218", "--set", "time=08:00:00", "--set", "stamp=1"};
     all.insert(all.end(), args.begin(), args.end());
     return RunGlavro(dir, all);
@@ -159,7 +159,7 @@ fs::path PrepareShop() {
     }
     fs::create_directories(dir / "ceny");
     testpaths::WriteFile(dir / "ceny" / "earlier.txt", kEarlierPromotion);
-    GlavroRun earlier = Run(dir, {"--unattended", "run", "3"});
+    GlavroRun earlier = RunAt(dir, {"--unattended", "run", "3"});
     EXPECT_EQ(earlier.exit_code, 0) << earlier.err << earlier.transcript;
     for (const auto& [name, bytes] : kPriceFiles)
         testpaths::WriteFile(dir / "ceny" / name, bytes);
@@ -285,7 +285,7 @@ public:
     std::map<std::string, long> Reference() {
         reference_ = CopyOf(shop_, "kill-reference");
         auto counts = reference_.parent_path() / (reference_.filename().wstring() + L"-counts.txt");
-        GlavroRun r = Run(reference_, Args({"--set", "call-counts=" + Utf8(counts)}));
+        GlavroRun r = RunAt(reference_, Args({"--set", "call-counts=" + Utf8(counts)}));
         EXPECT_EQ(r.exit_code, 0) << command_.name << "\n" << r.err << r.transcript;
         std::map<std::string, long> calls;
         std::istringstream in(testpaths::ReadFile(counts));
@@ -301,13 +301,13 @@ public:
         auto dir = CopyOf(shop_, "kill-run");
         where_ = std::string(command_.name) + " --kill " + point;
         known_ = Known(point);
-        GlavroRun killed = Run(dir, Args({"--kill", point}));
+        GlavroRun killed = RunAt(dir, Args({"--kill", point}));
         ++runs_;
         last_ = &killed;
         if (killed.exit_code != kKilled)
             Fault("not killed: exit status " + std::to_string(killed.exit_code));
         CheckKilled(dir);
-        GlavroRun again = Run(dir, command_.args);
+        GlavroRun again = RunAt(dir, command_.args);
         last_ = &again;
         if (again.exit_code != 0)
             Fault("the import after the kill: exit status " + std::to_string(again.exit_code) + " " + again.err);
@@ -317,6 +317,7 @@ public:
 
     int Runs() const { return runs_; }
     int Faults() const { return faults_; }
+    int CutCopies() const { return cut_copies_; }
 
 private:
     std::vector<std::string> Args(std::vector<std::string> extra) const {
@@ -345,6 +346,9 @@ private:
                 Fault("the price file " + name + " in the input directory is cut");
             if (!whole_in && !whole_archived)
                 Fault("the price file " + name + " is neither in the input nor in the archive directory whole");
+            // A copy cut short beside the whole input file is copied anew by
+            // the next import; counted for the report.
+            cut_copies_ += whole_in && fs::exists(archived) && !whole_archived ? 1 : 0;
         }
         // The prices each goods holds on the way: those the journal of the
         // import never killed gives it, one file after the other.
@@ -518,8 +522,63 @@ private:
     std::string where_;
     const KnownOpen* known_ = nullptr;
     const GlavroRun* last_ = nullptr;
-    int runs_ = 0, faults_ = 0;
+    int runs_ = 0, faults_ = 0, cut_copies_ = 0;
 };
+
+// The kill point itself: refused as --fail refuses, and a real kill right
+// after the call answered: nothing of the host runs after it.
+TEST(InterruptedImport, TheKillPointEndsTheProcessRightAfterItsCall) {
+    const struct Refused {
+        std::vector<std::string> args;
+        const char* reason;
+    } refused[] = {
+        {{"--kill", "no_such:1", "menu"}, "unknown service 'no_such' in --kill no_such:1"},
+        {{"--kill", "log_append:0", "menu"}, "the call number K in --kill log_append:0 must be a number from 1"},
+        {{"--kill", "log_append:+1", "menu"}, "the call number K in --kill log_append:+1"},
+        {{"--kill", "log_append:", "menu"}, "the call number K in --kill log_append:"},
+        {{"--kill", "log_append:2147483648", "menu"}, "the call number K in --kill log_append:2147483648"},
+        {{"--kill", "log_append:1:5", "menu"},
+         "--kill log_append:1:5 takes SERVICE or SERVICE:K, no count after K (a process ends once)"},
+        {{"--kill"}, "--kill needs a value"},
+        {{"--kill", "log_append", "init"}, "init takes no --kill"},
+    };
+    for (const Refused& c : refused) {
+        auto dir = testpaths::FreshDir("kill-refused");
+        GlavroRun r = RunGlavro(dir, c.args);
+        EXPECT_EQ(r.exit_code, 2) << c.reason;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+
+    const fs::path shop = PrepareShop();
+    // The last line shown is the one the killed call showed itself; a
+    // thiscall service (the destructor) ends the same way.
+    const struct Killed {
+        std::string point;
+        const char* last;  // the start of the last line shown
+        int status;
+    } killed[] = {
+        {"log_append:1", "[log VelmoranCenniki.log] 20261218-08:00:00 Wczytano plik: a.txt", kKilled},
+        {"register_price_change:2", "[host] price change: warehouse 2, goods 2 (5900001000042)", kKilled},
+        {"wdialog_destructor:1", nullptr, kKilled},
+        {"plugin_handshake:2", nullptr, 0},  // past the last call: no kill
+    };
+    for (const Killed& c : killed) {
+        auto dir = CopyOf(shop, "kill-point");
+        auto counts = dir.parent_path() / (dir.filename().wstring() + L"-counts.txt");
+        GlavroRun r =
+            RunAt(dir, {"--set", "call-counts=" + Utf8(counts), "--kill", c.point, "--unattended", "run", "2"});
+        EXPECT_EQ(r.exit_code, c.status) << c.point << "\n" << r.err << r.transcript;
+        // No stop: no counts file, no report, no summary.
+        EXPECT_EQ(fs::exists(counts), c.status == 0) << c.point;
+        EXPECT_EQ(r.transcript.find("[host] run 2:") != std::string::npos, c.status == 0) << c.point;
+        if (c.last) {
+            std::vector<std::string> shown = Lines(r.transcript);
+            ASSERT_FALSE(shown.empty());
+            EXPECT_EQ(shown.back().rfind(c.last, 0), 0u) << c.point << ": " << shown.back();
+        }
+    }
+}
 
 TEST(InterruptedImport, KilledAfterAnyWritingCallTheNextImportCompletesTheWork) {
     const fs::path shop = PrepareShop();
@@ -539,7 +598,9 @@ TEST(InterruptedImport, KilledAfterAnyWritingCallTheNextImportCompletesTheWork) 
                     interruption.Check(service + ":" + std::to_string(k));
                     ++points;
                 }
-        std::printf("[kill] %s: %d kill points, %d faults\n", c.name, points, interruption.Faults());
+        std::printf("[kill] %s: %d kill points, %d faults; %d kills left a cut archive copy beside the whole "
+                    "input file\n",
+                    c.name, points, interruption.Faults(), interruption.CutCopies());
         total += interruption.Runs();
     }
     std::printf("[kill] %d killed runs in all\n", total);

@@ -178,8 +178,8 @@ TEST(ShopLock, ConcurrentImportsAndLoadsEndAsOneAfterTheOther) {
     ASSERT_EQ(RunGlavro(shop, {"config", "set", "katalog=ceny", "magazyny=1", "dopiszNowe=1", "magNowych=1"}).exit_code,
               0);
     fs::create_directories(shop / "ceny");
-    testpaths::WriteFile(shop / "ceny" / "a.txt",
-                         shop::PriceChange("3.19", "4.19") + "Linia:Nazwa{Nowy}Kod{KOD-9}VAT{5}JM{kg}CenaSp{b9.99}\r\n");
+    testpaths::WriteFile(shop / "ceny" / "a.txt", shop::PriceChange("3.19", "4.19") +
+                                                      "Linia:Nazwa{Nowy}Kod{KOD-9}VAT{5}JM{kg}CenaSp{b9.99}\r\n");
     testpaths::WriteFile(shop / "ceny" / "b.txt",
                          "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nData:2026-12-20\r\nData2:2026-12-31\r\n"
                          "Linia:Kod{KOD-1}VAT{5}CenaSp{b2.49}\r\nLinia:Kod{KOD-2}VAT{5}CenaSp{b3.49}\r\n");
