@@ -318,6 +318,7 @@ public:
     int Runs() const { return runs_; }
     int Faults() const { return faults_; }
     int CutCopies() const { return cut_copies_; }
+    int BothWhole() const { return both_whole_; }
 
 private:
     std::vector<std::string> Args(std::vector<std::string> extra) const {
@@ -349,6 +350,7 @@ private:
             // A copy cut short beside the whole input file is copied anew by
             // the next import; counted for the report.
             cut_copies_ += whole_in && fs::exists(archived) && !whole_archived ? 1 : 0;
+            both_whole_ += whole_in && whole_archived ? 1 : 0;
         }
         // The prices each goods holds on the way: those the journal of the
         // import never killed gives it, one file after the other.
@@ -522,7 +524,7 @@ private:
     std::string where_;
     const KnownOpen* known_ = nullptr;
     const GlavroRun* last_ = nullptr;
-    int runs_ = 0, faults_ = 0, cut_copies_ = 0;
+    int runs_ = 0, faults_ = 0, cut_copies_ = 0, both_whole_ = 0;
 };
 
 // The kill point itself: refused as --fail refuses, and a real kill right
@@ -598,9 +600,12 @@ TEST(InterruptedImport, KilledAfterAnyWritingCallTheNextImportCompletesTheWork) 
                     interruption.Check(service + ":" + std::to_string(k));
                     ++points;
                 }
-        std::printf("[kill] %s: %d kill points, %d faults; %d kills left a cut archive copy beside the whole "
-                    "input file\n",
-                    c.name, points, interruption.Faults(), interruption.CutCopies());
+        std::printf("[kill] %s: %d kill points, %d faults; a price file whole in both directories after %d, a cut "
+                    "archive copy beside the whole input file after %d\n",
+                    c.name, points, interruption.Faults(), interruption.BothWhole(), interruption.CutCopies());
+        // The points must take in a kill between a file's archive copy and
+        // its removal.
+        EXPECT_GT(interruption.BothWhole(), 0) << c.name << ": no kill fell between an archive copy and its removal";
         total += interruption.Runs();
     }
     std::printf("[kill] %d killed runs in all\n", total);
