@@ -582,6 +582,26 @@ TEST(InterruptedImport, TheKillPointEndsTheProcessRightAfterItsCall) {
     }
 }
 
+// A data load killed after the flush of its new table file, before the move
+// over the old one: the old table stays whole, and the load done again
+// replaces the temporary file it left.
+TEST(InterruptedImport, ADataLoadKilledBeforeItsMoveLeavesTheOldTable) {
+    const fs::path shop = PrepareShop();
+    const std::string goods = Csv(shop, "more.csv", "code;name;unit;vat;net;gross\nNOWY-1;Nowy;szt;23;1.00;1.23\n");
+    const std::string name = glavro::GoodsFileName(1);
+    const std::string before = testpaths::ReadFile(shop / name);
+    GlavroRun killed = RunGlavro(shop, {"--kill", "disk_flush:1", "load-goods", "1", goods});
+    EXPECT_EQ(killed.exit_code, kKilled) << killed.err;
+    EXPECT_EQ(testpaths::ReadFile(shop / name), before);
+    EXPECT_TRUE(fs::exists(shop / (name + ".tmp"))) << "killed before the move";
+    GlavroRun again = RunGlavro(shop, {"load-goods", "1", goods});
+    EXPECT_EQ(again.exit_code, 0) << again.err;
+    EXPECT_FALSE(fs::exists(shop / (name + ".tmp")));
+    GlavroRun listed = RunGlavro(shop, {"dump", "goods", "1"});
+    EXPECT_EQ(listed.exit_code, 0) << listed.err;
+    EXPECT_EQ(Lines(listed.out).size(), 5u) << listed.out;
+}
+
 TEST(InterruptedImport, KilledAfterAnyWritingCallTheNextImportCompletesTheWork) {
     const fs::path shop = PrepareShop();
     int total = 0;
