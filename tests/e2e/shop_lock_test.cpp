@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "glavro_run.h"
+#include "hostsim/storage/table_file.h"
 #include "shop_setup.h"
 
 namespace fs = std::filesystem;
@@ -163,19 +164,16 @@ TEST(ShopLock, AWaitingHostGoesOnWhenTheShopIsLetGo) {
     EXPECT_TRUE(Has(r.err, "glavro: the shop is in use by another host; waiting up to 60 s")) << r.err;
 }
 
-// Two hosts started at once on one shop, each an import or a data load: the
-// one that finds the shop held waits and then does its work, so the shop
-// ends as after the two one after the other, in one order or the other.
-TEST(ShopLock, ConcurrentImportsAndLoadsEndAsOneAfterTheOther) {
+// A shop with a price change (adding new goods) and a promotion in its
+// input directory; load is set to a CSV file of 3000 further goods.
+fs::path ImportShop(std::string& load) {
     auto shop = testpaths::FreshDir("concurrent-imports");
     shop::SetUp(shop);
-    if (HasFatalFailure())
-        return;
     std::string goods = "code;name;unit;vat;net;gross\n";
     for (int i = 0; i < 3000; ++i)
         goods += "L" + std::to_string(i) + ";Towar;szt;23;1.00;1.23\n";
-    const std::string load = shop::Beside(shop, "load.csv", goods);
-    ASSERT_EQ(RunGlavro(shop, {"config", "set", "katalog=ceny", "magazyny=1", "dopiszNowe=1", "magNowych=1"}).exit_code,
+    load = shop::Beside(shop, "load.csv", goods);
+    EXPECT_EQ(RunGlavro(shop, {"config", "set", "katalog=ceny", "magazyny=1", "dopiszNowe=1", "magNowych=1"}).exit_code,
               0);
     fs::create_directories(shop / "ceny");
     testpaths::WriteFile(shop / "ceny" / "a.txt", shop::PriceChange("3.19", "4.19") +
@@ -184,6 +182,24 @@ TEST(ShopLock, ConcurrentImportsAndLoadsEndAsOneAfterTheOther) {
                          "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nData:2026-12-20\r\nData2:2026-12-31\r\n"
                          "Linia:Kod{KOD-1}VAT{5}CenaSp{b2.49}\r\nLinia:Kod{KOD-2}VAT{5}CenaSp{b3.49}\r\n");
     fs::remove(shop / "transcript.txt");
+    return shop;
+}
+
+fs::path CopyOf(const fs::path& shop, const std::string& name) {
+    auto dir = testpaths::FreshDir(name);
+    fs::remove(dir);
+    fs::copy(shop, dir, fs::copy_options::recursive);
+    return dir;
+}
+
+// Two hosts started at once on one shop, each an import or a data load: the
+// one that finds the shop held waits and then does its work, so the shop
+// ends as after the two one after the other, in one order or the other.
+TEST(ShopLock, ConcurrentImportsAndLoadsEndAsOneAfterTheOther) {
+    std::string load;
+    const fs::path shop = ImportShop(load);
+    if (HasFailure())
+        return;
 
     const std::vector<std::string> fixed = {"--lock-wait", "300", "--set", "date=20261218", "--set",
                                             "time=08:00:00", "--set", "stamp=1", "--unattended"};
@@ -196,12 +212,7 @@ TEST(ShopLock, ConcurrentImportsAndLoadsEndAsOneAfterTheOther) {
         a.insert(a.end(), commands.at(name).begin(), commands.at(name).end());
         return a;
     };
-    auto copy = [&](const std::string& name) {
-        auto dir = testpaths::FreshDir(name);
-        fs::remove(dir);
-        fs::copy(shop, dir, fs::copy_options::recursive);
-        return dir;
-    };
+    auto copy = [&](const std::string& name) { return CopyOf(shop, name); };
     // What the shop holds, what was shown aside.
     auto state = [](const fs::path& dir) {
         auto files = shop::Snapshot(dir);
@@ -257,6 +268,52 @@ TEST(ShopLock, ConcurrentImportsAndLoadsEndAsOneAfterTheOther) {
         }
     }
     std::printf("[lock] %d hosts run two at a time on one shop, %d of them waited for the other\n", runs, waited);
+}
+
+// An import killed while another host waits for the shop: the operating
+// system lets go of the lock with the process, and the waiting import takes
+// the shop and does the work, as an import after a kill does. The import is
+// long (3000 goods repriced), so the other host starts while it runs.
+TEST(ShopLock, AHostKilledWhileAnotherWaitsLetsTheShopGo) {
+    std::string load;
+    const fs::path shop = ImportShop(load);
+    if (HasFailure())
+        return;
+    ASSERT_EQ(RunGlavro(shop, {"load-goods", "1", load}).exit_code, 0);
+    std::string prices = "TypDok:HZC_ZMIANA\r\nNazwaHZC:Duza zmiana\r\n";
+    for (int i = 0; i < 3000; ++i)
+        prices += "Linia:Nazwa{Towar}Kod{L" + std::to_string(i) + "}VAT{23}JM{szt}CenaSp{b1.50}\r\n";
+    testpaths::WriteFile(shop / "ceny" / "c.txt", prices);
+    const std::vector<std::string> fixed = {"--lock-wait", "300", "--set", "date=20261218", "--set",
+                                            "time=08:00:00", "--unattended"};
+    auto with = [&](std::vector<std::string> extra) {
+        std::vector<std::string> a = fixed;
+        a.insert(a.end(), extra.begin(), extra.end());
+        return a;
+    };
+    auto reference = CopyOf(shop, "never-killed");
+    ASSERT_EQ(RunGlavro(reference, with({"run", "2"})).exit_code, 0);
+    int waited = 0;
+    // Late in the goods writes of c.txt, and in its journal lines.
+    for (const char* point : {"goods_record:5001", "register_price_change:2500"}) {
+        auto dir = CopyOf(shop, "killed-while-waited");
+        GlavroProcess first(dir, with({"--kill", point, "run", "2"}));
+        // The transcript is begun once the first host holds the shop.
+        for (int i = 0; i < 200 && !fs::exists(dir / "transcript.txt"); ++i)
+            Sleep(50);
+        GlavroProcess second(dir, with({"run", "2"}));
+        GlavroRun a = first.Wait(), b = second.Wait();
+        EXPECT_EQ(a.exit_code, 9) << point << ": " << a.err;
+        EXPECT_EQ(b.exit_code, 0) << point << ": " << b.err;
+        waited += Has(b.err, "waiting up to 300 s") ? 1 : 0;
+        const std::string goods = glavro::GoodsFileName(1);
+        EXPECT_EQ(testpaths::ReadFile(dir / goods), testpaths::ReadFile(reference / goods)) << point;
+        EXPECT_EQ(shop::FilesIn(dir / "ceny"), 1) << point << ": the promotion stays";
+        for (const char* name : {"a.txt", "c.txt"})
+            EXPECT_EQ(testpaths::ReadFile(dir / "ceny_arch" / name), testpaths::ReadFile(shop / "ceny" / name))
+                << point << " " << name;
+    }
+    std::printf("[lock] 2 imports killed holding the shop, %d of the imports started beside them waited\n", waited);
 }
 
 }  // namespace
