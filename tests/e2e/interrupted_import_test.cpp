@@ -460,8 +460,10 @@ private:
                 ++next;
                 continue;
             }
-            bool again = std::find(want.begin(), want.begin() + static_cast<long>(next), line) !=
-                         want.begin() + static_cast<long>(next);
+            auto done = want.begin() + static_cast<long>(next);
+            bool again = std::find(want.begin(), done, line) != done;
+            if (!again && std::find(done, want.end(), line) != want.end())
+                return Fault("the journal lacks the line " + want[next] + " before " + line);
             if (!again && !redone.count(line))
                 return Fault("the journal holds a line of no work of the import: " + line);
         }
