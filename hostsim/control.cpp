@@ -47,6 +47,7 @@ const char* CtlStart(const char* dir) { return Reason(StartHost(dir ? dir : ""))
 const char* CtlSet(const char* n, const char* v) { return Reason(ApplySetting(n ? n : "", v ? v : "")); }
 const char* CtlFail(const char* failure) { return Reason(ArmFailure(failure ? failure : "")); }
 void CtlClearFailures() { ClearFailures(); }
+const char* CtlKill(const char* kill) { return Reason(ArmKill(kill ? kill : "")); }
 void CtlSay(const char* t) { Show(t ? t : ""); }
 const char* CtlTranscript() { return Transcript().c_str(); }
 void CtlClearTranscript() { ClearTranscript(); }
@@ -151,6 +152,7 @@ const GlavroControlApi kApi = {
     CtlConfigSet,
     CtlInputDirectory,
     CtlCommandScope,
+    CtlKill,
 };
 
 }  // namespace

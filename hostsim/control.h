@@ -66,13 +66,20 @@ struct GlavroControlApi {
     /// plug-in's paths. Needs no started host. *ok = 1 and the path, or *ok = 0
     /// and why there is none. The text lasts until the next call.
     const char* (*input_directory)(const char* data_dir, int* ok);
+
+    // Version 4 on.
     /// 1: the calls that follow run as within a menu command (the journal held
     /// open); 0: ends that, as a command ends (what it wrote forced to the
     /// disk). For callers that run a command's steps one by one.
     void (*command_scope)(int begin);
+
+    // Version 5 on.
+    /// Arms a kill point: SERVICE[:K] ends the process right after the K-th
+    /// call of SERVICE answered (exit status 9); nullptr or a reason.
+    const char* (*kill)(const char* kill);
 };
 
 /// The version of the interface above.
-constexpr int kGlavroControlVersion = 4;
+constexpr int kGlavroControlVersion = 5;
 
 using GlavroControlFn = const GlavroControlApi* (*)();

@@ -52,6 +52,9 @@ struct NotProvidedMember {
 #define NOT_PROVIDED_D(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::destructor)
 #define NOT_PROVIDED_K(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::constructor)
 
+// The entries below test these bits by value.
+static_assert(kGlavroCallFails == 1 && kGlavroCallKills == 2);
+
 void* GlavroImpl[sdk::kServiceCount] = {
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) NOT_PROVIDED_##forma(poz, sig, porazka),
 #include "../sdk/host_services.inc"
@@ -66,9 +69,12 @@ void* GlavroFailAnswer[sdk::kServiceCount] = {
 #undef HOST_SERVICE
 };
 
-// One exported entry per position. While a failure is armed it counts the
-// call and either answers the service's failure or jumps on; otherwise it
-// jumps on at once. Registers and arguments stay untouched either way.
+// One exported entry per position. While a failure or a kill is armed it
+// counts the call and either answers the service's failure or jumps on;
+// otherwise it jumps on at once. Registers and arguments stay untouched
+// either way. A call that is to kill gets GlavroKillReturn as its return
+// address, so the process ends right after the call has answered and before
+// its caller sees the answer.
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka)             \
     asm(".text\n"                                                        \
         ".globl _GlavroEntry_" #poz "\n"                                 \
@@ -86,9 +92,23 @@ void* GlavroFailAnswer[sdk::kServiceCount] = {
         "    testl %eax, %eax\n"                                         \
         "    jne 1f\n"                                                   \
         "    jmp *_GlavroImpl+(4*" #poz ")\n"                            \
-        "1:  jmp *_GlavroFailAnswer+(4*" #poz ")\n");
+        "1:  testl $2, %eax\n"                                           \
+        "    je 3f\n"                                                    \
+        "    movl $_GlavroKillReturn, (%esp)\n"                          \
+        "3:  testl $1, %eax\n"                                           \
+        "    jne 4f\n"                                                   \
+        "    jmp *_GlavroImpl+(4*" #poz ")\n"                            \
+        "4:  jmp *_GlavroFailAnswer+(4*" #poz ")\n");
 #include "../sdk/host_services.inc"
 #undef HOST_SERVICE
+
+// Where a call that is to kill returns to: whatever the stack now holds (a
+// thiscall service has taken its arguments off), the process ends here.
+asm(".text\n"
+    ".globl _GlavroKillReturn\n"
+    "_GlavroKillReturn:\n"
+    "    andl $-16, %esp\n"
+    "    call _GlavroKillNow\n");
 
 namespace glavro {
 

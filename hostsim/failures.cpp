@@ -1,9 +1,12 @@
 //===- failures.cpp - Fault injection -------------------------------------===//
 //
-// The armed failures, the call counts and the host's own fault points.
+// The armed failures and kill points, the call counts and the host's own
+// fault points.
 //
 //===----------------------------------------------------------------------===//
 #include "failures.h"
+
+#include <windows.h>
 
 #include <climits>
 #include <vector>
@@ -22,11 +25,18 @@ struct Armed {
     long long after;  // how many calls after it fail too
 };
 
+// A kill point: the process ends right after this call has answered.
+struct Kill {
+    int position;
+    long long call;
+};
+
 // The host's own points, after the services: position kServiceCount + point.
 constexpr const char* kHostPoints[] = {"disk_flush"};
 constexpr int kPoints = sdk::kServiceCount + static_cast<int>(sizeof kHostPoints / sizeof kHostPoints[0]);
 
 std::vector<Armed> g_armed;
+std::vector<Kill> g_kills;
 // 64 bits: no run makes so many calls that a count wraps.
 long long g_calls[kPoints];
 
@@ -76,48 +86,84 @@ OnStop g_write_counts([] {
     return 1;
 });
 
-}  // namespace
-
-std::string ArmFailure(const std::string& failure) {
-    std::string name = failure, rest;
+// SERVICE[:K[:N]] of the option named: the position, K and N (0 when not
+// given); empty, or the reason it is refused.
+std::string ParsePoint(const std::string& text, const std::string& option, bool takes_count, int& position,
+                       long long& k, long long& n) {
+    std::string name = text, rest;
     bool counted = false;
-    if (auto c = failure.find(':'); c != std::string::npos) {
-        name = failure.substr(0, c);
-        rest = failure.substr(c + 1);
+    if (auto c = text.find(':'); c != std::string::npos) {
+        name = text.substr(0, c);
+        rest = text.substr(c + 1);
         counted = true;
     }
-    int position = PositionOfPoint(name);
+    position = PositionOfPoint(name);
     if (position < 0)
-        return "unknown service '" + name + "' in --fail " + failure;
-    long long k = 1, n = 0;
+        return "unknown service '" + name + "' in " + option + " " + text;
+    k = 1;
+    n = 0;
     if (counted) {
         std::string ks = rest, ns;
         if (auto c = rest.find(':'); c != std::string::npos) {
             ks = rest.substr(0, c);
             ns = rest.substr(c + 1);
+            if (!takes_count)
+                return option + " " + text + " takes SERVICE or SERVICE:K, no count after K (a process ends once)";
             auto count = PlainNumber(ns, 0, INT_MAX);
             if (!count)
-                return "the count N in --fail " + failure + " must be a number from 0 to " + std::to_string(INT_MAX);
+                return "the count N in " + option + " " + text + " must be a number from 0 to " +
+                       std::to_string(INT_MAX);
             n = *count;
         }
         auto call = PlainNumber(ks, 1, INT_MAX);
         if (!call)
-            return "the call number K in --fail " + failure + " must be a number from 1 to " + std::to_string(INT_MAX);
+            return "the call number K in " + option + " " + text + " must be a number from 1 to " +
+                   std::to_string(INT_MAX);
         k = *call;
     }
+    return {};
+}
+
+}  // namespace
+
+std::string ArmFailure(const std::string& failure) {
+    int position = 0;
+    long long k = 0, n = 0;
+    if (std::string why = ParsePoint(failure, "--fail", true, position, k, n); !why.empty())
+        return why;
     g_armed.push_back({position, k, n});
+    GlavroArmed = 1;
+    return {};
+}
+
+std::string ArmKill(const std::string& kill) {
+    int position = 0;
+    long long k = 0, n = 0;
+    if (std::string why = ParsePoint(kill, "--kill", false, position, k, n); !why.empty())
+        return why;
+    g_kills.push_back({position, k});
     GlavroArmed = 1;
     return {};
 }
 
 void ClearFailures() {
     g_armed.clear();
+    g_kills.clear();
     GlavroArmed = 0;
     for (long long& c : g_calls)
         c = 0;
 }
 
-bool PointFails(HostPoint point) { return GlavroArmed && GlavroShouldFail(sdk::kServiceCount + static_cast<int>(point)); }
+bool PointFails(HostPoint point) {
+    if (!GlavroArmed)
+        return false;
+    int fate = GlavroShouldFail(sdk::kServiceCount + static_cast<int>(point));
+    // The point is asked after its flush: a kill here ends the process with
+    // that flush done.
+    if (fate & kGlavroCallKills)
+        GlavroKillNow();
+    return (fate & kGlavroCallFails) != 0;
+}
 
 }  // namespace glavro
 
@@ -126,10 +172,26 @@ int GlavroArmed = 0;
 extern "C" int GlavroShouldFail(int position) {
     using namespace glavro;
     if (position < 0 || position >= kPoints)
-        return 0;
+        return kGlavroCallRuns;
     long long call = ++g_calls[position];
+    int fate = kGlavroCallRuns;
     for (const Armed& a : g_armed)
         if (a.position == position && call >= a.first && call - a.first <= a.after)
-            return 1;
-    return 0;
+            fate |= kGlavroCallFails;
+    for (const Kill& k : g_kills)
+        if (k.position == position && call == k.call)
+            fate |= kGlavroCallKills;
+    return fate;
+}
+
+// What a kill is: the operating system ends the process. Nothing of the C
+// runtime runs (no buffers flushed, no atexit, no stop report); what reached
+// the files through the platform's writes stays, as after a real kill.
+extern "C" void GlavroKillNow() {
+    // TerminateProcess of the own process does not return; nothing else
+    // may run should it.
+    for (;;) {
+        TerminateProcess(GetCurrentProcess(), glavro::kKillExitStatus);
+        Sleep(INFINITE);
+    }
 }

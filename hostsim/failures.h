@@ -1,20 +1,29 @@
 //===- failures.h - Fault injection -----------------------------*- C++ -*-===//
 //
-// Fault injection: the K-th call of a service and the N after it fail.
+// Fault injection: the K-th call of a service and the N after it fail; the
+// process killed right after the K-th call of a service has answered.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 
-/// Counts a call of the service at position; 1 when it is to fail.
+/// What GlavroShouldFail answers: bits of what the entry does with the call.
+enum GlavroCallFate { kGlavroCallRuns = 0, kGlavroCallFails = 1, kGlavroCallKills = 2 };
+/// Counts a call of the service at position; the bits of its fate.
 extern "C" int GlavroShouldFail(int position);
+/// Ends the process the operating system's way (no flush, no atexit).
+extern "C" [[noreturn]] void GlavroKillNow();
 /// Nonzero while any failure is armed; the entries count calls only then.
 extern "C" int GlavroArmed;
 
 namespace glavro {
 /// failure is SERVICE[:K[:N]]; answers an empty text or the reason it was refused.
 std::string ArmFailure(const std::string& failure);
-/// Forgets every armed failure and the call counts.
+/// The exit status of a process ended at a kill point.
+constexpr unsigned kKillExitStatus = 9;
+/// kill is SERVICE[:K]; answers an empty text or the reason it was refused.
+std::string ArmKill(const std::string& kill);
+/// Forgets every armed failure and kill point and the call counts.
 void ClearFailures();
 /// Fault points of the host itself, armed and counted like services by name.
 enum class HostPoint { kDiskFlush };

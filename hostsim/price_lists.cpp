@@ -257,6 +257,8 @@ void* fopen_ind(const char* path, int record_count, int* index_value, int, int, 
     };
     if (!path || !*path || !index_value)
         return refuse("no path or no index value");
+    if (record_count < 0)
+        return refuse("a negative record count " + std::to_string(record_count));
     std::string data = ResolvePath(HostPathToUtf8(path));
     int list = 0;
     if (!IsTableFileName(Items(), FileNameOfPath(data), &list) || !SameFile(data, PriceListItemsPath(list)))
@@ -270,22 +272,28 @@ void* fopen_ind(const char* path, int record_count, int* index_value, int, int, 
         return refuse(index + " cannot be opened for reading and writing");
     TableHeader h{};
     std::string why = ReadTableHeader(f, Items().table, kIndexEntrySize, h);
-    if (why.empty() && h.record_count != record_count)
-        why = "holds " + std::to_string(h.record_count) + " entries, not the " + std::to_string(record_count) +
-              " records of its items file";
+    // Entries past the items' count were committed by a host that died
+    // before the items' count (finish_appending): they are not part of the
+    // list. Fewer entries than items no host of this kind leaves.
+    if (why.empty() && h.record_count < record_count)
+        why = "holds " + std::to_string(h.record_count) + " entries, fewer than the " +
+              std::to_string(record_count) + " records of its items file";
     if (!why.empty()) {
         std::fclose(f);
         return refuse(index + " " + why);
     }
-    TableStream s{index, key, &Items(), kIndexEntrySize, h.record_count, h.record_count, 0, "fopen_ind", {}, 0};
+    TableStream s{index, key, &Items(), kIndexEntrySize, h.record_count, record_count, 0, "fopen_ind", {}, 0};
     s.index = true;
     KeepTableStream(f, std::move(s));
-    *index_value = h.record_count;
+    *index_value = record_count;
     return f;
 }
 
 // Commits the counts of both streams: the items and the index entries the
-// list holds from now on.
+// list holds from now on. The index first: the items file's count is the
+// one commit of the list, so a process that dies between the two leaves an
+// index ahead of its items (fopen_ind takes no more of it than the items),
+// never items without their entries.
 int finish_appending(void* data_stream, void* index_stream, void*, int* record_count, int, int) {
     TableStream* d = Known(data_stream, "finish_appending");
     TableStream* x = Known(index_stream, "finish_appending");
@@ -300,7 +308,7 @@ int finish_appending(void* data_stream, void* index_stream, void*, int* record_c
              std::to_string(d->written) + " records");
         return 0;
     }
-    if (!CommitCount(static_cast<FILE*>(data_stream), *d) || !CommitCount(static_cast<FILE*>(index_stream), *x)) {
+    if (!CommitCount(static_cast<FILE*>(index_stream), *x) || !CommitCount(static_cast<FILE*>(data_stream), *d)) {
         Show("[host] finish_appending to " + d->path + ": the counts cannot be written");
         return 0;
     }
@@ -311,7 +319,8 @@ int finish_appending(void* data_stream, void* index_stream, void*, int* record_c
 // without finish_appending and keeps the items before it).
 int close_indexed_files(int, int*, void** data_var, void** index_var) {
     int ok = 1;
-    for (void** var : {data_var, index_var}) {
+    // The index first, as finish_appending commits.
+    for (void** var : {index_var, data_var}) {
         if (!var || !*var)
             continue;
         TableStream* s = Known(*var, "close_indexed_files");

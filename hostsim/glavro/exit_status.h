@@ -17,6 +17,7 @@ enum ExitStatus {
     kExitFatal = 4,      ///< the host stopped through fatal_error
     kExitShopBusy = 5,   ///< another host held the shop for longer than the wait
     kExitException = 6,  ///< a structured exception left a menu command; the host caught it
+    kExitKilled = 9,     ///< the host's kill point ended the process (no stop, no report)
 };
 
 /// Ends the command: glavro.exe writes "glavro: REASON" on standard error and

@@ -63,6 +63,8 @@ const char kOptions[] =
 const char kTail[] =
     "  --fail SERVICE[:K[:N]]  the K-th call (default 1) of SERVICE and the N after it\n"
     "                     answer the service's failure; repeatable\n"
+    "  --kill SERVICE[:K] the process is killed (exit status 9) right after the K-th\n"
+    "                     call (default 1) of SERVICE answered; repeatable\n"
     "  --help             this text\n"
     "  --version          the Velmoran version this host was built with\n"
     "\n"
@@ -72,7 +74,8 @@ const char kTail[] =
     "DIR/transcript.txt. Exit status: 0 done, 1 the plug-in was not loaded,\n"
     "2 usage or host error, 3 the host's allocator found leaks or faults, 4 the host\n"
     "stopped (fatal_error), 5 another host held the shop for longer than the wait,\n"
-    "6 an exception left a menu command (the host caught it and ended the run).\n";
+    "6 an exception left a menu command (the host caught it and ended the run),\n"
+    "9 killed at a --kill point.\n";
 
 constexpr std::size_t kLineWidth = 88;
 constexpr std::size_t kHelpColumn = 30;

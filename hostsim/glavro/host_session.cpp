@@ -10,12 +10,16 @@
 #include <filesystem>
 
 #include "exit_status.h"
+#include "hostsim/failures.h"
 #include "hostsim/storage/fileio.h"
 #include "system.h"
 
 namespace fs = std::filesystem;
 
 namespace glavro {
+
+// A killed host ends inside GLAVRO.dll, with the status glavro.exe names.
+static_assert(kExitKilled == kKillExitStatus);
 
 HostSession::HostSession(const Options& o) : options_(o) {
     std::string path = o.host.empty() ? Utf8Of(FsPath(ProgramFolder()) / "GLAVRO.dll") : o.host;
@@ -53,6 +57,9 @@ void HostSession::Start(const std::string& data_dir) {
 void HostSession::ArmFailures() {
     for (const std::string& failure : options_.failures)
         if (const char* r = api_->fail(failure.c_str()))
+            Fail(r);
+    for (const std::string& kill : options_.kills)
+        if (const char* r = api_->kill(kill.c_str()))
             Fail(r);
 }
 

@@ -135,6 +135,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
         } else if (a == "--fail") {
             o.failures.push_back(value());
+        } else if (a == "--kill") {
+            o.kills.push_back(value());
         } else if (a == "--dry-run") {
             o.dry_run = true;
         } else if (a == "--lock-wait") {

@@ -34,6 +34,7 @@ struct Options {
     std::string keys;                      ///< --keys, UTF-8
     std::vector<std::pair<std::string, std::string>> settings;  ///< --set NAME=VALUE, in order
     std::vector<std::string> failures;     ///< --fail SERVICE[:K[:N]], in order
+    std::vector<std::string> kills;        ///< --kill SERVICE[:K], in order
     bool dry_run = false;                  ///< --dry-run (run N only)
     int lock_wait = kDefaultLockWait;      ///< --lock-wait SECONDS
     std::vector<std::string> host_options; ///< the options given that configure a host run

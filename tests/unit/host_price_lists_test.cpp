@@ -138,6 +138,39 @@ TEST_F(HostPriceLists, ItemsAppendedStayWhenClosedWithoutFinishing) {
     EXPECT_EQ(Transcript().find("never counted"), std::string::npos) << Transcript();
 }
 
+// A host that died between the two counts of finish_appending leaves the
+// index's count ahead of the items' (the items' count is the commit): the
+// entries past it are not part of the list, and the next appends write over
+// them. An index behind its items is refused.
+TEST_F(HostPriceLists, AnIndexAheadOfItsItemsIsTakenToTheItemsCount) {
+    tables::Write(data_dir / "pricelist1.idx", sdk::kTablePriceListItems, glavro::kIndexEntrySize,
+                  {tables::Record(glavro::kIndexEntrySize, 0x7f), tables::Record(glavro::kIndexEntrySize, 0x7f)});
+    void* data = nullptr;
+    void* index = nullptr;
+    int count = 0, value = -1;
+    OpenItems(data, index, count, value);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(value, 0) << "the entries past the items are not part of the list";
+    unsigned char* item = DaneRekordu(Items());
+    std::memset(item, 0, sdk::prom_dok::kSize);
+    glavro::SetRecordShort(item, sdk::prom_dok::kHostGoods, 3);
+    EXPECT_EQ(Nowy_rekord(data, index, &value, &count, "", sdk::kFilePriceListItems, Items(), 0, -2), 1);
+    EXPECT_EQ(finish_appending(data, index, Items(), &count, 0, 1), 1);
+    EXPECT_EQ(close_indexed_files(1, &value, &data, &index), 1);
+    auto entries = tables::Read(data_dir / "pricelist1.idx", sdk::kTablePriceListItems, glavro::kIndexEntrySize);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(glavro::RecordShort(entries[0].data(), 6), 3) << "the new entry is written over the stale one";
+
+    tables::WriteTable(data_dir, sdk::kTablePriceListItems, 1,
+                       {tables::Record(sdk::prom_dok::kSize, 0), tables::Record(sdk::prom_dok::kSize, 0)});
+    std::string p = Path(sdk::kFilePriceListItems, 1);
+    EXPECT_EQ(fopen_ind(p.c_str(), 2, &value, 0, 0, 0, 0, 0), nullptr);
+    EXPECT_NE(Transcript().find("holds 1 entries, fewer than the 2 records of its items file"), std::string::npos)
+        << Transcript();
+    EXPECT_EQ(fopen_ind(p.c_str(), -1, &value, 0, 0, 0, 0, 0), nullptr);
+    EXPECT_NE(Transcript().find("a negative record count -1"), std::string::npos) << Transcript();
+}
+
 }  // namespace
 
 // A header the disk takes only in part is refused with nothing of it left:
