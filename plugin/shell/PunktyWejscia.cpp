@@ -71,8 +71,12 @@ extern "C" int AktywujWtyczke(int flaga) {
     if (flaga != 0) {
         RaportujBladLadowania();
     } else {
-        menu_register(&MenuWtyczki);
-        PokazInformacjeOInstalacji();
+        // A plug-in without its menu cannot be used: said instead of the
+        // notice that it was installed.
+        if (menu_register(&MenuWtyczki) == 0)
+            PokazBrakMenu();
+        else
+            PokazInformacjeOInstalacji();
     }
     return 0;
 }

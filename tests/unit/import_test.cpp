@@ -227,6 +227,78 @@ TEST_F(ImportTest, FileReadOnlyInPartStaysWhereItIs) {
     }
 }
 
+TEST_F(ImportTest, ListingThatStopsPartWayLeavesTheRestAndSaysSo) {
+    const std::string a = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"), b = Zmiana("Linia:Kod{B2}CenaSp{b2.50}\n"),
+                      c = Zmiana("Linia:Kod{C3}CenaSp{b3.50}\n"),
+                      inny = "TypDok:HZC_PROMOCJA\nLinia:Kod{A1}CenaSp{b1.00}\n";
+    const std::string przerwana = Komunikat(
+        "Nie udało się przejrzeć wszystkich plików katalogu; pozostałe czekają w nim na następny import:\n" +
+        Windows("ceny"));
+    struct Przypadek {
+        const char* awaria;  // or null
+        Nazwy zostaja;       // in the input directory after the import
+        bool powiedziane;
+    } przypadki[] = {
+        {nullptr, {"z.txt"}, false},
+        // The listing's steps after a.txt, b.txt, c.txt.
+        {"find_next:1", {"b.txt", "c.txt", "z.txt"}, true},
+        {"find_next:2", {"c.txt", "z.txt"}, true},
+        {"find_next:3", {"z.txt"}, true},
+        {"find_next:1:1000000", {"b.txt", "c.txt", "z.txt"}, true},
+        // The end of the listing, and the look after it, failing: nothing
+        // was passed by.
+        {"find_next:4", {"z.txt"}, false},
+        {"find_first:2", {"z.txt"}, false},
+        {"find_next:5", {"z.txt"}, false},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.awaria ? p.awaria : "none");
+        fs::remove_all(wejscie);
+        fs::create_directories(wejscie);
+        Plik(wejscie / "a.txt", a);
+        Plik(wejscie / "b.txt", b);
+        Plik(wejscie / "c.txt", c);
+        Plik(wejscie / "z.txt", inny);  // another type: stays
+        testhost::Api().clear_transcript();
+        if (p.awaria)
+            Fail(p.awaria);
+        Importuj();
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Pliki(wejscie), p.zostaja);
+        EXPECT_EQ(Occurrences(Pokazane(), przerwana), p.powiedziane ? 1 : 0) << Pokazane();
+    }
+}
+
+TEST_F(ImportTest, LineTheHostCouldNotReadLeavesTheFileAndSaysSo) {
+    const std::string tresc = "TypDok:HZC_ZMIANA\nNazwaHZC:Zmiana \xB9\nLinia:Kod{A1}CenaSp{b1.50}\n";
+    const std::string niewczytany =
+        Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" + Windows("ceny") + "\\a.txt");
+    // The comparisons that find TypDok (against TypPolskichLiter, then
+    // TypDok), NazwaHZC (the third), Kod{ (after Nazwa{) and CenaSp{b (the
+    // fifth); the conversion of the name.
+    for (const char* awaria : {"text_compare_n:2", "text_compare_n:5", "text_compare_n:7", "text_compare_n:12",
+                               "text_compare_n:1:1000000", "convert_letters:1"}) {
+        SCOPED_TRACE(awaria);
+        Plik(wejscie / "a.txt", tresc);
+        testhost::Api().clear_transcript();
+        Fail(awaria);
+        Importuj();
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Pokazane(), niewczytany);
+        EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc);
+        EXPECT_FALSE(fs::exists(archiwum / "a.txt"));
+        EXPECT_EQ(Brutto(1), 10000.0);
+    }
+    // A failing comparison of texts that differ answers as they do.
+    Plik(wejscie / "a.txt", tresc);
+    testhost::Api().clear_transcript();
+    Fail("text_compare_n:1");
+    Importuj();
+    testhost::Api().clear_failures();
+    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1));
+    EXPECT_EQ(Brutto(1), 15000.0);
+}
+
 TEST_F(ImportTest, FileThatCannotBeOpenedStaysWhereItIs) {
     const std::string a = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"), b = Zmiana("Linia:Kod{B2}CenaSp{b2.50}\n");
     Plik(wejscie / "a.txt", a);

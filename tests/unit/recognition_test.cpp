@@ -493,8 +493,9 @@ TEST_F(RecognitionTest, NewGoodsTheCountDoesNotHoldAreNotReportedAdded) {
 }
 
 TEST_F(RecognitionTest, NewGoodsWhoseCodeWasLostOrWhoseChangeWasNotRegisteredAreNotAdded) {
-    // The code, the journal, the VAT code of A.
-    for (const char* awaria : {"convert_letters:1", "register_price_change:1", "vat_code_from_text:1"}) {
+    // The code, the name, the unit, the journal, the VAT code of A.
+    for (const char* awaria : {"convert_letters:1", "convert_letters:2", "convert_letters:3", "register_price_change:1",
+                               "vat_code_from_text:1"}) {
         SCOPED_TRACE(awaria);
         obiekt->WyczyscDokument();
         testhost::Api().clear_transcript();
@@ -527,6 +528,38 @@ TEST_F(RecognitionTest, UnopenableGoodsFileOfNewGoods) {
         << Transcript();
     EXPECT_EQ(Occurrences(Transcript(), "dodano"), 0);
     EXPECT_EQ(Biezacy(), 3);
+}
+
+TEST_F(RecognitionTest, CodeTheHostCouldNotConvertIsNeitherSoughtNorAdded) {
+    // Warehouse 7 knows the code in the file's letters, which is no host code.
+    tables::WriteGoods(data_dir, 3, {tables::Goods(1, "TRZY")});
+    tables::WriteGoods(data_dir, 7, {tables::Goods(4, "\xA5-1"), tables::Goods(5, "SIEDEM")});
+    Wybierz({3, 7});
+    NoweDo(5);
+    Pozycje({"Linia:Kod{\xA5-1}\n", "Linia:Kod{SIEDEM}\n"});  // Windows-1250 Ą
+    for (const char* awaria : {"convert_letters:1", "convert_letters:2"}) {  // in warehouse 3, in 7
+        SCOPED_TRACE(awaria);
+        testhost::Api().clear_transcript();
+        for (int i = 0; i < 2; ++i)
+            obiekt->Dokument.Pozycje[i].NrTowaru = obiekt->Dokument.Pozycje[i].NrMagazynu = 0;
+        Fail(awaria);
+        obiekt->RozpoznajTowaryNaMag("ceny.txt");
+        testhost::Api().clear_failures();
+        EXPECT_EQ(P(0).NrTowaru, 0);
+        EXPECT_EQ(P(1).NrTowaru, 5);
+        EXPECT_EQ(tables::ReadGoods(data_dir, 5).size(), 1u) << "added";
+        // In the message the file's letters read as the host's.
+        const std::string t = Transcript();
+        EXPECT_NE(t.find(MessageBoxShown("Kodu towaru «Ń-1» nie udało się zamienić na litery programu: towar nie "
+                                         "został rozpoznany!")),
+                  std::string::npos)
+            << t;
+        EXPECT_NE(t.find(MessageBoxShown("Towaru o indeksie «Ń-1» nie udało się dopisać do magazynu nr 5!")),
+                  std::string::npos)
+            << t;
+        EXPECT_NE(t.find(Podsumowanie(1, 2)), std::string::npos) << t;
+        EXPECT_EQ(Occurrences(t, "[message box"), 3) << t;
+    }
 }
 
 TEST_F(RecognitionTest, PolishLettersOfACodeAreSoughtInTheHostsLetters) {
