@@ -71,12 +71,10 @@ extern "C" int AktywujWtyczke(int flaga) {
     if (flaga != 0) {
         RaportujBladLadowania();
     } else {
-        // A plug-in without its menu cannot be used: said instead of the
-        // notice that it was installed.
+        // A plug-in without its menu cannot be used: said before the notice.
         if (menu_register(&MenuWtyczki) == 0)
             PokazBrakMenu();
-        else
-            PokazInformacjeOInstalacji();
+        PokazInformacjeOInstalacji();
     }
     return 0;
 }

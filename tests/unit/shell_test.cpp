@@ -3,7 +3,6 @@
 #include <windows.h>
 
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 
 #include "host_fixture.h"
@@ -344,15 +343,16 @@ TEST_F(ShellTest, ActivationWhoseMenuTheHostDidNotTakeIsSaid) {
     EXPECT_EQ(AktywujWtyczke(0), 0);
     testhost::Api().clear_failures();
     std::string t = Transcript();
-    EXPECT_NE(t.find(said), std::string::npos) << t;
-    // No notice that it was installed, and nothing written for it.
-    EXPECT_EQ(t.find("[dialog 1668]"), std::string::npos) << t;
-    EXPECT_FALSE(std::filesystem::exists(data_dir / "VelmoranCenniki.ini"));
+    // Said, then the notice as ever.
+    ASSERT_NE(t.find(said), std::string::npos) << t;
+    EXPECT_GT(t.find("[dialog 1668]"), t.find(said)) << t;
+    EXPECT_EQ(t.find("[menu 31043]"), std::string::npos) << t;
     // Taken, the menu is shown and the notice follows.
     testhost::Api().clear_transcript();
     EXPECT_EQ(AktywujWtyczke(0), 0);
     t = Transcript();
     EXPECT_EQ(t.find(said), std::string::npos) << t;
+    EXPECT_NE(t.find("[menu 31043]"), std::string::npos) << t;
     EXPECT_NE(t.find("[dialog 1668]"), std::string::npos) << t;
 }
 
