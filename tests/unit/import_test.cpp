@@ -10,14 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/config_file.h"
 #include "host/BuforRekordu.h"
-#include "host/TablicaFunkcjiHosta.h"
-#include "host_fixture.h"
 #include "import/CImpVelmoranCen.h"
-#include "recognition/IndeksMagazynu.h"
+#include "import_fixture.h"
 #include "shell/Menu.h"
-#include "table_files.h"
 
 namespace fs = std::filesystem;
 
@@ -32,29 +28,13 @@ tables::Record Priced(int number, const std::string& code, double gross) {
 
 std::string Zmiana(const std::string& pozycje) { return "TypDok:HZC_ZMIANA\r\n" + pozycje; }
 
-class ImportTest : public HostTest {
+class ImportTest : public ImportShopTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        ZapasIndeksu = 1000;
-        IndeksTowarow = {};
-        tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep")});
+        ImportShopTest::SetUp();
         tables::WriteGoods(data_dir, 1, {Priced(1, "A1", 10000), Priced(2, "B2", 20000), Priced(3, "C3", 30000)});
-        tables::WriteCodes(data_dir, {});
-        wejscie = data_dir / "ceny";
-        archiwum = data_dir / "ceny_arch";
         fs::create_directories(wejscie);
-        Konfiguruj(Windows("ceny"));
     }
-    void TearDown() override {
-        ZwolnijIndeks(IndeksTowarow);
-        HostTest::TearDown();
-    }
-    // A path of the data directory as the host names it.
-    std::string Windows(const std::string& nazwa) { return std::string(data_directory()) + "\\" + nazwa; }
-    // The configuration file: katalog (its bytes as given, up to 101) and
-    // warehouse 1 selected.
-    void Konfiguruj(const std::string& katalog) { testconfig::Zapisz(data_dir, {katalog, {1}}); }
     void Plik(const fs::path& sciezka, const std::string& tresc) { testpaths::WriteFile(sciezka, tresc); }
     void Importuj(const char* typ = velmoran::kTypZmiana) {
         CImpVelmoranCen obiekt;
@@ -99,7 +79,6 @@ protected:
         std::sort(nazwy.begin(), nazwy.end());
         return nazwy;
     }
-    fs::path wejscie, archiwum;
 };
 
 using Nazwy = std::vector<std::string>;
