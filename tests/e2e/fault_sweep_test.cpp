@@ -115,13 +115,11 @@ struct KnownOpen {
     const char* service;
     const char* what;
 };
-const KnownOpen kKnownOpen[] = {
-    {nullptr, nullptr},  // none open
-};
+const std::vector<KnownOpen> kKnownOpen = {};
 
 const KnownOpen* Known(const std::string& failure) {
     for (const KnownOpen& k : kKnownOpen)
-        if (k.service && failure.compare(0, std::strlen(k.service) + 1, std::string(k.service) + ":") == 0)
+        if (failure.compare(0, std::strlen(k.service) + 1, std::string(k.service) + ":") == 0)
             return &k;
     return nullptr;
 }
