@@ -225,6 +225,32 @@ TEST_F(IndexTest, FailedBuildRestoresTheCurrentWarehouse) {
     EXPECT_EQ(Occurrences(Transcript(), "[message box"), 0) << "the build itself shows nothing";
 }
 
+TEST_F(IndexTest, CurrentWarehouseFailingAnywhereFailsTheBuildOrLosesNoCode) {
+    tables::WriteGoods(data_dir, 1, {tables::Goods(1, "A"), tables::Goods(2, "B")});
+    tables::WriteCodes(data_dir, {tables::Code("INNY", 2, 1), tables::Code("KOD-A", 1, 1), tables::Code("KOD-B", 1, 2)});
+    int nieudane = 0;
+    // The build asks for the current warehouse once, then once per code.
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        Biezacy() = 17;
+        Fail("current_warehouse:" + std::to_string(k));
+        int zbudowany = ZrzucMagazynDoPamieci(1, IndeksTowarow);
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Biezacy(), 17);
+        if (zbudowany == 0) {
+            ++nieudane;
+            EXPECT_TRUE(Pusty(IndeksTowarow));
+            continue;
+        }
+        EXPECT_EQ(Znajdz("A"), 1);
+        EXPECT_EQ(Znajdz("KOD-A"), 1);
+        EXPECT_EQ(Znajdz("KOD-B"), 2);
+        EXPECT_EQ(Znajdz("INNY"), -1);
+        ZwolnijIndeks(IndeksTowarow);
+    }
+    EXPECT_EQ(nieudane, 4) << "the first and each code's";
+}
+
 TEST_F(IndexTest, MissingRecordBufferIsShownAlsoUnattended) {
     tables::WriteGoods(data_dir, 1, {tables::Goods(1, "A")});
     tables::WriteGoods(data_dir, 2, {tables::Goods(3, "C")});
