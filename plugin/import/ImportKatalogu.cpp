@@ -122,8 +122,9 @@ void CImpVelmoranCen::ImportujDokumentyZKatalogu(const char* typ) {
     } while (find_next(szukanie.obiekt()) == 0);
     find_close(szukanie.obiekt());
     // The host answers the listing's end as it answers a failed step. The
-    // directory then holds only the files left in it, in the same order;
-    // one more means a file the listing never gave.
+    // directory then holds only the files left in it, in the same order:
+    // one more is a file the listing never gave, one fewer a listing that
+    // cannot be trusted to its end.
     Pozostawione teraz;
     if (find_first(wzor, szukanie.obiekt(), 0) == 0) {
         do {
@@ -137,8 +138,7 @@ void CImpVelmoranCen::ImportujDokumentyZKatalogu(const char* typ) {
         } while (find_next(szukanie.obiekt()) == 0);
         find_close(szukanie.obiekt());
     }
-    if (teraz.liczba > pozostawione.liczba ||
-        (teraz.liczba == pozostawione.liczba && teraz.skrot != pozostawione.skrot))
+    if (teraz.liczba != pozostawione.liczba || teraz.skrot != pozostawione.skrot)
         PokazKomunikatF(kListaPrzerwana, Konfiguracja.katalog);
 }
 

@@ -218,17 +218,21 @@ TEST_F(ImportTest, ListingThatStopsPartWayLeavesTheRestAndSaysSo) {
         Nazwy zostaja;       // in the input directory after the import
         bool powiedziane;
     } przypadki[] = {
-        {nullptr, {"z.txt"}, false},
-        // The listing's steps after a.txt, b.txt, c.txt.
-        {"find_next:1", {"b.txt", "c.txt", "z.txt"}, true},
-        {"find_next:2", {"c.txt", "z.txt"}, true},
-        {"find_next:3", {"z.txt"}, true},
-        {"find_next:1:1000000", {"b.txt", "c.txt", "z.txt"}, true},
-        // The end of the listing, and the look after it, failing: nothing
-        // was passed by.
-        {"find_next:4", {"z.txt"}, false},
-        {"find_first:2", {"z.txt"}, false},
-        {"find_next:5", {"z.txt"}, false},
+        {nullptr, {"y.txt", "z.txt"}, false},
+        // The listing's steps after a.txt, b.txt, c.txt, y.txt.
+        {"find_next:1", {"b.txt", "c.txt", "y.txt", "z.txt"}, true},
+        {"find_next:2", {"c.txt", "y.txt", "z.txt"}, true},
+        {"find_next:3", {"y.txt", "z.txt"}, true},
+        {"find_next:4", {"y.txt", "z.txt"}, true},
+        {"find_next:1:1000000", {"b.txt", "c.txt", "y.txt", "z.txt"}, true},
+        // The end of the listing failing: nothing was passed by.
+        {"find_next:5", {"y.txt", "z.txt"}, false},
+        {"find_next:7", {"y.txt", "z.txt"}, false},
+        // The look after it not showing both files that stayed: it cannot
+        // tell whether the listing reached its end.
+        {"find_next:5:1000000", {"y.txt", "z.txt"}, true},
+        {"find_next:6", {"y.txt", "z.txt"}, true},
+        {"find_first:2", {"y.txt", "z.txt"}, true},
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.awaria ? p.awaria : "none");
@@ -237,7 +241,8 @@ TEST_F(ImportTest, ListingThatStopsPartWayLeavesTheRestAndSaysSo) {
         Plik(wejscie / "a.txt", a);
         Plik(wejscie / "b.txt", b);
         Plik(wejscie / "c.txt", c);
-        Plik(wejscie / "z.txt", inny);  // another type: stays
+        Plik(wejscie / "y.txt", inny);  // of another type, so these two stay
+        Plik(wejscie / "z.txt", inny);
         testhost::Api().clear_transcript();
         if (p.awaria)
             Fail(p.awaria);
