@@ -23,6 +23,10 @@ using namespace velmoran::kontrolka;
 constexpr auto kNieWskazano =
     sdk::mazovia("Nie wskazano katalogu!\n\nProgram będzie odczytywał dane z katalogu:\n");
 constexpr std::size_t kRozmiarKomunikatu = 512;
+// The selection answers 0 when it did not change the flags: cancelled by the
+// user, or not shown; without the user (a refresh) only a failure does.
+constexpr auto kBezWyboru = sdk::mazovia("Wybór magazynów pozostaje bez zmian.");
+constexpr auto kNieOdswiezono = sdk::mazovia("Nie udało się pokazać wybranych magazynów!");
 }  // namespace
 
 int CImpVelmoranCen::Konfiguruj() {
@@ -46,7 +50,9 @@ int CImpVelmoranCen::ObsluzZdarzenie(int id, int rodzaj) {
     rodzaj = static_cast<std::int16_t>(rodzaj);
     if ((id == kPrzyciskMagazynow || id == kPrzyciskMagazynow2 || rodzaj == dlg::kEventRefresh) &&
         rodzaj != dlg::kEventFocus) {
-        select_warehouses(kPrzyciskMagazynow, 0, Konfiguracja.magazyny, id == kPrzyciskMagazynow ? 1 : 0, 0, 0, 0, 0);
+        const bool interaktywny = id == kPrzyciskMagazynow;
+        if (select_warehouses(kPrzyciskMagazynow, 0, Konfiguracja.magazyny, interaktywny ? 1 : 0, 0, 0, 0, 0) == 0)
+            PokazKomunikat(interaktywny ? kBezWyboru : kNieOdswiezono);
         dialog_refresh(dlg::kRefreshA, dlg::kRefreshB, dlg::kRefreshC);
         return dlg::kHandled;
     }

@@ -21,9 +21,27 @@ constexpr std::int32_t kNajwiekszaPojemnosc =
 // mistaken for a buffer, a stream or a setting before the command fills it.
 CImpVelmoranCen::CImpVelmoranCen()
     : RekK9(nullptr), RekProm(nullptr), RekPromDok(nullptr), BufK9(nullptr), BufProm(nullptr),
-      BufPromDok(nullptr), PlikImportu(nullptr) {
+      BufPromDok(nullptr), PlikImportu(nullptr), NieodczytanaLinia(false) {
     std::memset(&Konfiguracja, 0, sizeof Konfiguracja);
     std::memset(&Dokument, 0, sizeof Dokument);
+}
+
+CImpVelmoranCen* CImpVelmoranCen::Zbuduj(void* miejsce) {
+    // The host's constructor answers its object whether or not it ran, but
+    // one that ran has set up the host's part of the base; the base's
+    // virtual table pointer is the plug-in's own by now, so its other bytes
+    // tell. A base left as it was put here was not made.
+    constexpr unsigned char kWzor = 0xA5;
+    auto* bajty = static_cast<unsigned char*>(miejsce);
+    std::memset(bajty, kWzor, sizeof(WDialogBase));
+    // The compiler takes storage before a construction for dead; the
+    // pattern must reach it all the same.
+    asm volatile("" : : "r"(bajty) : "memory");
+    auto* obiekt = new (miejsce) CImpVelmoranCen;
+    for (std::size_t i = sizeof(void*); i < sizeof(WDialogBase); ++i)
+        if (bajty[i] != kWzor)
+            return obiekt;
+    return nullptr;
 }
 
 CImpVelmoranCen::~CImpVelmoranCen() {
@@ -40,6 +58,7 @@ void CImpVelmoranCen::UsunSkalarnie(unsigned flagi) {
 
 void CImpVelmoranCen::WyczyscDokument() {
     PlikImportu = nullptr;
+    NieodczytanaLinia = false;
     if (Dokument.Pozycje)
         mem_free(Dokument.Pozycje);
     std::memset(&Dokument, 0, sizeof Dokument);

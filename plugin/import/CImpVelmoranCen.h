@@ -22,6 +22,9 @@ constexpr double kGranicaCeny = 2147483647.0;
 /// Whether a price may be written: a price of 0 or less (no number, or a
 /// negative one) or a clamped one would stand for a wrong one.
 constexpr bool CenaDoPrzyjecia(double cena) { return cena > 0.0 && cena < kGranicaCeny; }
+/// NrMagazynu of an unrecognised item whose code the host could not put in
+/// its letters: no warehouse can know it, and it is added as no new goods.
+constexpr std::int16_t kMagazynBezKoduHosta = -1;
 }  // namespace velmoran
 
 // One item line of a price file.
@@ -68,6 +71,11 @@ public:
     CImpVelmoranCen();
     ~CImpVelmoranCen();
 
+    // Constructs the object in miejsce (its size, aligned). Null when the
+    // host's constructor did not make the WDialogBase part: the object is
+    // then not to be used nor destroyed, and holds nothing.
+    static CImpVelmoranCen* Zbuduj(void* miejsce);
+
     // Virtual table slots 0, 1 and 3; the others are the host's. The two
     // call-backs serve the configuration dialog and the new-goods dialog
     // (config/Konfiguruj.cpp, config/NoweTowary.cpp): -2 handled, 0 not.
@@ -91,6 +99,8 @@ public:
     // is reported inside). NormalizujCzas writes at most 31 characters and
     // the NUL. WczytajTrescPliku reads PlikImportu to its end (true) or up
     // to an item line of a type other than typ (false); it does not close it.
+    // NieodczytanaLinia tells, after the line functions, that a line was not
+    // read as the file has it (a host comparison or conversion failed).
     void WyczyscDokument();
     void WczytajNaglowek(const char* linia);
     int DodajPozycjeDoDokumentu(const char* linia);
@@ -143,13 +153,20 @@ public:
     void* BufPromDok;
     void* PlikImportu;
     DokumentCennika Dokument;
+    bool NieodczytanaLinia;
 
 private:
+    // The host's comparison of n characters; false also when it failed (and
+    // then NieodczytanaLinia is set).
+    bool RowneTeksty(const char* a, const char* b, int dlugosc);
     void DolaczPozycje(const PozycjaDokumentu& pozycja);
     // false in przeszukane when a selected warehouse could not be searched.
     int RozpoznajWMagazynach(bool& przeszukane);
     void DopiszNoweTowary(const char* nazwaPliku);
     int DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status);
-    void ArchiwizujPlik(const char* sciezka, const char* nazwaPliku);
+    // ImportujPlik's work: true when the file left the input directory.
+    bool ImportujJedenPlik(const char* sciezka, const char* nazwaPliku, const char* typ);
+    // True when the file was archived and removed from the input directory.
+    bool ArchiwizujPlik(const char* sciezka, const char* nazwaPliku);
     void PrzecenTowar(const PozycjaDokumentu& pozycja);
 };

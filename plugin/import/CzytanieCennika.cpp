@@ -82,6 +82,17 @@ void KopiujOgraniczone(char* dest, const char* src, std::size_t dlugosc, std::si
 
 }  // namespace
 
+bool CImpVelmoranCen::RowneTeksty(const char* a, const char* b, int dlugosc) {
+    if (text_compare_n(a, b, dlugosc) == 0)
+        return true;
+    // Texts equal byte for byte are equal whatever the host's rule of letter
+    // case: another answer for them is a failed call, and the line is not
+    // read as the file has it.
+    if (std::strncmp(a, b, static_cast<std::size_t>(dlugosc)) == 0)
+        NieodczytanaLinia = true;
+    return false;
+}
+
 void CImpVelmoranCen::NormalizujCzas(char* cel, const char* zrodlo) {
     if (!zrodlo || zrodlo[0] == '\0') {
         std::memcpy(cel, "0:00:00", sizeof "0:00:00");
@@ -112,7 +123,7 @@ void CImpVelmoranCen::WczytajNaglowek(const char* linia) {
 
     for (const KluczNaglowka& k : kKlucze) {
         // Over the name and its terminator: equal keys only.
-        if (text_compare_n(klucz, k.nazwa, static_cast<int>(std::strlen(k.nazwa)) + 1) != 0)
+        if (!RowneTeksty(klucz, k.nazwa, static_cast<int>(std::strlen(k.nazwa)) + 1))
             continue;
         char* pole = reinterpret_cast<char*>(&Dokument) + k.polozenie;
         switch (k.rodzaj) {
@@ -125,7 +136,9 @@ void CImpVelmoranCen::WczytajNaglowek(const char* linia) {
             // the length can still be cut to the field's width.
             char zamienione[4 * (kNajdluzszaWartosc + 1)];
             std::memcpy(zamienione, wartosc, std::strlen(wartosc) + 1);
-            convert_letters(zamienione, wartosc, sdk::kLettersPriceFile, sdk::kLettersHost);
+            // A name left in the file's letters would name another list.
+            if (!convert_letters(zamienione, wartosc, sdk::kLettersPriceFile, sdk::kLettersHost))
+                NieodczytanaLinia = true;
             zamienione[sizeof zamienione - 1] = '\0';
             pole[0] = '\0';
             KopiujTekst(pole, zamienione, k.dlugosc);
@@ -160,7 +173,7 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
         if (!klamra)
             break;
         for (const PoleLinii& p : kPola) {
-            if (text_compare_n(r, p.nazwa, p.dlugoscNazwy) != 0)
+            if (!RowneTeksty(r, p.nazwa, p.dlugoscNazwy))
                 continue;
             const char* wartosc = r + p.dlugoscNazwy;
             std::size_t dlugosc = static_cast<std::size_t>(klamra - wartosc);
@@ -212,7 +225,8 @@ bool CImpVelmoranCen::WczytajTrescPliku(const char* typ) {
     // The rest of a line longer than the buffer is skipped to its line end:
     // read as a line of its own it could be any header or item line.
     bool resztaLinii = false;
-    for (;;) {
+    // A line not read as the file has it leaves the whole file unread.
+    while (!NieodczytanaLinia) {
         // Only a read that fills the buffer terminates its last byte.
         linia[sizeof linia - 1] = '\x7F';
         if (!file_gets(linia, sizeof linia, PlikImportu))

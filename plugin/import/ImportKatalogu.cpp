@@ -1,6 +1,7 @@
 // The directory import: every file of the input directory read as a price
 // file, recognised, applied and moved into the archive directory.
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -23,6 +24,8 @@ constexpr auto kBladArchiwum = sdk::mazovia("Nie można przenieść pliku do arc
 constexpr auto kBladUsuniecia = sdk::mazovia("Nie udało się usunąć pliku z katalogu wejściowego!\n%s");
 constexpr auto kNieZastosowano =
     sdk::mazovia("Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:\n%s");
+constexpr auto kListaPrzerwana = sdk::mazovia(
+    "Nie udało się przejrzeć wszystkich plików katalogu; pozostałe czekają w nim na następny import:\n%s");
 
 constexpr char kWzorListy[] = "%s\\*.*";
 constexpr char kWzorWejscia[] = "%s\\%s";
@@ -42,6 +45,21 @@ bool ZbudujSciezke(char (&cel)[N], const char* wzor, ...) {
     va_end(argumenty);
     return n >= 0 && static_cast<std::size_t>(n) < N;
 }
+
+// The names of the listed files that stayed in the input directory, in
+// listing order, as a count and an FNV-1a hash.
+struct Pozostawione {
+    std::int32_t liczba = 0;
+    std::uint32_t skrot = 2166136261u;
+    void Dodaj(const char* nazwa) {
+        ++liczba;
+        for (const char* z = nazwa;; ++z) {
+            skrot = (skrot ^ static_cast<unsigned char>(*z)) * 16777619u;
+            if (*z == '\0')
+                break;
+        }
+    }
+};
 
 // The host's find-files object in storage of this function, destroyed on
 // every way out, a structured exception's too.
@@ -91,16 +109,39 @@ void CImpVelmoranCen::ImportujDokumentyZKatalogu(const char* typ) {
         PokazKomunikat(kBrakPlikow);
         return;
     }
+    Pozostawione pozostawione;
     do {
         char nazwa[sdk::find_object::kNameWidth];
         szukanie.Nazwa(nazwa);
         char sciezka[kSciezkaWejscia + 1];
+        bool przeniesiony = false;
         if (ZbudujSciezke(sciezka, kWzorWejscia, Konfiguracja.katalog, nazwa))
-            ImportujPlik(sciezka, nazwa, typ);
+            przeniesiony = ImportujJedenPlik(sciezka, nazwa, typ);
         else
             PokazKomunikatF(kBladOtwarcia, sciezka);
+        if (!przeniesiony)
+            pozostawione.Dodaj(nazwa);
     } while (find_next(szukanie.obiekt()) == 0);
     find_close(szukanie.obiekt());
+    // The host answers the listing's end as it answers a failed step. The
+    // directory then holds only the files left in it, in the same order:
+    // one more is a file the listing never gave, one fewer a listing that
+    // cannot be trusted to its end.
+    Pozostawione teraz;
+    if (find_first(wzor, szukanie.obiekt(), 0) == 0) {
+        do {
+            char nazwa[sdk::find_object::kNameWidth];
+            szukanie.Nazwa(nazwa);
+            if (teraz.liczba == pozostawione.liczba) {
+                ++teraz.liczba;
+                break;
+            }
+            teraz.Dodaj(nazwa);
+        } while (find_next(szukanie.obiekt()) == 0);
+        find_close(szukanie.obiekt());
+    }
+    if (teraz.liczba != pozostawione.liczba || teraz.skrot != pozostawione.skrot)
+        PokazKomunikatF(kListaPrzerwana, Konfiguracja.katalog);
 }
 
 int CImpVelmoranCen::PrzygotujBuforyTabel(const char* typ) {
@@ -127,12 +168,17 @@ int CImpVelmoranCen::PrzygotujBuforyTabel(const char* typ) {
 }
 
 int CImpVelmoranCen::ImportujPlik(const char* sciezka, const char* nazwaPliku, const char* typ) {
+    ImportujJedenPlik(sciezka, nazwaPliku, typ);
+    return 1;
+}
+
+bool CImpVelmoranCen::ImportujJedenPlik(const char* sciezka, const char* nazwaPliku, const char* typ) {
     WyczyscDokument();
     PlikImportu = OtworzWspolny(sciezka, "rb");
     if (!PlikImportu) {
         // Nothing of it was read: it stays where it is, for the next import.
         PokazKomunikatF(kBladOtwarcia, sciezka);
-        return 1;
+        return false;
     }
     bool calosc = WczytajTrescPliku(typ);
     // A read that stopped before the file's end is no end of the file: its
@@ -140,28 +186,27 @@ int CImpVelmoranCen::ImportujPlik(const char* sciezka, const char* nazwaPliku, c
     bool doKonca = !calosc || std::feof(static_cast<std::FILE*>(PlikImportu)) != 0;
     file_close(PlikImportu);
     PlikImportu = nullptr;
-    if (!doKonca) {
+    if (!doKonca || NieodczytanaLinia) {
         PokazKomunikatF(kBladOdczytu, sciezka);
-        return 1;
+        return false;
     }
     if (!calosc)
-        return 1;
+        return false;
     RozpoznajTowaryNaMag(nazwaPliku);
     // A special price list not made whole: the file stays for the next
     // import, which makes the list anew.
     if (ZastosujCennik(typ) != 0) {
         PokazKomunikatF(kNieZastosowano, sciezka);
-        return 1;
+        return false;
     }
-    ArchiwizujPlik(sciezka, nazwaPliku);
-    return 1;
+    return ArchiwizujPlik(sciezka, nazwaPliku);
 }
 
-void CImpVelmoranCen::ArchiwizujPlik(const char* sciezka, const char* nazwaPliku) {
+bool CImpVelmoranCen::ArchiwizujPlik(const char* sciezka, const char* nazwaPliku) {
     char archiwum[kSciezkaArchiwum + 1];
     if (!ZbudujSciezke(archiwum, kWzorArchiwum, Konfiguracja.katalog, nazwaPliku)) {
         PokazKomunikatF(kBladArchiwum, sciezka);
-        return;
+        return false;
     }
     make_directory_path(archiwum);
     UsunPlik(archiwum);  // the archive keeps the latest file of each name
@@ -170,8 +215,11 @@ void CImpVelmoranCen::ArchiwizujPlik(const char* sciezka, const char* nazwaPliku
         // copy beside it in the archive would pass for an archived file.
         UsunPlik(archiwum);
         PokazKomunikatF(kBladArchiwum, sciezka);
-        return;
+        return false;
     }
-    if (UsunPlik(sciezka) != 0)
+    if (UsunPlik(sciezka) != 0) {
         PokazKomunikatF(kBladUsuniecia, sciezka);
+        return false;
+    }
+    return true;
 }

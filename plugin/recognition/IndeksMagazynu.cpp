@@ -101,9 +101,15 @@ Przebieg CzytajTabeleKodow(IndeksMagazynu& indeks, unsigned char* kursor, const 
             const char* kod = reinterpret_cast<const char*>(kody + sdk::code_record::kCode);
             if (nr == 0 || kod[0] == '\0')
                 continue;
-            // Read afresh for each record that has goods and a code.
+            // Read afresh for each record that has goods and a code. Without
+            // it the record's warehouse is unknown: an index without the code
+            // would pass its goods for unknown ones.
             const short* biezacy = current_warehouse();
-            if (!biezacy || Pole<std::int16_t>(kody, sdk::code_record::kWarehouse) != *biezacy)
+            if (!biezacy) {
+                udany = false;
+                break;
+            }
+            if (Pole<std::int16_t>(kody, sdk::code_record::kWarehouse) != *biezacy)
                 continue;
             if (!indeks.Wpisy)
                 PrzydzielIndeks(indeks, kPodpowiedzKodow);

@@ -25,39 +25,51 @@ constexpr auto kNieDopisano = sdk::mazovia("Towaru o indeksie \x02%s\x01 nie uda
 constexpr auto kBezCeny = sdk::mazovia("Towar o indeksie \x02%s\x01 dopisano do magazynu nr %d bez ceny!");
 constexpr auto kNieZapisano =
     sdk::mazovia("Wczytano plik: %s; nowych towarów nie udało się zapisać w magazynie nr %d!");
+constexpr auto kNieRozpoznano =
+    sdk::mazovia("Kodu towaru \x02%s\x01 nie udało się zamienić na litery programu: towar nie został rozpoznany!");
 constexpr int kRozmiarSciezki = 512;
 
 // Copies a text of the price file into a host field in the host's letters.
 // At most N - 1 characters and the NUL, so an unterminated item field can
 // neither run past its array nor past the host field of the same width.
+// False when the host did not convert it.
 template <std::size_t N>
-void WpiszTekst(std::uint8_t* pole, const char (&zrodlo)[N]) {
+bool WpiszTekst(std::uint8_t* pole, const char (&zrodlo)[N]) {
     char kopia[N];
     std::memcpy(kopia, zrodlo, N);
     kopia[N - 1] = '\0';
-    convert_letters(reinterpret_cast<char*>(pole), kopia, sdk::kLettersPriceFile, sdk::kLettersHost);
+    return convert_letters(reinterpret_cast<char*>(pole), kopia, sdk::kLettersPriceFile, sdk::kLettersHost) != nullptr;
 }
 
 // The code as the host stores it: its letters converted from the file's to
 // the host's when every one of them has a host letter; otherwise as the file
-// has it, for a letter put as '?' in its place would find other goods.
-void KodWLiterachHosta(char* kod) {
+// has it, for a letter put as '?' in its place would find other goods. False
+// when the host did not convert it: the file's letters are no host code.
+bool KodWLiterachHosta(char* kod) {
     std::size_t dlugosc = std::strlen(kod);
     bool polskie = false;
     for (std::size_t i = 0; i < dlugosc; ++i)
         polskie = polskie || static_cast<unsigned char>(kod[i]) >= 0x80;
     if (!polskie)
-        return;
+        return true;
     char zamieniony[4 * sizeof(PozycjaDokumentu::Kod)];
     std::memcpy(zamieniony, kod, dlugosc + 1);
-    convert_letters(zamieniony, kod, sdk::kLettersPriceFile, sdk::kLettersHost);
+    if (!convert_letters(zamieniony, kod, sdk::kLettersPriceFile, sdk::kLettersHost))
+        return false;
     zamieniony[sizeof zamieniony - 1] = '\0';
     if (std::strlen(zamieniony) != dlugosc)
-        return;
+        return true;
     for (std::size_t i = 0; i < dlugosc; ++i)
         if (zamieniony[i] == '?' && kod[i] != '?')
-            return;
+            return true;
     std::memcpy(kod, zamieniony, dlugosc + 1);
+    return true;
+}
+
+// An item whose code the host could not convert: sought no further, added
+// as no new goods.
+bool BezKoduHosta(const PozycjaDokumentu& pozycja) {
+    return pozycja.NrTowaru == 0 && pozycja.NrMagazynu == velmoran::kMagazynBezKoduHosta;
 }
 }  // namespace
 
@@ -91,7 +103,7 @@ int CImpVelmoranCen::RozpoznajWMagazynach(bool& przeszukane) {
         }
         for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
             PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
-            if (pozycja.Kod[0] == '\0' || pozycja.NrTowaru != 0)
+            if (pozycja.Kod[0] == '\0' || pozycja.NrTowaru != 0 || BezKoduHosta(pozycja))
                 continue;
             // The file's letters are not the host's: a code with Polish
             // letters is sought as the host stores it (and as new goods
@@ -99,7 +111,11 @@ int CImpVelmoranCen::RozpoznajWMagazynach(bool& przeszukane) {
             char kod[sizeof pozycja.Kod];
             std::memcpy(kod, pozycja.Kod, sizeof kod);
             kod[sizeof kod - 1] = '\0';
-            KodWLiterachHosta(kod);
+            if (!KodWLiterachHosta(kod)) {
+                pozycja.NrMagazynu = velmoran::kMagazynBezKoduHosta;
+                PokazKomunikatF(kNieRozpoznano, kod);
+                continue;
+            }
             int miejsce = ZnajdzTowar(kod, IndeksTowarow);
             if (miejsce == kNieSzukano)
                 przeszukane = false;
@@ -156,6 +172,10 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         const PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
         if (pozycja.NrTowaru != 0)
             continue;
+        if (BezKoduHosta(pozycja)) {
+            PokazKomunikatF(kNieDopisano, pozycja.Kod, Konfiguracja.magNowych);
+            continue;
+        }
         std::memset(RekK9, 0, sdk::k9::kSize);
         UstawPole<std::int16_t>(RekK9, sdk::k9::kGroup, Konfiguracja.grupaNowych);
         UstawPole<std::int16_t>(RekK9, sdk::k9::kCategory, Konfiguracja.kategoriaNowych);
@@ -164,13 +184,13 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
             *biezacy = Konfiguracja.magNowych;
         std::uint8_t przed[sdk::k9::kSize];
         std::memcpy(przed, RekK9, sizeof przed);
-        WpiszTekst(RekK9 + sdk::k9::kCode, pozycja.Kod);
-        WpiszTekst(RekK9 + sdk::k9::kName, pozycja.Nazwa);
-        WpiszTekst(RekK9 + sdk::k9::kUnit, pozycja.Jm);
+        const bool zamienione = WpiszTekst(RekK9 + sdk::k9::kCode, pozycja.Kod) &&
+                                WpiszTekst(RekK9 + sdk::k9::kName, pozycja.Nazwa) &&
+                                WpiszTekst(RekK9 + sdk::k9::kUnit, pozycja.Jm);
         // A code lost in the conversion would make goods no code finds, a
-        // name lost goods no one knows, a VAT code the host did not give
-        // goods taxed at no rate it has.
-        if ((pozycja.Kod[0] != '\0' && RekK9[sdk::k9::kCode] == 0) ||
+        // name or unit lost goods no one knows, a VAT code the host did not
+        // give goods taxed at no rate it has.
+        if (!zamienione || (pozycja.Kod[0] != '\0' && RekK9[sdk::k9::kCode] == 0) ||
             (pozycja.Nazwa[0] != '\0' && RekK9[sdk::k9::kName] == 0) || pozycja.KodVat1 < 0 || pozycja.KodVat2 < 0) {
             PokazKomunikatF(kNieDopisano, pozycja.Kod, Konfiguracja.magNowych);
             continue;

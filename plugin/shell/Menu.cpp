@@ -15,6 +15,8 @@ constexpr auto kOpis = sdk::mazovia("VELMORAN\n- Zmiana cen w magazynie\n- Wczyt
 static_assert(kOpis.dlugosc == 54, "the description is 54 characters long");
 
 constexpr auto kZainstalowano = sdk::mazovia("Zainstalowano wtyczkę do programu:\n%s");
+constexpr auto kBrakMenu = sdk::mazovia("Nie udało się dodać menu wtyczki do programu:\n%s");
+constexpr auto kBrakObiektu = sdk::mazovia("Program nie przygotował polecenia wtyczki: polecenie nie zostało wykonane!");
 
 // The menu texts are plain 8-bit texts; the two with "ó" hold it as 0xF3.
 const char kTytulMenu[] = " Velmoran ";
@@ -50,16 +52,24 @@ int ImportujDokumenty(CImpVelmoranCen& obiekt) {
 // for its time unless it was already set. An exception leaves with the bit
 // as it is.
 int UruchomPolecenie(int (*polecenie)(CImpVelmoranCen&)) {
-    CImpVelmoranCen obiekt;
-    RamkaSprzatania ramka([](void* o) { static_cast<CImpVelmoranCen*>(o)->~CImpVelmoranCen(); }, &obiekt);
-    bool ustawiony = false;
-    if ((host_state_flags() & sdk::kStateCommandRunning) == 0) {
-        set_host_state_flags(sdk::kStateCommandRunning, 1);
-        ustawiony = true;
+    alignas(CImpVelmoranCen) unsigned char miejsce[sizeof(CImpVelmoranCen)];
+    CImpVelmoranCen* obiekt = CImpVelmoranCen::Zbuduj(miejsce);
+    if (!obiekt) {
+        PokazKomunikat(kBrakObiektu);
+        return 0;
     }
-    polecenie(obiekt);
-    if (ustawiony)
-        set_host_state_flags(sdk::kStateCommandRunning, 0);
+    {
+        RamkaSprzatania ramka([](void* o) { static_cast<CImpVelmoranCen*>(o)->~CImpVelmoranCen(); }, obiekt);
+        bool ustawiony = false;
+        if ((host_state_flags() & sdk::kStateCommandRunning) == 0) {
+            set_host_state_flags(sdk::kStateCommandRunning, 1);
+            ustawiony = true;
+        }
+        polecenie(*obiekt);
+        if (ustawiony)
+            set_host_state_flags(sdk::kStateCommandRunning, 0);
+    }
+    obiekt->~CImpVelmoranCen();
     return 0;
 }
 
@@ -105,4 +115,10 @@ int PokazInformacjeOInstalacji() {
     host_dialog(sdk::kDialogPytaj, &wartosc, 0, tekst);
     ZapiszPytaj(static_cast<std::int16_t>(wartosc));
     return 0;
+}
+
+void PokazBrakMenu() {
+    char tekst[256];
+    std::snprintf(tekst, sizeof tekst, kBrakMenu, OpisWtyczki.data());
+    PokazKomunikat(tekst);
 }

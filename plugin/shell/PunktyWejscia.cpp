@@ -71,7 +71,9 @@ extern "C" int AktywujWtyczke(int flaga) {
     if (flaga != 0) {
         RaportujBladLadowania();
     } else {
-        menu_register(&MenuWtyczki);
+        // A plug-in without its menu cannot be used: said before the notice.
+        if (menu_register(&MenuWtyczki) == 0)
+            PokazBrakMenu();
         PokazInformacjeOInstalacji();
     }
     return 0;

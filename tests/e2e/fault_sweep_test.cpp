@@ -29,24 +29,13 @@
 #include "hostsim/storage/table_file.h"
 #include "sdk/host_records.h"
 #include "sdk/host_types.h"
+#include "two_warehouse_shop.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using Files = std::map<std::wstring, std::string>;  // path below the data directory: bytes
-
-const char kWarehouses[] = "number;name\n1;Sklep główny\n2;Filia\n";
-const char kGoods1[] =
-    "code;name;unit;vat;net;gross\n"
-    "5900001000011;Mąka pszenna;kg;5;2.85;2.99\n"
-    "5900001000028;Kawa mielona;szt;23;15.44;18.99\n"
-    "5900001000035;Cukier;kg;5;3.32;3.49\n";
-const char kGoods2[] =
-    "code;name;unit;vat;net;gross\n"
-    "5900001000011;Mąka żytnia;kg;5;3.80;3.99\n"
-    "5900001000042;Herbata;szt;23;8.12;9.99\n";
-const char kCodes[] = "code;warehouse;goods\nMAKA-1;1;1\n";
 
 // The input directory's files: two price changes (one with new goods) and a
 // promotion that stays where it is.
@@ -122,10 +111,10 @@ bool AnswersNothing(const std::string& service) {
     return releases.count(service) != 0;
 }
 
-// The base class's constructor is the host's, and C++ construction cannot
-// see its failure answer: the object is used as constructed, which the host
-// reports as faults. Not swept (left to be mended with the dialogs).
-bool Swept(const std::string& service) { return !AnswersNothing(service) && service != "wdialog_constructor"; }
+// Every service whose answer its caller can see; the base class's
+// constructor too, for the command object is built so that a base the host
+// did not make is refused.
+bool Swept(const std::string& service) { return !AnswersNothing(service); }
 
 // Faults the sweep finds that are not mended yet: shown on every run, not
 // failed, until they are. A row here is a fault, never an excuse.
@@ -133,11 +122,7 @@ struct KnownOpen {
     const char* service;
     const char* what;
 };
-const KnownOpen kKnownOpen[] = {
-    {"convert_letters", "a code whose conversion failed is sought and added in the file's letters"},
-    {"find_next", "a listing that fails part way ends the import silently; the files left stay for the next"},
-    {"text_compare_n", "its failure answer (0) reads as equal: the reader takes one field or key for another"},
-};
+const std::vector<KnownOpen> kKnownOpen = {};
 
 const KnownOpen* Known(const std::string& failure) {
     for (const KnownOpen& k : kKnownOpen)
@@ -169,24 +154,12 @@ std::vector<long> CallNumbers(long n) {
     return {ks.begin(), ks.end()};
 }
 
-std::string Csv(const fs::path& dir, const std::string& name, const std::string& bytes) {
-    auto p = dir.parent_path() / (dir.filename().wstring() + L"-" + Wide(name));
-    testpaths::WriteFile(p, bytes);
-    return Utf8(p);
-}
-
 // The shop every run starts from, made through the data commands.
 fs::path PrepareShop() {
     auto dir = testpaths::FreshDir("sweep-shop");
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"load-warehouses", Csv(dir, "w.csv", kWarehouses)},
-             {"load-goods", "1", Csv(dir, "g1.csv", kGoods1)},
-             {"load-goods", "2", Csv(dir, "g2.csv", kGoods2)},
-             {"load-codes", Csv(dir, "c.csv", kCodes)},
-             {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=1"}}) {
-        GlavroRun r = RunGlavro(dir, args);
-        EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
-    }
+    two_warehouse_shop::Load(dir);
+    GlavroRun r = RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=1"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
     fs::create_directories(dir / "ceny");
     for (const auto& [name, bytes] : kPriceFiles)
         testpaths::WriteFile(dir / "ceny" / name, bytes);
@@ -391,7 +364,7 @@ private:
         std::vector<std::string> args = {"--set", "date=20261218", "--set", "time=08:00:00"};
         args.insert(args.end(), extra.begin(), extra.end());
         if (command_.keys)
-            args.insert(args.end(), {"--keys", Csv(dir, "keys.txt", kConfigurationKeys)});
+            args.insert(args.end(), {"--keys", shop::Beside(dir, "keys.txt", kConfigurationKeys)});
         args.insert(args.end(), command_.args.begin(), command_.args.end());
         return RunGlavro(dir, args);
     }

@@ -16,40 +16,13 @@
 #include "common/config_file.h"
 #include "glavro_run.h"
 #include "hostsim/storage/table_file.h"
+#include "two_warehouse_shop.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-const char kWarehouses[] = "number;name\n1;Sklep główny\n2;Filia\n";
-const char kGoods1[] =
-    "code;name;unit;vat;net;gross\n"
-    "5900001000011;Mąka pszenna;kg;5;2.85;2.99\n"
-    "5900001000028;Kawa mielona;szt;23;15.44;18.99\n"
-    "5900001000035;Cukier;kg;5;3.32;3.49\n";
-const char kGoods2[] =
-    "code;name;unit;vat;net;gross\n"
-    "5900001000011;Mąka żytnia;kg;5;3.80;3.99\n"
-    "5900001000042;Herbata;szt;23;8.12;9.99\n";
-const char kCodes[] = "code;warehouse;goods\nMAKA-1;1;1\n";
-
-// Sets up the shop in dir with the data commands.
-void Shop(const fs::path& dir) {
-    auto csv = [&](const std::string& name, const std::string& bytes) {
-        auto p = dir.parent_path() / (dir.filename().string() + "-" + name);
-        testpaths::WriteFile(p, bytes);
-        return p.string();
-    };
-    for (auto args : std::vector<std::vector<std::string>>{{"load-warehouses", csv("w.csv", kWarehouses)},
-                                                          {"load-goods", "1", csv("g1.csv", kGoods1)},
-                                                          {"load-goods", "2", csv("g2.csv", kGoods2)},
-                                                          {"load-codes", csv("c.csv", kCodes)}}) {
-        GlavroRun r = RunGlavro(dir, args);
-        ASSERT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
-    }
-}
 
 // A price change in Windows-1250 with CR LF line ends, as a head office sends it.
 std::string Cp1250(const std::vector<std::string>& lines) {
@@ -82,7 +55,7 @@ std::string Out(const fs::path& dir, const std::vector<std::string>& args) {
 
 TEST(PriceChangeRun, UnattendedImportReachesGoodsJournalLogAndArchive) {
     auto dir = testpaths::FreshDir("price-change");
-    Shop(dir);
+    two_warehouse_shop::Load(dir);
     testconfig::Zapisz(dir, {"ceny", {1, 2}, 1});
     fs::create_directories(dir / "ceny");
     const std::string cennik = Cp1250({
@@ -129,7 +102,7 @@ TEST(PriceChangeRun, UnattendedImportReachesGoodsJournalLogAndArchive) {
 
 TEST(PriceChangeRun, AttendedRunShowsTheMessagesAndAMissingDirectorySaysSo) {
     auto dir = testpaths::FreshDir("price-change-attended");
-    Shop(dir);
+    two_warehouse_shop::Load(dir);
     testconfig::Zapisz(dir, {"ceny", {1}});
     fs::create_directories(dir / "ceny");
     testpaths::WriteFile(dir / "ceny" / "a.txt", Cp1250({"Kod{5900001000028}CenaSp{b17.99}", "Kod{BRAK}"}));
@@ -151,7 +124,7 @@ TEST(PriceChangeRun, AttendedRunShowsTheMessagesAndAMissingDirectorySaysSo) {
 // in the archive, and every goods record holds its old or its new prices.
 TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
     auto shop = testpaths::FreshDir("price-change-shop");
-    Shop(shop);
+    two_warehouse_shop::Load(shop);
     testconfig::Zapisz(shop, {"ceny", {1, 2}});
     fs::create_directories(shop / "ceny");
     const std::map<std::string, std::string> files = {

@@ -105,6 +105,28 @@ TEST_F(CommandObjectTest, ConstructionStartsFromAnEmptyDocument) {
     EXPECT_EQ(ZywychObiektow(), 0);
 }
 
+TEST_F(CommandObjectTest, BuildingRefusesABaseTheHostDidNotMake) {
+    // Whatever the storage held before, a made base is taken.
+    for (unsigned char przedtem : {0x00, 0xA5, 0xFF}) {
+        SCOPED_TRACE(static_cast<int>(przedtem));
+        alignas(CImpVelmoranCen) unsigned char miejsce[sizeof(CImpVelmoranCen)];
+        std::memset(miejsce, przedtem, sizeof miejsce);
+        CImpVelmoranCen* o = CImpVelmoranCen::Zbuduj(miejsce);
+        ASSERT_EQ(o, reinterpret_cast<CImpVelmoranCen*>(miejsce));
+        EXPECT_EQ(reinterpret_cast<Operacja>(Tablica(o)[2])(o), sdk::kInheritedSlot2);
+        o->~CImpVelmoranCen();
+    }
+    EXPECT_EQ(ZywychObiektow(), 0);
+    ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+    // The host's constructor answering without making it.
+    alignas(CImpVelmoranCen) unsigned char miejsce[sizeof(CImpVelmoranCen)];
+    Fail("wdialog_constructor:1");
+    EXPECT_EQ(CImpVelmoranCen::Zbuduj(miejsce), nullptr);
+    testhost::Api().clear_failures();
+    EXPECT_EQ(testhost::Api().heap_faults(), 0) << Transcript();
+    EXPECT_EQ(ZywychObiektow(), 0);
+}
+
 TEST_F(CommandObjectTest, ClearingFreesTheListAndZeroesTheDocument) {
     CImpVelmoranCen o;
     int bloki = testhost::Api().live_blocks();

@@ -181,17 +181,76 @@ TEST_F(ConfigurationDialogTest, SaveThatFailsStillEndsTheCommand) {
     EXPECT_EQ(FileBytes(), before);
 }
 
-TEST_F(ConfigurationDialogTest, WithoutABindingTheDialogRunsWithoutItsCallBack) {
-    WriteRecord(Saved());
-    Keys("F3 F10 F12");
-    Fail("dispatch_binding_create");
-    CImpVelmoranCen o;
-    EXPECT_EQ(o.Konfiguruj(), 0);
-    const std::string t = Transcript();
-    EXPECT_EQ(t.find("[warehouses]"), std::string::npos) << t;
-    EXPECT_EQ(t.find("[dialog 20082]"), std::string::npos) << t;
-    EXPECT_EQ(FileBytes(), Bytes(Saved()));
-    EXPECT_EQ(testhost::Api().heap_faults(), 0) << t;
+TEST_F(ConfigurationDialogTest, DialogTheHostCannotShowIsSaidAndSavesNothing) {
+    const std::string konfiguracja =
+        MessageBoxShown("Nie udało się wyświetlić okna \xC2\xABKonfiguracja\xC2\xBB: nic nie zostało zmienione!");
+    const std::string nowe =
+        MessageBoxShown("Nie udało się wyświetlić okna \xC2\xABNowe towary\xC2\xBB: nic nie zostało zmienione!");
+    struct Case {
+        const char* failure;
+        const std::string& said;
+        int answer;     // of Konfiguruj
+        bool dialog;    // the configuration dialog was shown
+    } cases[] = {
+        // Without a binding the dialog is not run at all: no call-backs.
+        {"dispatch_binding_create:1", konfiguracja, 1, false},
+        {"run_dialog:1", konfiguracja, 1, false},
+        // The nested dialog: the first goes on and saves what it holds.
+        {"dispatch_binding_create:2", nowe, 0, true},
+        {"run_dialog:2", nowe, 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.failure);
+        testhost::Api().clear_transcript();
+        WriteRecord(Saved());
+        Keys("\"x\" F10 F12");
+        Fail(c.failure);
+        CImpVelmoranCen o;
+        EXPECT_EQ(o.Konfiguruj(), c.answer);
+        testhost::Api().clear_failures();
+        const std::string t = Transcript();
+        EXPECT_EQ(Occurrences(t, c.said), 1) << t;
+        EXPECT_EQ(t.find("[dialog 20082]"), std::string::npos) << t;
+        EXPECT_EQ(t.find("[dialog 20081]") != std::string::npos, c.dialog) << t;
+        KonfiguracjaCennikow expected = Saved();
+        if (c.answer == 0)
+            std::strcat(expected.katalog, "x");
+        EXPECT_EQ(FileBytes(), Bytes(expected));
+        EXPECT_EQ(testhost::Api().heap_faults(), 0) << t;
+    }
+}
+
+TEST_F(ConfigurationDialogTest, WarehouseSelectionThatChangedNothingIsSaid) {
+    struct Case {
+        int id;
+        const char* keys;
+        const char* failure;  // or null
+        const char* said;     // or null: nothing
+    } cases[] = {
+        {0x430E, "Enter", nullptr, nullptr},
+        {0x430F, "", nullptr, nullptr},
+        // Without the user only a failure changes nothing.
+        {0x430F, "", "select_warehouses:1", "Nie udało się pokazać wybranych magazynów!"},
+        // The user's Esc and a selection not shown alike.
+        {0x430E, "Esc", nullptr, "Wybór magazynów pozostaje bez zmian."},
+        {0x430E, "Enter", "select_warehouses:1", "Wybór magazynów pozostaje bez zmian."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.id) + " " + c.keys + " " + (c.failure ? c.failure : ""));
+        testhost::Api().clear_transcript();
+        Keys(c.keys);
+        if (c.failure)
+            Fail(c.failure);
+        CImpVelmoranCen o;
+        o.Konfiguracja.magazyny[2] = 1;
+        EXPECT_EQ(o.ObsluzZdarzenie(c.id, 1), -2);
+        testhost::Api().clear_failures();
+        const std::string t = Transcript();
+        EXPECT_EQ(Occurrences(t, "[message box"), c.said ? 1 : 0) << t;
+        if (c.said)
+            EXPECT_NE(t.find(MessageBoxShown(c.said)), std::string::npos) << t;
+        EXPECT_EQ(o.Konfiguracja.magazyny[2], 1);
+    }
 }
 
 // --- menu item 1 ----------------------------------------------------------------

@@ -12,12 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "common/config_file.h"
-#include "host/TablicaFunkcjiHosta.h"
-#include "host_fixture.h"
 #include "import/CImpVelmoranCen.h"
-#include "recognition/IndeksMagazynu.h"
-#include "table_files.h"
+#include "import_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -171,23 +167,14 @@ const std::vector<Mutation>& Mutations() {
     return all;
 }
 
-class ImportFuzz : public HostTest {
+class ImportFuzz : public ImportShopTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        ZapasIndeksu = 1000;
-        IndeksTowarow = {};
-        tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep")});
+        ImportShopTest::SetUp();
         for (std::size_t i = 0; i < sizeof kCodes / sizeof kCodes[0]; ++i)
             goods.push_back(Priced(static_cast<int>(i) + 1, kCodes[i]));
         goods.push_back(Priced(static_cast<int>(goods.size()) + 1, kUntouched));
-        tables::WriteCodes(data_dir, {});
-        testconfig::Zapisz(data_dir, {std::string(data_directory()) + "\\ceny", {1}});
         Set("unattended", "1");
-    }
-    void TearDown() override {
-        ZwolnijIndeks(IndeksTowarow);
-        HostTest::TearDown();
     }
     static tables::Record Priced(int number, const std::string& code) {
         tables::Record r = tables::Goods(number, code, "name " + code);

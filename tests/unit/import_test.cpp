@@ -10,14 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "common/config_file.h"
 #include "host/BuforRekordu.h"
-#include "host/TablicaFunkcjiHosta.h"
-#include "host_fixture.h"
 #include "import/CImpVelmoranCen.h"
-#include "recognition/IndeksMagazynu.h"
+#include "import_fixture.h"
 #include "shell/Menu.h"
-#include "table_files.h"
 
 namespace fs = std::filesystem;
 
@@ -32,29 +28,13 @@ tables::Record Priced(int number, const std::string& code, double gross) {
 
 std::string Zmiana(const std::string& pozycje) { return "TypDok:HZC_ZMIANA\r\n" + pozycje; }
 
-class ImportTest : public HostTest {
+class ImportTest : public ImportShopTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        ZapasIndeksu = 1000;
-        IndeksTowarow = {};
-        tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep")});
+        ImportShopTest::SetUp();
         tables::WriteGoods(data_dir, 1, {Priced(1, "A1", 10000), Priced(2, "B2", 20000), Priced(3, "C3", 30000)});
-        tables::WriteCodes(data_dir, {});
-        wejscie = data_dir / "ceny";
-        archiwum = data_dir / "ceny_arch";
         fs::create_directories(wejscie);
-        Konfiguruj(Windows("ceny"));
     }
-    void TearDown() override {
-        ZwolnijIndeks(IndeksTowarow);
-        HostTest::TearDown();
-    }
-    // A path of the data directory as the host names it.
-    std::string Windows(const std::string& nazwa) { return std::string(data_directory()) + "\\" + nazwa; }
-    // The configuration file: katalog (its bytes as given, up to 101) and
-    // warehouse 1 selected.
-    void Konfiguruj(const std::string& katalog) { testconfig::Zapisz(data_dir, {katalog, {1}}); }
     void Plik(const fs::path& sciezka, const std::string& tresc) { testpaths::WriteFile(sciezka, tresc); }
     void Importuj(const char* typ = velmoran::kTypZmiana) {
         CImpVelmoranCen obiekt;
@@ -99,7 +79,6 @@ protected:
         std::sort(nazwy.begin(), nazwy.end());
         return nazwy;
     }
-    fs::path wejscie, archiwum;
 };
 
 using Nazwy = std::vector<std::string>;
@@ -225,6 +204,83 @@ TEST_F(ImportTest, FileReadOnlyInPartStaysWhereItIs) {
         EXPECT_FALSE(fs::exists(archiwum / "a.txt"));
         EXPECT_EQ(Brutto(1), 10000.0) << "a price of a file read in part was written";
     }
+}
+
+TEST_F(ImportTest, ListingThatStopsPartWayLeavesTheRestAndSaysSo) {
+    const std::string a = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"), b = Zmiana("Linia:Kod{B2}CenaSp{b2.50}\n"),
+                      c = Zmiana("Linia:Kod{C3}CenaSp{b3.50}\n"),
+                      inny = "TypDok:HZC_PROMOCJA\nLinia:Kod{A1}CenaSp{b1.00}\n";
+    const std::string przerwana = Komunikat(
+        "Nie udało się przejrzeć wszystkich plików katalogu; pozostałe czekają w nim na następny import:\n" +
+        Windows("ceny"));
+    struct Przypadek {
+        const char* awaria;  // or null
+        Nazwy zostaja;       // in the input directory after the import
+        bool powiedziane;
+    } przypadki[] = {
+        {nullptr, {"y.txt", "z.txt"}, false},
+        // The listing's steps after a.txt, b.txt, c.txt, y.txt.
+        {"find_next:1", {"b.txt", "c.txt", "y.txt", "z.txt"}, true},
+        {"find_next:2", {"c.txt", "y.txt", "z.txt"}, true},
+        {"find_next:3", {"y.txt", "z.txt"}, true},
+        {"find_next:4", {"y.txt", "z.txt"}, true},
+        {"find_next:1:1000000", {"b.txt", "c.txt", "y.txt", "z.txt"}, true},
+        // The end of the listing failing: nothing was passed by.
+        {"find_next:5", {"y.txt", "z.txt"}, false},
+        {"find_next:7", {"y.txt", "z.txt"}, false},
+        // The look after it not showing both files that stayed: it cannot
+        // tell whether the listing reached its end.
+        {"find_next:5:1000000", {"y.txt", "z.txt"}, true},
+        {"find_next:6", {"y.txt", "z.txt"}, true},
+        {"find_first:2", {"y.txt", "z.txt"}, true},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.awaria ? p.awaria : "none");
+        fs::remove_all(wejscie);
+        fs::create_directories(wejscie);
+        Plik(wejscie / "a.txt", a);
+        Plik(wejscie / "b.txt", b);
+        Plik(wejscie / "c.txt", c);
+        Plik(wejscie / "y.txt", inny);  // of another type, so these two stay
+        Plik(wejscie / "z.txt", inny);
+        testhost::Api().clear_transcript();
+        if (p.awaria)
+            Fail(p.awaria);
+        Importuj();
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Pliki(wejscie), p.zostaja);
+        EXPECT_EQ(Occurrences(Pokazane(), przerwana), p.powiedziane ? 1 : 0) << Pokazane();
+    }
+}
+
+TEST_F(ImportTest, LineTheHostCouldNotReadLeavesTheFileAndSaysSo) {
+    const std::string tresc = "TypDok:HZC_ZMIANA\nNazwaHZC:Zmiana \xB9\nLinia:Kod{A1}CenaSp{b1.50}\n";
+    const std::string niewczytany =
+        Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" + Windows("ceny") + "\\a.txt");
+    // The comparisons that find TypDok (against TypPolskichLiter, then
+    // TypDok), NazwaHZC (the third), Kod{ (after Nazwa{) and CenaSp{b (the
+    // fifth); the conversion of the name.
+    for (const char* awaria : {"text_compare_n:2", "text_compare_n:5", "text_compare_n:7", "text_compare_n:12",
+                               "text_compare_n:1:1000000", "convert_letters:1"}) {
+        SCOPED_TRACE(awaria);
+        Plik(wejscie / "a.txt", tresc);
+        testhost::Api().clear_transcript();
+        Fail(awaria);
+        Importuj();
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Pokazane(), niewczytany);
+        EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc);
+        EXPECT_FALSE(fs::exists(archiwum / "a.txt"));
+        EXPECT_EQ(Brutto(1), 10000.0);
+    }
+    // A failing comparison of texts that differ answers as they do.
+    Plik(wejscie / "a.txt", tresc);
+    testhost::Api().clear_transcript();
+    Fail("text_compare_n:1");
+    Importuj();
+    testhost::Api().clear_failures();
+    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1));
+    EXPECT_EQ(Brutto(1), 15000.0);
 }
 
 TEST_F(ImportTest, FileThatCannotBeOpenedStaysWhereItIs) {

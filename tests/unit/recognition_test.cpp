@@ -225,6 +225,32 @@ TEST_F(IndexTest, FailedBuildRestoresTheCurrentWarehouse) {
     EXPECT_EQ(Occurrences(Transcript(), "[message box"), 0) << "the build itself shows nothing";
 }
 
+TEST_F(IndexTest, CurrentWarehouseFailingAnywhereFailsTheBuildOrLosesNoCode) {
+    tables::WriteGoods(data_dir, 1, {tables::Goods(1, "A"), tables::Goods(2, "B")});
+    tables::WriteCodes(data_dir, {tables::Code("INNY", 2, 1), tables::Code("KOD-A", 1, 1), tables::Code("KOD-B", 1, 2)});
+    int nieudane = 0;
+    // The build asks for the current warehouse once, then once per code.
+    for (int k = 1; k <= 5; ++k) {
+        SCOPED_TRACE(k);
+        Biezacy() = 17;
+        Fail("current_warehouse:" + std::to_string(k));
+        int zbudowany = ZrzucMagazynDoPamieci(1, IndeksTowarow);
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Biezacy(), 17);
+        if (zbudowany == 0) {
+            ++nieudane;
+            EXPECT_TRUE(Pusty(IndeksTowarow));
+            continue;
+        }
+        EXPECT_EQ(Znajdz("A"), 1);
+        EXPECT_EQ(Znajdz("KOD-A"), 1);
+        EXPECT_EQ(Znajdz("KOD-B"), 2);
+        EXPECT_EQ(Znajdz("INNY"), -1);
+        ZwolnijIndeks(IndeksTowarow);
+    }
+    EXPECT_EQ(nieudane, 4) << "the first and each code's";
+}
+
 TEST_F(IndexTest, MissingRecordBufferIsShownAlsoUnattended) {
     tables::WriteGoods(data_dir, 1, {tables::Goods(1, "A")});
     tables::WriteGoods(data_dir, 2, {tables::Goods(3, "C")});
@@ -493,8 +519,9 @@ TEST_F(RecognitionTest, NewGoodsTheCountDoesNotHoldAreNotReportedAdded) {
 }
 
 TEST_F(RecognitionTest, NewGoodsWhoseCodeWasLostOrWhoseChangeWasNotRegisteredAreNotAdded) {
-    // The code, the journal, the VAT code of A.
-    for (const char* awaria : {"convert_letters:1", "register_price_change:1", "vat_code_from_text:1"}) {
+    // The code, the name, the unit, the journal, the VAT code of A.
+    for (const char* awaria : {"convert_letters:1", "convert_letters:2", "convert_letters:3", "register_price_change:1",
+                               "vat_code_from_text:1"}) {
         SCOPED_TRACE(awaria);
         obiekt->WyczyscDokument();
         testhost::Api().clear_transcript();
@@ -527,6 +554,38 @@ TEST_F(RecognitionTest, UnopenableGoodsFileOfNewGoods) {
         << Transcript();
     EXPECT_EQ(Occurrences(Transcript(), "dodano"), 0);
     EXPECT_EQ(Biezacy(), 3);
+}
+
+TEST_F(RecognitionTest, CodeTheHostCouldNotConvertIsNeitherSoughtNorAdded) {
+    // Warehouse 7 knows the code in the file's letters, which is no host code.
+    tables::WriteGoods(data_dir, 3, {tables::Goods(1, "TRZY")});
+    tables::WriteGoods(data_dir, 7, {tables::Goods(4, "\xA5-1"), tables::Goods(5, "SIEDEM")});
+    Wybierz({3, 7});
+    NoweDo(5);
+    Pozycje({"Linia:Kod{\xA5-1}\n", "Linia:Kod{SIEDEM}\n"});  // Windows-1250 Ą
+    for (const char* awaria : {"convert_letters:1", "convert_letters:2"}) {  // in warehouse 3, in 7
+        SCOPED_TRACE(awaria);
+        testhost::Api().clear_transcript();
+        for (int i = 0; i < 2; ++i)
+            obiekt->Dokument.Pozycje[i].NrTowaru = obiekt->Dokument.Pozycje[i].NrMagazynu = 0;
+        Fail(awaria);
+        obiekt->RozpoznajTowaryNaMag("ceny.txt");
+        testhost::Api().clear_failures();
+        EXPECT_EQ(P(0).NrTowaru, 0);
+        EXPECT_EQ(P(1).NrTowaru, 5);
+        EXPECT_EQ(tables::ReadGoods(data_dir, 5).size(), 1u) << "added";
+        // In the message the file's letters read as the host's.
+        const std::string t = Transcript();
+        EXPECT_NE(t.find(MessageBoxShown("Kodu towaru «Ń-1» nie udało się zamienić na litery programu: towar nie "
+                                         "został rozpoznany!")),
+                  std::string::npos)
+            << t;
+        EXPECT_NE(t.find(MessageBoxShown("Towaru o indeksie «Ń-1» nie udało się dopisać do magazynu nr 5!")),
+                  std::string::npos)
+            << t;
+        EXPECT_NE(t.find(Podsumowanie(1, 2)), std::string::npos) << t;
+        EXPECT_EQ(Occurrences(t, "[message box"), 3) << t;
+    }
 }
 
 TEST_F(RecognitionTest, PolishLettersOfACodeAreSoughtInTheHostsLetters) {

@@ -313,6 +313,49 @@ TEST_F(ShellTest, CommandHoldsTheHostBitOnlyWhenItWasClear) {
     }
 }
 
+TEST_F(ShellTest, CommandWhoseObjectTheHostDidNotConstructRunsNotAndIsSaid) {
+    const std::string said =
+        MessageBoxShown("Program nie przygotował polecenia wtyczki: polecenie nie zostało wykonane!");
+    for (auto handler : {&UruchomKonfiguracje, &ImportujCenyDoMagazynow, &ImportujCennikiSpecjalne}) {
+        testhost::Api().clear_transcript();
+        Fail("wdialog_constructor:1");
+        EXPECT_EQ(handler(), 0);
+        testhost::Api().clear_failures();
+        const std::string t = Transcript();
+        EXPECT_EQ(Occurrences(t, "[message box"), 1) << t;
+        EXPECT_NE(t.find(said), std::string::npos) << t;
+        // Not run: no state bit, no configuration read; and the base that
+        // was not made is not destroyed (a host fault).
+        EXPECT_EQ(t.find("state flags"), std::string::npos) << t;
+        EXPECT_EQ(testhost::Api().heap_faults(), 0) << t;
+    }
+    // Constructed, the same command runs.
+    testhost::Api().clear_transcript();
+    EXPECT_EQ(ImportujCenyDoMagazynow(), 0);
+    EXPECT_EQ(Transcript().find(said), std::string::npos) << Transcript();
+    EXPECT_NE(Transcript().find("state flags 0x8000 set"), std::string::npos) << Transcript();
+}
+
+TEST_F(ShellTest, ActivationWhoseMenuTheHostDidNotTakeIsSaid) {
+    const std::string said = MessageBoxShown(
+        "Nie udało się dodać menu wtyczki do programu:\nVELMORAN\n- Zmiana cen w magazynie\n- Wczytanie cenników");
+    Fail("menu_register:1");
+    EXPECT_EQ(AktywujWtyczke(0), 0);
+    testhost::Api().clear_failures();
+    std::string t = Transcript();
+    // Said, then the notice as ever.
+    ASSERT_NE(t.find(said), std::string::npos) << t;
+    EXPECT_GT(t.find("[dialog 1668]"), t.find(said)) << t;
+    EXPECT_EQ(t.find("[menu 31043]"), std::string::npos) << t;
+    // Taken, the menu is shown and the notice follows.
+    testhost::Api().clear_transcript();
+    EXPECT_EQ(AktywujWtyczke(0), 0);
+    t = Transcript();
+    EXPECT_EQ(t.find(said), std::string::npos) << t;
+    EXPECT_NE(t.find("[menu 31043]"), std::string::npos) << t;
+    EXPECT_NE(t.find("[dialog 1668]"), std::string::npos) << t;
+}
+
 // --- "Pytaj" -------------------------------------------------------------------
 
 class PytajTest : public ShellTest {
