@@ -119,14 +119,19 @@ bool Swept(const std::string& service) { return !AnswersNothing(service); }
 // Faults the sweep finds that are not mended yet: shown on every run, not
 // failed, until they are. A row here is a fault, never an excuse.
 struct KnownOpen {
-    const char* service;
+    const char* failure;  // SERVICE (any call of it) or one failure as armed
     const char* what;
 };
-const std::vector<KnownOpen> kKnownOpen = {};
+const std::vector<KnownOpen> kKnownOpen = {
+    {"find_next:1:1000000",
+     "every find_next failing from the first on: the listing and the look after it both end at the first file, "
+     "which stays rightly (another type), so the plug-in cannot tell that the listing stopped; the files left "
+     "stay for the next import"},
+};
 
 const KnownOpen* Known(const std::string& failure) {
     for (const KnownOpen& k : kKnownOpen)
-        if (failure.compare(0, std::strlen(k.service) + 1, std::string(k.service) + ":") == 0)
+        if (failure == k.failure || failure.rfind(std::string(k.failure) + ":", 0) == 0)
             return &k;
     return nullptr;
 }

@@ -121,13 +121,15 @@ bool Full() {
 }
 
 // The call numbers killed at of a service called n times: the first two,
-// the middle and the last, and every other flush of the host (the two
-// commits of a step lie between two flushes next to each other); every one
-// in full.
+// the middle and the last, every other flush of the host (the two commits of
+// a step lie between two flushes next to each other) and every close of a
+// file (an archive copy's close comes right before the input file's
+// removal); every one in full.
 std::vector<long> CallNumbers(const std::string& service, long n) {
     std::set<long> ks;
     for (long k = 1; k <= n; ++k)
-        if (Full() || k <= 2 || k == (n + 1) / 2 || k == n || (service == "disk_flush" && k % 2 == 0))
+        if (Full() || k <= 2 || k == (n + 1) / 2 || k == n || (service == "disk_flush" && k % 2 == 0) ||
+            service == "file_close")
             ks.insert(k);
     return {ks.begin(), ks.end()};
 }
