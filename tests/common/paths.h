@@ -1,5 +1,5 @@
 // Paths the tests use: the folder of the test program (where the build puts
-// every binary) and fresh scratch folders.
+// every binary) and fresh scratch folders; whole files and their bytes.
 #pragma once
 #include <windows.h>
 
@@ -38,6 +38,16 @@ inline std::string ReadFile(const std::filesystem::path& p) {
 inline void WriteFile(const std::filesystem::path& p, const std::string& bytes) {
     std::ofstream f(p, std::ios::binary | std::ios::trunc);
     f << bytes;
+}
+
+// Bytes from a fixed seed, the same on every run.
+inline std::string RandomBytes(std::size_t n, unsigned seed) {
+    std::string s(n, '\0');
+    for (char& c : s) {
+        seed = seed * 1103515245u + 12345u;
+        c = static_cast<char>((seed >> 16) & 0xFF);
+    }
+    return s;
 }
 
 }  // namespace testpaths

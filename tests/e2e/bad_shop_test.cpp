@@ -40,15 +40,7 @@ std::string Promotion(const std::string& name, const std::string& gross1) {
            "Linia:Nazwa{Cukier}Kod{KOD-2}VAT{5}JM{kg}CenaSp{n3.00}\r\n";
 }
 
-// Bytes from a fixed seed, the same on every run.
-std::string RandomBytes(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (char& c : s) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>((seed >> 16) & 0xFF);
-    }
-    return s;
-}
+using testpaths::RandomBytes;
 
 // Every regular file below dir with its bytes, but the run's own files.
 std::map<std::wstring, std::string> Files(const fs::path& dir) {

@@ -172,25 +172,11 @@ fs::path PrepareShop() {
     return dir;
 }
 
-fs::path CopyOf(const fs::path& shop, const std::string& name) {
-    auto dir = testpaths::FreshDir(name);
-    fs::remove(dir);
-    fs::copy(shop, dir, fs::copy_options::recursive);
-    return dir;
-}
+using shop::CopyOf;
 
 // What a run leaves, by path below the data directory; what is shown and
 // logged is compared on its own.
-Files State(const fs::path& dir) {
-    Files files;
-    for (const auto& e : fs::recursive_directory_iterator(dir)) {
-        std::wstring rel = fs::relative(e.path(), dir).wstring();
-        if (rel == L"transcript.txt" || rel == L"VelmoranCenniki.log")
-            continue;
-        files[rel] = e.is_regular_file() ? testpaths::ReadFile(e.path()) : "<directory>";
-    }
-    return files;
-}
+Files State(const fs::path& dir) { return shop::Below(dir, {L"transcript.txt", L"VelmoranCenniki.log"}); }
 
 std::string Show(const std::wstring& w) { return Utf8(fs::path(w)); }
 
@@ -216,18 +202,7 @@ std::multiset<std::string> Messages(const std::string& transcript) {
     return said;
 }
 
-// Goods records of a goods file's bytes, after its header; empty with why
-// when the file does not read back.
-std::vector<std::string> Records(const fs::path& path, std::string& why) {
-    std::vector<unsigned char> bytes;
-    why = glavro::ReadTableFile(Utf8(path), sdk::kTableGoods, sdk::k9::kSize, bytes);
-    std::vector<std::string> records;
-    for (std::size_t at = 0; at + sdk::k9::kSize <= bytes.size(); at += sdk::k9::kSize)
-        records.emplace_back(reinterpret_cast<const char*>(bytes.data() + at), sdk::k9::kSize);
-    return records;
-}
-
-std::string CodeOf(const std::string& record) { return record.c_str() + sdk::k9::kCode; }
+using shop::CodeOf;
 
 // A record without its goods number: new goods may be numbered otherwise.
 std::string Unnumbered(std::string record) {
@@ -248,11 +223,7 @@ public:
         before_ = State(shop_);
         after_ = State(dir);
         said_ = Messages(r.transcript);
-        std::map<std::string, long> calls;
-        std::istringstream in(testpaths::ReadFile(counts));
-        std::string name;
-        for (long n = 0; in >> name >> n;)
-            calls[name] = n;
+        std::map<std::string, long> calls = shop::CallCounts(counts);
         EXPECT_FALSE(calls.empty()) << command_.name;
         return calls;
     }
@@ -378,14 +349,14 @@ private:
     void CheckGoods(const fs::path& path, Fault& fault) {
         std::wstring rel = fs::relative(path, path.parent_path()).wstring();
         std::string why_old, why_new, why;
-        auto old_records = Records(shop_ / rel, why_old);
+        auto old_records = shop::GoodsRecords(shop_ / rel, why_old);
         std::vector<std::string> new_records;
         if (auto it = after_.find(rel); it != after_.end()) {
             auto scratch = testpaths::FreshDir("sweep-goods") / rel;
             testpaths::WriteFile(scratch, it->second);
-            new_records = Records(scratch, why_new);
+            new_records = shop::GoodsRecords(scratch, why_new);
         }
-        auto records = Records(path, why);
+        auto records = shop::GoodsRecords(path, why);
         if (!why.empty())
             return fault(Show(rel) + " does not read back: " + why);
         if (records.size() < old_records.size())

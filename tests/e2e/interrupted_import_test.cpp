@@ -32,6 +32,7 @@
 #include "hostsim/storage/table_file.h"
 #include "sdk/host_records.h"
 #include "sdk/host_types.h"
+#include "shop_setup.h"
 
 namespace fs = std::filesystem;
 
@@ -134,11 +135,6 @@ std::vector<long> CallNumbers(const std::string& service, long n) {
     return {ks.begin(), ks.end()};
 }
 
-std::string Csv(const fs::path& dir, const std::string& name, const std::string& bytes) {
-    auto p = dir.parent_path() / (dir.filename().wstring() + L"-" + Wide(name));
-    testpaths::WriteFile(p, bytes);
-    return Utf8(p);
-}
 
 // Fixed date, time and stamp: a list made again is byte for byte the list
 // made the first time, its number aside.
@@ -151,10 +147,10 @@ GlavroRun RunAt(const fs::path& dir, const std::vector<std::string>& args) {
 fs::path PrepareShop() {
     auto dir = testpaths::FreshDir("kill-shop");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"load-warehouses", Csv(dir, "w.csv", kWarehouses)},
-             {"load-goods", "1", Csv(dir, "g1.csv", kGoods1)},
-             {"load-goods", "2", Csv(dir, "g2.csv", kGoods2)},
-             {"load-codes", Csv(dir, "c.csv", kCodes)},
+             {"load-warehouses", shop::Beside(dir, "w.csv", kWarehouses)},
+             {"load-goods", "1", shop::Beside(dir, "g1.csv", kGoods1)},
+             {"load-goods", "2", shop::Beside(dir, "g2.csv", kGoods2)},
+             {"load-codes", shop::Beside(dir, "c.csv", kCodes)},
              {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=1"}}) {
         GlavroRun r = RunGlavro(dir, args);
         EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
@@ -169,40 +165,17 @@ fs::path PrepareShop() {
     return dir;
 }
 
-fs::path CopyOf(const fs::path& shop, const std::string& name) {
-    auto dir = testpaths::FreshDir(name);
-    fs::remove(dir);
-    fs::copy(shop, dir, fs::copy_options::recursive);
-    return dir;
-}
+using shop::CopyOf;
 
 using Files = std::map<std::wstring, std::string>;  // path below the data directory: bytes
 
-Files State(const fs::path& dir) {
-    Files files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        files[fs::relative(e.path(), dir).wstring()] =
-            e.is_regular_file() ? testpaths::ReadFile(e.path()) : "<directory>";
-    return files;
-}
+Files State(const fs::path& dir) { return shop::Below(dir); }
 
 std::string Show(const std::wstring& w) { return Utf8(fs::path(w)); }
 
-// The records of a table file; why is set when it does not read back.
-std::vector<std::string> Records(const fs::path& path, int table, int size, std::string& why) {
-    std::vector<unsigned char> bytes;
-    why = glavro::ReadTableFile(Utf8(path), table, size, bytes);
-    std::vector<std::string> records;
-    for (std::size_t at = 0; at + static_cast<std::size_t>(size) <= bytes.size(); at += size)
-        records.emplace_back(reinterpret_cast<const char*>(bytes.data() + at), size);
-    return records;
-}
-
-std::vector<std::string> Goods(const fs::path& path, std::string& why) {
-    return Records(path, sdk::kTableGoods, sdk::k9::kSize, why);
-}
-
-std::string CodeOf(const std::string& goods) { return goods.c_str() + sdk::k9::kCode; }
+using shop::CodeOf;
+using shop::Records;
+std::vector<std::string> Goods(const fs::path& path, std::string& why) { return shop::GoodsRecords(path, why); }
 
 // A goods record without its prices.
 std::string Unpriced(std::string goods) {
@@ -263,13 +236,7 @@ std::string Broken(const List& l) {
     return {};
 }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using shop::LinesOf;
 
 std::vector<std::string> Fields(const std::string& line) {
     std::vector<std::string> f;
@@ -289,11 +256,7 @@ public:
         auto counts = reference_.parent_path() / (reference_.filename().wstring() + L"-counts.txt");
         GlavroRun r = RunAt(reference_, Args({"--set", "call-counts=" + Utf8(counts)}));
         EXPECT_EQ(r.exit_code, 0) << command_.name << "\n" << r.err << r.transcript;
-        std::map<std::string, long> calls;
-        std::istringstream in(testpaths::ReadFile(counts));
-        std::string name;
-        for (long n = 0; in >> name >> n;)
-            calls[name] = n;
+        std::map<std::string, long> calls = shop::CallCounts(counts);
         EXPECT_FALSE(calls.empty()) << command_.name;
         return calls;
     }
@@ -358,7 +321,7 @@ private:
         // import never killed gives it, one file after the other.
         std::set<std::string> on_the_way;
         std::string before = testpaths::ReadFile(shop_ / "journal.csv");
-        for (const std::string& line : Lines(testpaths::ReadFile(reference_ / "journal.csv").substr(before.size())))
+        for (const std::string& line : LinesOf(testpaths::ReadFile(reference_ / "journal.csv").substr(before.size())))
             if (auto f = Fields(line); f.size() >= 8)
                 on_the_way.insert(f[0] + ";" + f[1] + ";" + f[5] + ";" + f[6]);
         for (int w : {1, 2}) {
@@ -405,7 +368,7 @@ private:
             }
             if (dumps[i][1] != "price-lists")
                 continue;
-            for (const std::string& row : Lines(listed.out))
+            for (const std::string& row : LinesOf(listed.out))
                 if (row.rfind("list;", 0) != 0)
                     dumps.push_back({"dump", "price-list", Fields(row)[0]});
         }
@@ -448,7 +411,7 @@ private:
     void CheckJournal(const std::string& before, const std::string& reference, const std::string& now) {
         if (now.compare(0, before.size(), before) != 0)
             return Fault("the journal lost lines");
-        std::vector<std::string> want = Lines(reference.substr(std::min(before.size(), reference.size())));
+        std::vector<std::string> want = LinesOf(reference.substr(std::min(before.size(), reference.size())));
         std::set<std::string> redone;
         for (const std::string& line : want) {
             auto f = Fields(line);
@@ -457,7 +420,7 @@ private:
                               ";" + f[7]);
         }
         std::size_t next = 0;
-        for (const std::string& line : Lines(now.substr(before.size()))) {
+        for (const std::string& line : LinesOf(now.substr(before.size()))) {
             if (next < want.size() && line == want[next]) {
                 ++next;
                 continue;
@@ -579,7 +542,7 @@ TEST(InterruptedImport, TheKillPointEndsTheProcessRightAfterItsCall) {
         EXPECT_EQ(fs::exists(counts), c.status == 0) << c.point;
         EXPECT_EQ(r.transcript.find("[host] run 2:") != std::string::npos, c.status == 0) << c.point;
         if (c.last) {
-            std::vector<std::string> shown = Lines(r.transcript);
+            std::vector<std::string> shown = LinesOf(r.transcript);
             ASSERT_FALSE(shown.empty());
             EXPECT_EQ(shown.back().rfind(c.last, 0), 0u) << c.point << ": " << shown.back();
         }
@@ -591,7 +554,7 @@ TEST(InterruptedImport, TheKillPointEndsTheProcessRightAfterItsCall) {
 // replaces the temporary file it left.
 TEST(InterruptedImport, ADataLoadKilledBeforeItsMoveLeavesTheOldTable) {
     const fs::path shop = PrepareShop();
-    const std::string goods = Csv(shop, "more.csv", "code;name;unit;vat;net;gross\nNOWY-1;Nowy;szt;23;1.00;1.23\n");
+    const std::string goods = shop::Beside(shop, "more.csv", "code;name;unit;vat;net;gross\nNOWY-1;Nowy;szt;23;1.00;1.23\n");
     const std::string name = glavro::GoodsFileName(1);
     const std::string before = testpaths::ReadFile(shop / name);
     GlavroRun killed = RunGlavro(shop, {"--kill", "disk_flush:1", "load-goods", "1", goods});
@@ -603,7 +566,7 @@ TEST(InterruptedImport, ADataLoadKilledBeforeItsMoveLeavesTheOldTable) {
     EXPECT_FALSE(fs::exists(shop / (name + ".tmp")));
     GlavroRun listed = RunGlavro(shop, {"dump", "goods", "1"});
     EXPECT_EQ(listed.exit_code, 0) << listed.err;
-    EXPECT_EQ(Lines(listed.out).size(), 5u) << listed.out;
+    EXPECT_EQ(LinesOf(listed.out).size(), 5u) << listed.out;
 }
 
 TEST(InterruptedImport, KilledAfterAnyWritingCallTheNextImportCompletesTheWork) {

@@ -20,13 +20,7 @@ namespace {
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
-    return lines;
-}
+using shop::LinesOf;
 
 // The lock file held as another host holds it: opened without sharing.
 struct HeldLock {
@@ -92,7 +86,7 @@ TEST(ShopLock, ConcurrentLoadsLoseNoRecordAndDoubleNone) {
         // Every record of every load that said so is there, once.
         GlavroRun goods = RunGlavro(dir, {"dump", "goods", warehouse});
         ASSERT_EQ(goods.exit_code, 0) << goods.err;
-        std::vector<std::string> rows = Lines(goods.out);
+        std::vector<std::string> rows = LinesOf(goods.out);
         ASSERT_EQ(rows.size(), codes.size() + 1) << "round " << round;
         std::set<std::string> seen_codes;
         std::set<int> numbers;
@@ -107,7 +101,7 @@ TEST(ShopLock, ConcurrentLoadsLoseNoRecordAndDoubleNone) {
 
         GlavroRun listed = RunGlavro(dir, {"dump", "warehouses"});
         std::set<int> seen_warehouses;
-        for (const std::string& row : Lines(listed.out))
+        for (const std::string& row : LinesOf(listed.out))
             if (row != "number;name")
                 seen_warehouses.insert(std::stoi(row.substr(0, row.find(';'))));
         EXPECT_EQ(seen_warehouses, warehouses) << "round " << round;
@@ -185,12 +179,7 @@ fs::path ImportShop(std::string& load) {
     return shop;
 }
 
-fs::path CopyOf(const fs::path& shop, const std::string& name) {
-    auto dir = testpaths::FreshDir(name);
-    fs::remove(dir);
-    fs::copy(shop, dir, fs::copy_options::recursive);
-    return dir;
-}
+using shop::CopyOf;
 
 // Two hosts started at once on one shop, each an import or a data load: the
 // one that finds the shop held waits and then does its work, so the shop
@@ -256,7 +245,7 @@ TEST(ShopLock, ConcurrentImportsAndLoadsEndAsOneAfterTheOther) {
             GlavroRun listed = RunGlavro(dir, {"dump", "goods", "1"});
             ASSERT_EQ(listed.exit_code, 0) << listed.err;
             std::set<std::string> codes;
-            std::vector<std::string> rows = Lines(listed.out);
+            std::vector<std::string> rows = LinesOf(listed.out);
             for (std::size_t i = 1; i < rows.size(); ++i) {
                 std::string rest = rows[i].substr(rows[i].find(';') + 1);
                 EXPECT_TRUE(codes.insert(rest.substr(0, rest.find(';'))).second) << "goods twice: " << rows[i];

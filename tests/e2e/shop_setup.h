@@ -6,10 +6,14 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "glavro_run.h"
+#include "hostsim/storage/table_file.h"
+#include "sdk/host_records.h"
 
 namespace shop {
 
@@ -59,6 +63,64 @@ inline std::map<std::wstring, std::string> Snapshot(const std::filesystem::path&
     for (const auto& e : std::filesystem::recursive_directory_iterator(dir))
         files[e.path().wstring()] = e.is_regular_file() ? testpaths::ReadFile(e.path()) : "<directory>";
     return files;
+}
+
+// A fresh copy, named name, of a shop a test prepared once.
+inline std::filesystem::path CopyOf(const std::filesystem::path& shop, const std::string& name) {
+    auto dir = testpaths::FreshDir(name);
+    std::filesystem::remove(dir);
+    std::filesystem::copy(shop, dir, std::filesystem::copy_options::recursive);
+    return dir;
+}
+
+// Every file below dir by its path relative to dir, with its bytes; a
+// directory as "<directory>". The paths in passed_by are left out.
+inline std::map<std::wstring, std::string> Below(const std::filesystem::path& dir,
+                                                 const std::set<std::wstring>& passed_by = {}) {
+    std::map<std::wstring, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        std::wstring rel = std::filesystem::relative(e.path(), dir).wstring();
+        if (!passed_by.count(rel))
+            files[rel] = e.is_regular_file() ? testpaths::ReadFile(e.path()) : "<directory>";
+    }
+    return files;
+}
+
+// The records of a table file; why is set when it does not read back.
+inline std::vector<std::string> Records(const std::filesystem::path& path, int table, int size, std::string& why) {
+    std::vector<unsigned char> bytes;
+    why = glavro::ReadTableFile(Utf8(path), table, size, bytes);
+    std::vector<std::string> records;
+    for (std::size_t at = 0; at + static_cast<std::size_t>(size) <= bytes.size(); at += static_cast<std::size_t>(size))
+        records.emplace_back(reinterpret_cast<const char*>(bytes.data() + at), static_cast<std::size_t>(size));
+    return records;
+}
+
+// The goods records of a goods file; why is set when it does not read back.
+inline std::vector<std::string> GoodsRecords(const std::filesystem::path& path, std::string& why) {
+    return Records(path, sdk::kTableGoods, sdk::k9::kSize, why);
+}
+
+// The code of a goods record.
+inline std::string CodeOf(const std::string& goods) { return goods.c_str() + sdk::k9::kCode; }
+
+// The calls counted by a run with --set call-counts=PATH, by service.
+inline std::map<std::string, long> CallCounts(const std::filesystem::path& path) {
+    std::map<std::string, long> calls;
+    std::istringstream in(testpaths::ReadFile(path));
+    std::string name;
+    for (long n = 0; in >> name >> n;)
+        calls[name] = n;
+    return calls;
+}
+
+// The lines of text, without their line ends.
+inline std::vector<std::string> LinesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
 }
 
 // The journal as dump journal lists it.

@@ -20,15 +20,7 @@ struct alignas(8) Cursor {
     unsigned char bytes[sdk::cursor::kSize] = {};
 };
 
-// Bytes from a fixed seed, the same on every run.
-std::string RandomBytes(std::size_t n, unsigned seed) {
-    std::string s(n, '\0');
-    for (char& c : s) {
-        seed = seed * 1103515245u + 12345u;
-        c = static_cast<char>((seed >> 16) & 0xFF);
-    }
-    return s;
-}
+using testpaths::RandomBytes;
 
 std::string WithCount(std::string bytes, std::int32_t n) {
     std::memcpy(bytes.data() + 12, &n, 4);

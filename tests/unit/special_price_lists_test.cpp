@@ -106,6 +106,14 @@ protected:
         return r;
     }
     static std::string Shown(const std::string& text) { return MessageBoxShown(text) + "\n"; }
+    // Every message box of the transcript, each whole, as Shown gives it.
+    std::string BoxesShown() const {
+        const std::string t = Transcript();
+        std::string said;
+        for (std::size_t at = t.find("[message box"); at != std::string::npos; at = t.find("[message box", at + 1))
+            said += t.substr(at, t.find("[end of message box]", at) + 21 - at);
+        return said;
+    }
     CImpVelmoranCen* obiekt = nullptr;
 };
 
@@ -282,11 +290,7 @@ TEST_F(SpecialPriceListTest, FailuresOfTheStepsLeaveNoPartialListActive) {
         std::string shown;
         for (const std::string& m : c.messages)
             shown += Shown(m);
-        std::string said;
-        for (std::size_t at = Transcript().find("[message box"); at != std::string::npos;
-             at = Transcript().find("[message box", at + 1))
-            said += Transcript().substr(at, Transcript().find("[end of message box]", at) + 21 - at);
-        EXPECT_EQ(said, shown) << Transcript();
+        EXPECT_EQ(BoxesShown(), shown) << Transcript();
         std::vector<Record> lists = Lists();
         ASSERT_EQ(lists.size(), c.status == 0 ? 0u : 1u) << Transcript();
         if (c.status == 0)
@@ -349,11 +353,7 @@ TEST_F(SpecialPriceListTest, AListNotMadeGivesTheOlderListsTheirStatusesBack) {
         std::string shown;
         for (const std::string& m : c.messages)
             shown += Shown(m);
-        std::string said;
-        for (std::size_t at = Transcript().find("[message box"); at != std::string::npos;
-             at = Transcript().find("[message box", at + 1))
-            said += Transcript().substr(at, Transcript().find("[end of message box]", at) + 21 - at);
-        EXPECT_EQ(said, shown) << Transcript();
+        EXPECT_EQ(BoxesShown(), shown) << Transcript();
         std::vector<Record> lists = Lists();
         ASSERT_EQ(lists.size(), c.status.size()) << Transcript();
         for (std::size_t i = 0; i < lists.size(); ++i)
