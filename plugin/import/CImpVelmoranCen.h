@@ -22,9 +22,14 @@ constexpr double kGranicaCeny = 2147483647.0;
 /// Whether a price may be written: a price of 0 or less (no number, or a
 /// negative one) or a clamped one would stand for a wrong one.
 constexpr bool CenaDoPrzyjecia(double cena) { return cena > 0.0 && cena < kGranicaCeny; }
-/// NrMagazynu of an unrecognised item whose code the host could not put in
-/// its letters: no warehouse can know it, and it is added as no new goods.
+/// NrMagazynu of an unrecognised item whose code is no host code: one the
+/// host's letters cannot spell exactly, or one longer than the item's field
+/// (a cut code would name other goods). No warehouse is searched for it and
+/// it is added as no new goods.
 constexpr std::int16_t kMagazynBezKoduHosta = -1;
+constexpr std::int16_t kMagazynKodZaDlugi = -2;
+/// Whether an unrecognised item has a code that may be sought and added.
+constexpr bool KodHosta(std::int16_t nrMagazynu) { return nrMagazynu >= 0; }
 }  // namespace velmoran
 
 // One item line of a price file.
@@ -61,8 +66,9 @@ struct DokumentCennika {
     PozycjaDokumentu* Pozycje;
     std::int32_t IloscPozycji;
     std::int32_t PojemnoscPozycji;
-    // An item line lost for want of memory, or a selected warehouse that
-    // could not be searched: a special price list of it would not be whole.
+    // An item line lost for want of memory, a selected warehouse that could
+    // not be searched, or new goods the host did not take: what would be
+    // applied of the file is not the whole file.
     bool Niepelny;
 };
 
@@ -121,7 +127,8 @@ public:
     int ImportujPlik(const char* sciezka, const char* nazwaPliku, const char* typ);
     // The recognised items' prices written into their goods (typ
     // "HZC_ZMIANA"), or a special price list for any other type: 0, or 1
-    // when its header or items step failed.
+    // when a price was not written, or the list's header or items step
+    // failed.
     int ZastosujCennik(const char* typ);
 
     // The special price list of a promotion, in its three steps. Marking:
@@ -163,10 +170,14 @@ private:
     // false in przeszukane when a selected warehouse could not be searched.
     int RozpoznajWMagazynach(bool& przeszukane);
     void DopiszNoweTowary(const char* nazwaPliku);
-    int DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status);
+    // One byte per item in host memory, nonzero for an item whose code a
+    // later unrecognised item repeats; null when the host gave no memory.
+    std::uint8_t* OznaczPowtorzoneKody();
+    int DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status, const std::uint8_t* powtorzone);
     // ImportujPlik's work: true when the file left the input directory.
     bool ImportujJedenPlik(const char* sciezka, const char* nazwaPliku, const char* typ);
     // True when the file was archived and removed from the input directory.
     bool ArchiwizujPlik(const char* sciezka, const char* nazwaPliku);
-    void PrzecenTowar(const PozycjaDokumentu& pozycja);
+    // False when the host did not write the price it was given.
+    bool PrzecenTowar(const PozycjaDokumentu& pozycja);
 };

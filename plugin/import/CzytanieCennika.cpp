@@ -58,15 +58,17 @@ struct PoleLinii {
     int dlugoscNazwy;
     std::size_t polozenie;  // of the field in PozycjaDokumentu
     int szerokosc;
+    bool klucz;  // goods are found by it: a cut value would find other goods
 };
 
-#define POLE(tekst, nazwa) \
+#define POLE(tekst, nazwa, klucz) \
     tekst, static_cast<int>(sizeof tekst - 1), offsetof(PozycjaDokumentu, nazwa), \
-        static_cast<int>(sizeof(PozycjaDokumentu::nazwa) - 1)
+        static_cast<int>(sizeof(PozycjaDokumentu::nazwa) - 1), klucz
 const PoleLinii kPola[] = {
-    {POLE("Nazwa{", Nazwa)},       {POLE("Kod{", Kod)},           {POLE("VAT{", Vat)},
-    {POLE("JM{", Jm)},             {POLE("CenaSp{b", CenaSpB)},   {POLE("CenaSp{n", CenaSpN)},
-    {POLE("Asortyment{", Asortyment)},
+    {POLE("Nazwa{", Nazwa, false)},       {POLE("Kod{", Kod, true)},
+    {POLE("VAT{", Vat, false)},           {POLE("JM{", Jm, false)},
+    {POLE("CenaSp{b", CenaSpB, false)},   {POLE("CenaSp{n", CenaSpN, false)},
+    {POLE("Asortyment{", Asortyment, false)},
 };
 #undef POLE
 
@@ -164,6 +166,7 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
     const char* r = linia;
     for (std::size_t i = 0; i < kDlugoscPrefiksu && *r != '\0'; ++i)
         ++r;
+    bool kluczUciety = false;
     for (int n = 0; n < kPolaLinii; ++n) {
         if (*r == '\n')
             break;
@@ -177,6 +180,8 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
                 continue;
             const char* wartosc = r + p.dlugoscNazwy;
             std::size_t dlugosc = static_cast<std::size_t>(klamra - wartosc);
+            if (p.klucz)
+                kluczUciety = dlugosc > static_cast<std::size_t>(p.szerokosc);
             if (dlugosc > static_cast<std::size_t>(p.szerokosc))
                 dlugosc = static_cast<std::size_t>(p.szerokosc);
             char* pole = reinterpret_cast<char*>(&pozycja) + p.polozenie;
@@ -215,6 +220,10 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
         pozycja.CenaNetto = 0.0;
     }
 
+    // The code is kept cut, as the field holds it, but no goods are found
+    // or made by it.
+    if (kluczUciety)
+        pozycja.NrMagazynu = velmoran::kMagazynKodZaDlugi;
     DolaczPozycje(pozycja);
     return 0;
 }
@@ -225,8 +234,10 @@ bool CImpVelmoranCen::WczytajTrescPliku(const char* typ) {
     // The rest of a line longer than the buffer is skipped to its line end:
     // read as a line of its own it could be any header or item line.
     bool resztaLinii = false;
-    // A line not read as the file has it leaves the whole file unread.
-    while (!NieodczytanaLinia) {
+    // A line not read as the file has it, or one the list had no room for,
+    // leaves the whole file unread: nothing of it is applied, so reading on
+    // would only say the same again for every further line.
+    while (!NieodczytanaLinia && !Dokument.Niepelny) {
         // Only a read that fills the buffer terminates its last byte.
         linia[sizeof linia - 1] = '\x7F';
         if (!file_gets(linia, sizeof linia, PlikImportu))

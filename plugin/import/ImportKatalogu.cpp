@@ -24,6 +24,13 @@ constexpr auto kBladArchiwum = sdk::mazovia("Nie można przenieść pliku do arc
 constexpr auto kBladUsuniecia = sdk::mazovia("Nie udało się usunąć pliku z katalogu wejściowego!\n%s");
 constexpr auto kNieZastosowano =
     sdk::mazovia("Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:\n%s");
+constexpr auto kNiepelny = sdk::mazovia(
+    "Plik nie został wczytany lub przeszukany w całości: cennik nie został zastosowany, plik pozostaje w "
+    "katalogu:\n%s");
+constexpr auto kZniknal =
+    sdk::mazovia("Pliku nie ma już w katalogu wejściowym; nie został przeniesiony do archiwum:\n%s");
+constexpr auto kZniknalPoKopii =
+    sdk::mazovia("Pliku nie ma już w katalogu wejściowym; jego kopia jest w archiwum:\n%s");
 constexpr auto kListaPrzerwana = sdk::mazovia(
     "Nie udało się przejrzeć wszystkich plików katalogu; pozostałe czekają w nim na następny import:\n%s");
 
@@ -190,11 +197,21 @@ bool CImpVelmoranCen::ImportujJedenPlik(const char* sciezka, const char* nazwaPl
         PokazKomunikatF(kBladOdczytu, sciezka);
         return false;
     }
-    if (!calosc)
+    // Another command's file, or one that names no type (a note, a table of
+    // the shop): not this command's, left as it is. Its items need not come
+    // first: the type it ends with decides.
+    if (!calosc || std::strcmp(Dokument.TypDok, typ) != 0)
         return false;
     RozpoznajTowaryNaMag(nazwaPliku);
-    // A special price list not made whole: the file stays for the next
-    // import, which makes the list anew.
+    // Part of a file applied would pass for all of it once archived: a file
+    // not searched whole, or whose new goods the host did not take, is not
+    // applied and stays for the next import.
+    if (Dokument.Niepelny) {
+        PokazKomunikatF(kNiepelny, sciezka);
+        return false;
+    }
+    // A price not written, or a special price list not made whole: the file
+    // stays for the next import, which applies it again.
     if (ZastosujCennik(typ) != 0) {
         PokazKomunikatF(kNieZastosowano, sciezka);
         return false;
@@ -209,17 +226,22 @@ bool CImpVelmoranCen::ArchiwizujPlik(const char* sciezka, const char* nazwaPliku
         return false;
     }
     make_directory_path(archiwum);
-    UsunPlik(archiwum);  // the archive keeps the latest file of each name
+    // The copy is written over an archived file of the same name, never
+    // after removing it: the archive keeps the latest file of each name, and
+    // an older copy goes only when a new one takes its place. Another import
+    // of the same directory may have archived this very file meanwhile; its
+    // copy is never removed here either.
+    // A file gone from the input directory has left it all the same.
     if (KopiujPlik(sciezka, archiwum) == velmoran::kKopiaNieudana) {
-        // Not removed: the input file is the only whole copy left, and a cut
-        // copy beside it in the archive would pass for an archived file.
-        UsunPlik(archiwum);
-        PokazKomunikatF(kBladArchiwum, sciezka);
-        return false;
+        const bool jest = PlikIstnieje(sciezka);
+        PokazKomunikatF(jest ? kBladArchiwum : kZniknal, sciezka);
+        return !jest;
     }
+    // Removed only now that its copy is whole.
     if (UsunPlik(sciezka) != 0) {
-        PokazKomunikatF(kBladUsuniecia, sciezka);
-        return false;
+        const bool jest = PlikIstnieje(sciezka);
+        PokazKomunikatF(jest ? kBladUsuniecia : kZniknalPoKopii, sciezka);
+        return !jest;
     }
     return true;
 }

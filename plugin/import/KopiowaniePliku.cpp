@@ -80,6 +80,18 @@ int UsunPlik(const char* sciezka) {
     return NazwaUnicode(sciezka, nazwa) ? _wremove(nazwa) : -1;
 }
 
+bool PlikIstnieje(const char* sciezka) {
+    wchar_t nazwa[kRozmiarSciezki];
+    // A name that cannot be told is taken to be there: it is then never
+    // said to be gone.
+    if (!NazwaUnicode(sciezka, nazwa))
+        return true;
+    if (GetFileAttributesW(nazwa) != INVALID_FILE_ATTRIBUTES)
+        return true;
+    const DWORD blad = GetLastError();
+    return blad != ERROR_FILE_NOT_FOUND && blad != ERROR_PATH_NOT_FOUND;
+}
+
 int ZastapPlik(const char* z, const char* na) {
     wchar_t skad[kRozmiarSciezki], dokad[kRozmiarSciezki];
     if (!NazwaUnicode(z, skad) || !NazwaUnicode(na, dokad))

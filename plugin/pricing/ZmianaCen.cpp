@@ -31,41 +31,45 @@ int CImpVelmoranCen::ZastosujCennik(const char* typ) {
     if (!typ || std::strcmp(typ, velmoran::kTypZmiana) != 0) {
         return StworzCennik();
     }
+    // Every item is tried; a price the host did not write keeps the file
+    // for the next import, which writes it then.
+    bool zapisane = true;
     for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i)
         if (Dokument.Pozycje[i].NrTowaru != 0)
-            PrzecenTowar(Dokument.Pozycje[i]);
-    return 0;
+            zapisane = PrzecenTowar(Dokument.Pozycje[i]) && zapisane;
+    return zapisane ? 0 : 1;
 }
 
-void CImpVelmoranCen::PrzecenTowar(const PozycjaDokumentu& pozycja) {
+bool CImpVelmoranCen::PrzecenTowar(const PozycjaDokumentu& pozycja) {
     int* towar = current_goods_number();
     short* magazyn = current_warehouse();
     // Without the host's numbers the goods cannot be named at all.
     if (!towar || !magazyn || !RekK9) {
         PokazKomunikatF(kNieZnaleziono, KodTowaru(RekK9).tekst, pozycja.NrMagazynu);
-        return;
+        return false;
     }
     *towar = pozycja.NrTowaru;
     *magazyn = pozycja.NrMagazynu;
+    // The host's answer that there are no such goods: nothing to write.
     if (goods_record(kCzytajTowar, 0) == 0) {
         PokazKomunikatF(kNieZnaleziono, KodTowaru(RekK9).tekst, *magazyn);
-        return;
+        return true;
     }
+    // A price the file itself makes unusable is said and passed by: no
+    // later import could write it either.
     if (!velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) || !velmoran::CenaDoPrzyjecia(pozycja.CenaNetto)) {
         PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
-        return;
+        return true;
     }
     std::uint8_t przed[sdk::k9::kSize];
     std::memcpy(przed, RekK9, sizeof przed);
     UstawPole<double>(RekK9, sdk::k9::kGross, pozycja.CenaBrutto);
     UstawPole<double>(RekK9, sdk::k9::kNet, pozycja.CenaNetto);
-    // A change the host did not register is not made: its journal would
-    // miss a price the goods hold.
-    if (register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen) == 0) {
-        std::memcpy(RekK9, przed, sizeof przed);
+    // Its answer means nothing the host promises.
+    register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen);
+    if (goods_record(kZapiszTowar, 0) == 0) {
         PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
-        return;
+        return false;
     }
-    if (goods_record(kZapiszTowar, 0) == 0)
-        PokazKomunikatF(kNiePrzeceniono, KodTowaru(RekK9).tekst, *magazyn);
+    return true;
 }

@@ -1,8 +1,10 @@
 // Recognition of the items of a price file in the selected warehouses, and
 // the goods that no warehouse knows added as new goods.
+#include <algorithm>
 #include <cstring>
 
 #include "IndeksMagazynu.h"
+#include "KodyTowarow.h"
 #include "host/BuforRekordu.h"
 #include "host/OtworzPlik.h"
 #include "host/TablicaFunkcjiHosta.h"
@@ -23,11 +25,12 @@ constexpr auto kNiePrzeszukano = sdk::mazovia(
     "Wczytano plik: %s; nie wszystkie magazyny zostały przeszukane: nowe towary nie zostały dopisane!");
 constexpr auto kNieDopisano = sdk::mazovia("Towaru o indeksie \x02%s\x01 nie udało się dopisać do magazynu nr %d!");
 constexpr auto kBezCeny = sdk::mazovia("Towar o indeksie \x02%s\x01 dopisano do magazynu nr %d bez ceny!");
-constexpr auto kNieZapisano =
-    sdk::mazovia("Wczytano plik: %s; nowych towarów nie udało się zapisać w magazynie nr %d!");
-constexpr auto kNieRozpoznano =
-    sdk::mazovia("Kodu towaru \x02%s\x01 nie udało się zamienić na litery programu: towar nie został rozpoznany!");
+constexpr auto kKodZaDlugi =
+    sdk::mazovia("Kod towaru \x02%s\x01 jest dłuższy niż 16 znaków: towar pominięto!");
+constexpr auto kKodBezLiter =
+    sdk::mazovia("Kodu towaru \x02%s\x01 nie da się zapisać literami programu: towar pominięto!");
 constexpr int kRozmiarSciezki = 512;
+static_assert(sizeof(PozycjaDokumentu::Kod) == velmoran::kDlugoscKodu + 1);
 
 // Copies a text of the price file into a host field in the host's letters.
 // At most N - 1 characters and the NUL, so an unterminated item field can
@@ -41,40 +44,41 @@ bool WpiszTekst(std::uint8_t* pole, const char (&zrodlo)[N]) {
     return convert_letters(reinterpret_cast<char*>(pole), kopia, sdk::kLettersPriceFile, sdk::kLettersHost) != nullptr;
 }
 
-// The code as the host stores it: its letters converted from the file's to
-// the host's when every one of them has a host letter; otherwise as the file
-// has it, for a letter put as '?' in its place would find other goods. False
-// when the host did not convert it: the file's letters are no host code.
-bool KodWLiterachHosta(char* kod) {
-    std::size_t dlugosc = std::strlen(kod);
-    bool polskie = false;
-    for (std::size_t i = 0; i < dlugosc; ++i)
-        polskie = polskie || static_cast<unsigned char>(kod[i]) >= 0x80;
-    if (!polskie)
-        return true;
-    char zamieniony[4 * sizeof(PozycjaDokumentu::Kod)];
-    std::memcpy(zamieniony, kod, dlugosc + 1);
-    if (!convert_letters(zamieniony, kod, sdk::kLettersPriceFile, sdk::kLettersHost))
-        return false;
-    zamieniony[sizeof zamieniony - 1] = '\0';
-    if (std::strlen(zamieniony) != dlugosc)
-        return true;
-    for (std::size_t i = 0; i < dlugosc; ++i)
-        if (zamieniony[i] == '?' && kod[i] != '?')
-            return true;
-    std::memcpy(kod, zamieniony, dlugosc + 1);
-    return true;
+// Marks an item whose code is no host code, and says it; once, for it is
+// looked at no more.
+void OdrzucKod(PozycjaDokumentu& pozycja, std::int16_t powod) {
+    pozycja.NrMagazynu = powod;
+    char kod[velmoran::kDlugoscKodu + 1];
+    KodDoKomunikatu(pozycja.Kod, kod);
+    PokazKomunikatF(powod == velmoran::kMagazynKodZaDlugi ? kKodZaDlugi : kKodBezLiter, kod);
 }
 
-// An item whose code the host could not convert: sought no further, added
-// as no new goods.
-bool BezKoduHosta(const PozycjaDokumentu& pozycja) {
-    return pozycja.NrTowaru == 0 && pozycja.NrMagazynu == velmoran::kMagazynBezKoduHosta;
+// Whether two unrecognised items name the same goods: their codes equal
+// under the lookup's comparison. The file's letters compare as the host's
+// do, for only codes the host spells exactly are added, one letter to one.
+bool TenSamKod(const PozycjaDokumentu& a, const PozycjaDokumentu& b) {
+    char ka[sizeof a.Kod], kb[sizeof b.Kod];
+    std::memcpy(ka, a.Kod, sizeof ka);
+    std::memcpy(kb, b.Kod, sizeof kb);
+    ka[sizeof ka - 1] = kb[sizeof kb - 1] = '\0';
+    return PorownajTeksty(ka, kb) == 0;
 }
 }  // namespace
 
 int CImpVelmoranCen::RozpoznajTowaryNaMag(const char* nazwaPliku) {
     const char* nazwa = nazwaPliku ? nazwaPliku : "";
+    // A code cut to its field, or one the host's letters cannot spell, is
+    // no host code: sought nowhere, added as nothing, said once here.
+    for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
+        PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
+        char kod[velmoran::kDlugoscKodu + 1];
+        if (pozycja.NrTowaru != 0)
+            continue;
+        if (pozycja.NrMagazynu == velmoran::kMagazynKodZaDlugi)
+            OdrzucKod(pozycja, velmoran::kMagazynKodZaDlugi);
+        else if (velmoran::KodHosta(pozycja.NrMagazynu) && !KodWLiterachHosta(pozycja.Kod, kod))
+            OdrzucKod(pozycja, velmoran::kMagazynBezKoduHosta);
+    }
     bool przeszukane = true;
     int rozpoznano = RozpoznajWMagazynach(przeszukane);
     Dokument.Niepelny = Dokument.Niepelny || !przeszukane;
@@ -103,17 +107,14 @@ int CImpVelmoranCen::RozpoznajWMagazynach(bool& przeszukane) {
         }
         for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
             PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
-            if (pozycja.Kod[0] == '\0' || pozycja.NrTowaru != 0 || BezKoduHosta(pozycja))
+            if (pozycja.Kod[0] == '\0' || pozycja.NrTowaru != 0 || !velmoran::KodHosta(pozycja.NrMagazynu))
                 continue;
             // The file's letters are not the host's: a code with Polish
             // letters is sought as the host stores it (and as new goods
             // would be written), else it could never be found.
-            char kod[sizeof pozycja.Kod];
-            std::memcpy(kod, pozycja.Kod, sizeof kod);
-            kod[sizeof kod - 1] = '\0';
-            if (!KodWLiterachHosta(kod)) {
-                pozycja.NrMagazynu = velmoran::kMagazynBezKoduHosta;
-                PokazKomunikatF(kNieRozpoznano, kod);
+            char kod[velmoran::kDlugoscKodu + 1];
+            if (!KodWLiterachHosta(pozycja.Kod, kod)) {
+                OdrzucKod(pozycja, velmoran::kMagazynBezKoduHosta);
                 continue;
             }
             int miejsce = ZnajdzTowar(kod, IndeksTowarow);
@@ -139,6 +140,7 @@ void CImpVelmoranCen::DopiszNoweTowary(const char* nazwaPliku) {
     // write: reported as a goods file that cannot be opened.
     if (!biezacy || !RekK9 || !BufK9) {
         PokazKomunikat(kBladOtwarcia);
+        Dokument.Niepelny = true;
         return;
     }
     const short zapamietany = *biezacy;
@@ -147,39 +149,100 @@ void CImpVelmoranCen::DopiszNoweTowary(const char* nazwaPliku) {
     warehouse_file_path(*biezacy, sciezka, "MMM", ".MGR", 103);
     sciezka[sizeof sciezka - 1] = '\0';
 
+    // Items whose goods a later line of the file makes: one new goods per
+    // code, with the file's last line for it, as a price change would
+    // leave it.
+    std::uint8_t* powtorzone = OznaczPowtorzoneKody();
     std::int32_t liczbaRekordow = 0;
-    void* strumien = OtworzStrumienTabeli(sdk::kFileGoods, sciezka, BufK9, &liczbaRekordow);
+    void* strumien = powtorzone ? OtworzStrumienTabeli(sdk::kFileGoods, sciezka, BufK9, &liczbaRekordow) : nullptr;
     if (!strumien) {
+        if (powtorzone)
+            mem_free(powtorzone);
         PokazKomunikat(kBladOtwarcia);
+        Dokument.Niepelny = true;
         *biezacy = zapamietany;
         return;
     }
     int status = 1;
-    int dodano = DopiszPozycje(strumien, liczbaRekordow, status);
-    // Records the count does not hold are not in the table: none was added.
-    const bool policzone = dodano == 0 || write_record_count(strumien, liczbaRekordow, BufK9) != 0;
+    int dodano = DopiszPozycje(strumien, liczbaRekordow, status, powtorzone);
+    mem_free(powtorzone);
+    // Its answer means nothing the host promises.
+    write_record_count(strumien, liczbaRekordow, BufK9);
     close_table_file(status, 0, &strumien, 0);
-    if (!policzone)
-        PokazKomunikatF(kNieZapisano, nazwaPliku, Konfiguracja.magNowych);
-    else if (dodano > 0)
+    if (dodano > 0)
         PokazKomunikatF(kDodano, nazwaPliku, dodano);
     *biezacy = zapamietany;
 }
 
-int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status) {
+std::uint8_t* CImpVelmoranCen::OznaczPowtorzoneKody() {
+    // One byte per item, and the candidates' positions sorted by code.
+    const std::int32_t n = Dokument.IloscPozycji;
+    const unsigned rozmiar = static_cast<unsigned>(n) + 1u;
+    auto* powtorzone = static_cast<std::uint8_t*>(mem_alloc(rozmiar));
+    if (!powtorzone)
+        return nullptr;
+    std::memset(powtorzone, 0, rozmiar);
+    std::int32_t kandydatow = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const PozycjaDokumentu& p = Dokument.Pozycje[i];
+        kandydatow += p.NrTowaru == 0 && velmoran::KodHosta(p.NrMagazynu) && p.Kod[0] != '\0';
+    }
+    if (kandydatow < 2)
+        return powtorzone;
+    auto* kolejnosc = static_cast<std::int32_t*>(mem_alloc(static_cast<unsigned>(kandydatow) * sizeof(std::int32_t)));
+    if (!kolejnosc) {
+        mem_free(powtorzone);
+        return nullptr;
+    }
+    std::int32_t k = 0;
+    for (std::int32_t i = 0; i < n; ++i) {
+        const PozycjaDokumentu& p = Dokument.Pozycje[i];
+        if (p.NrTowaru == 0 && velmoran::KodHosta(p.NrMagazynu) && p.Kod[0] != '\0')
+            kolejnosc[k++] = i;
+    }
+    const PozycjaDokumentu* pozycje = Dokument.Pozycje;
+    // By code, then by place in the file: of equal codes the last is kept.
+    std::sort(kolejnosc, kolejnosc + kandydatow, [pozycje](std::int32_t a, std::int32_t b) {
+        char ka[sizeof pozycje[a].Kod], kb[sizeof pozycje[b].Kod];
+        std::memcpy(ka, pozycje[a].Kod, sizeof ka);
+        std::memcpy(kb, pozycje[b].Kod, sizeof kb);
+        ka[sizeof ka - 1] = kb[sizeof kb - 1] = '\0';
+        const int wynik = PorownajTeksty(ka, kb);
+        return wynik != 0 ? wynik < 0 : a < b;
+    });
+    for (std::int32_t j = 0; j + 1 < kandydatow; ++j)
+        if (TenSamKod(pozycje[kolejnosc[j]], pozycje[kolejnosc[j + 1]]))
+            powtorzone[kolejnosc[j]] = 1;
+    mem_free(kolejnosc);
+    return powtorzone;
+}
+
+int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status,
+                                   const std::uint8_t* powtorzone) {
     int dodano = 0;
+    // What the host failed to take keeps the file for the next import,
+    // which finds the goods added now and adds the rest.
+    auto nieDopisano = [&](const char* kod) {
+        PokazKomunikatF(kNieDopisano, kod, Konfiguracja.magNowych);
+        Dokument.Niepelny = true;
+    };
     for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
         const PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
-        if (pozycja.NrTowaru != 0)
+        // No host code: said already, when it was passed by.
+        if (pozycja.NrTowaru != 0 || !velmoran::KodHosta(pozycja.NrMagazynu) || powtorzone[i])
             continue;
-        if (BezKoduHosta(pozycja)) {
-            PokazKomunikatF(kNieDopisano, pozycja.Kod, Konfiguracja.magNowych);
+        char kod[velmoran::kDlugoscKodu + 1];
+        KodDoKomunikatu(pozycja.Kod, kod);
+        const std::int32_t numer = next_record_number(sdk::kFileGoods);
+        // Goods numbered 0 are no goods.
+        if (numer <= 0) {
+            nieDopisano(kod);
             continue;
         }
         std::memset(RekK9, 0, sdk::k9::kSize);
         UstawPole<std::int16_t>(RekK9, sdk::k9::kGroup, Konfiguracja.grupaNowych);
         UstawPole<std::int16_t>(RekK9, sdk::k9::kCategory, Konfiguracja.kategoriaNowych);
-        UstawPole<std::int16_t>(RekK9, sdk::k9::kGoodsNumber, static_cast<std::int16_t>(next_record_number(sdk::kFileGoods)));
+        UstawPole<std::int16_t>(RekK9, sdk::k9::kGoodsNumber, static_cast<std::int16_t>(numer));
         if (short* biezacy = current_warehouse())
             *biezacy = Konfiguracja.magNowych;
         std::uint8_t przed[sdk::k9::kSize];
@@ -187,12 +250,12 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         const bool zamienione = WpiszTekst(RekK9 + sdk::k9::kCode, pozycja.Kod) &&
                                 WpiszTekst(RekK9 + sdk::k9::kName, pozycja.Nazwa) &&
                                 WpiszTekst(RekK9 + sdk::k9::kUnit, pozycja.Jm);
-        // A code lost in the conversion would make goods no code finds, a
-        // name or unit lost goods no one knows, a VAT code the host did not
-        // give goods taxed at no rate it has.
-        if (!zamienione || (pozycja.Kod[0] != '\0' && RekK9[sdk::k9::kCode] == 0) ||
+        // A code not written as the host spells it would make goods no code
+        // finds, a name or unit lost goods no one knows, a VAT code the host
+        // did not give goods taxed at no rate it has.
+        if (!zamienione || !ZamianaDokladna(pozycja.Kod, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode)) ||
             (pozycja.Nazwa[0] != '\0' && RekK9[sdk::k9::kName] == 0) || pozycja.KodVat1 < 0 || pozycja.KodVat2 < 0) {
-            PokazKomunikatF(kNieDopisano, pozycja.Kod, Konfiguracja.magNowych);
+            nieDopisano(kod);
             continue;
         }
         UstawPole<std::int16_t>(RekK9, sdk::k9::kVat2, pozycja.KodVat2);
@@ -201,21 +264,19 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         const bool cenaDobra = velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) && velmoran::CenaDoPrzyjecia(pozycja.CenaNetto);
         UstawPole<double>(RekK9, sdk::k9::kGross, cenaDobra ? pozycja.CenaBrutto : 0.0);
         UstawPole<double>(RekK9, sdk::k9::kNet, cenaDobra ? pozycja.CenaNetto : 0.0);
-        // Goods the host did not register would be missing from its journal.
-        if (register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen) == 0) {
-            PokazKomunikatF(kNieDopisano, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode), Konfiguracja.magNowych);
+        // Its answer means nothing the host promises.
+        register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen);
+        status = append_record(&liczbaRekordow, BufK9, strumien);
+        if (!status) {
+            nieDopisano(kod);
             continue;
         }
-        status = append_record(&liczbaRekordow, BufK9, strumien);
+        ++dodano;
         // A price the file gave and that could not be taken is no price
         // left out: said, so that the goods are priced by hand.
         bool cenaPodana = pozycja.CenaSpB[0] != '\0' || pozycja.CenaSpN[0] != '\0';
-        if (status && cenaPodana && !cenaDobra)
-            PokazKomunikatF(kBezCeny, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode), Konfiguracja.magNowych);
-        if (status)
-            ++dodano;
-        else
-            PokazKomunikatF(kNieDopisano, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode), Konfiguracja.magNowych);
+        if (cenaPodana && !cenaDobra)
+            PokazKomunikatF(kBezCeny, kod, Konfiguracja.magNowych);
     }
     return dodano;
 }

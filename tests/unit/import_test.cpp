@@ -115,6 +115,109 @@ TEST_F(ImportTest, FileOfTheOtherTypeStaysUntouched) {
     EXPECT_EQ(Brutto(1), 10000.0);
 }
 
+TEST_F(ImportTest, FilesThatAreNotTheCommandsStayUntouched) {
+    // The type a file ends with decides, items or none: a note, a table of
+    // the shop or a header of the other type is no file of this command.
+    struct Przypadek {
+        const char* jak;
+        const char* typ;
+        std::string tresc;
+    } przypadki[] = {
+        {"a note without a type", velmoran::kTypZmiana, "Zamówienie na poniedziałek\r\nmleko, chleb\r\n"},
+        {"binary bytes", velmoran::kTypZmiana, std::string("\x01\x00\x02Linia\xFF\x00", 9)},
+        {"a promotion's header under the price change", velmoran::kTypZmiana, "TypDok:HZC_PROMOCJA\r\nNazwaHZC:X\r\n"},
+        {"a price change's header under the promotion", velmoran::kTypPromocja, "TypDok:HZC_ZMIANA\r\nNazwaHZC:X\r\n"},
+        {"no type under the promotion", velmoran::kTypPromocja, "NazwaHZC:Notatka\r\n"},
+        {"a type that changes after the items", velmoran::kTypZmiana,
+         Zmiana("Linia:Kod{A1}CenaSp{b9.00}\r\nTypDok:HZC_PROMOCJA\r\n")},
+        {"a type with a space", velmoran::kTypZmiana, "TypDok:HZC_ZMIANA \r\n"},
+    };
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.jak);
+        fs::remove_all(archiwum);
+        Plik(wejscie / "obcy.txt", p.tresc);
+        const auto czas = fs::last_write_time(wejscie / "obcy.txt");
+        testhost::Api().clear_transcript();
+        Importuj(p.typ);
+        EXPECT_EQ(Pokazane(), "");
+        EXPECT_EQ(Pliki(wejscie), Nazwy{"obcy.txt"});
+        EXPECT_EQ(testpaths::ReadFile(wejscie / "obcy.txt"), p.tresc);
+        EXPECT_EQ(fs::last_write_time(wejscie / "obcy.txt"), czas);
+        EXPECT_FALSE(fs::exists(archiwum));
+        EXPECT_EQ(Brutto(1), 10000.0);
+        EXPECT_FALSE(fs::exists(data_dir / "MMM931.TAB")) << "a list was made";
+    }
+}
+
+TEST_F(ImportTest, FileNotAppliedWholeStaysAndIsAppliedByTheNextImport) {
+    // A price the host did not write, a warehouse that could not be
+    // searched, new goods the host did not take, a line the list had no
+    // room for: the file stays, and the next import ends where one never
+    // failed would.
+    struct Przypadek {
+        const char* jak;
+        std::string awaria;
+        std::string komunikat;  // said besides the summary; empty: none
+        bool rozpoznano = true;
+    } przypadki[] = {
+        {"a refused write", "goods_record:4", "Towaru o indeksie «B2» nie udało się przecenić w magazynie nr 1!"},
+        {"a warehouse not searched", "table_cursor_open:1", "Nie da się zrzucić magazynu: 1 do pamięci!", false},
+        {"new goods not appended", "append_record:1", "Towaru o indeksie «NOWY» nie udało się dopisać do magazynu nr 1!"},
+    };
+    const std::string tresc = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\nLinia:Kod{B2}CenaSp{b2.50}\nLinia:Kod{NOWY}\n");
+    const std::string pozostaje = Windows("ceny") + "\\a.txt";
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.jak);
+        // Written in place: the host may hold the goods file open.
+        tables::Write(data_dir / "nowe.tab", sdk::kTableGoods, sdk::k9::kSize,
+                      {Priced(1, "A1", 10000), Priced(2, "B2", 20000), Priced(3, "C3", 30000)});
+        testpaths::WriteFile(data_dir / "MMM001.MGR", testpaths::ReadFile(data_dir / "nowe.tab"));
+        testconfig::Zapisz(data_dir, {Windows("ceny"), {1}, 1});
+        fs::remove_all(archiwum);
+        Plik(wejscie / "a.txt", tresc);
+        testhost::Api().clear_transcript();
+        Fail(p.awaria);
+        Importuj();
+        testhost::Api().clear_failures();
+        const std::string pokazane = Pokazane();
+        EXPECT_NE(pokazane.find(Komunikat(p.komunikat)), std::string::npos) << pokazane;
+        EXPECT_EQ(Occurrences(pokazane, "pozostaje w katalogu"), 1) << pokazane;
+        EXPECT_NE(pokazane.find(pozostaje), std::string::npos) << pokazane;
+        EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc);
+        EXPECT_FALSE(fs::exists(archiwum / "a.txt"));
+        if (!p.rozpoznano)
+            EXPECT_EQ(Brutto(1), 10000.0) << "a price of a file not searched whole was written";
+
+        testhost::Api().clear_transcript();
+        Importuj();
+        EXPECT_EQ(Occurrences(Pokazane(), "pozostaje"), 0) << Pokazane();
+        EXPECT_FALSE(fs::exists(wejscie / "a.txt"));
+        EXPECT_EQ(testpaths::ReadFile(archiwum / "a.txt"), tresc);
+        auto towary = tables::ReadGoods(data_dir, 1);
+        ASSERT_EQ(towary.size(), 4u) << "one new goods, whatever the runs";
+        EXPECT_EQ(Brutto(1), 15000.0);
+        EXPECT_EQ(Brutto(2), 25000.0);
+    }
+}
+
+TEST_F(ImportTest, FileThatLostALineIsNotAppliedAndSaidOnce) {
+    std::string tresc = "TypDok:HZC_ZMIANA\n";
+    for (int i = 1; i <= 250; ++i)
+        tresc += "Linia:Kod{B2}CenaSp{b" + std::to_string(i) + ".00}\n";
+    Plik(wejscie / "a.txt", tresc);
+    Fail("mem_realloc:3:1000000");  // 1 and 2: the list's first two hundred
+    Importuj();
+    testhost::Api().clear_failures();
+    EXPECT_EQ(Pokazane(),
+              Komunikat("Błąd rezerwowania pamięci w DodajPozycjeDoDokumentu!\nOperacja niekompletna!") +
+                  Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" + Windows("ceny") +
+                            "\\a.txt"));
+    EXPECT_EQ(Brutto(2), 20000.0) << "a price of a file not read whole was written";
+    EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc);
+    Importuj();
+    EXPECT_EQ(Brutto(2), 2500000.0) << "the file's last price";
+}
+
 TEST_F(ImportTest, HeaderOnlyFileIsArchived) {
     Plik(wejscie / "naglowek.txt", "TypDok:HZC_ZMIANA\r\nNazwaHZC:Pusty\r\n");
     Importuj();

@@ -114,16 +114,17 @@ TEST_F(PriceChangeTest, WritesTheFilesPricesIntoTheRecognisedGoods) {
     EXPECT_EQ(*current_goods_number(), 2);
 }
 
-TEST_F(PriceChangeTest, ChangeTheHostDidNotRegisterIsNotMade) {
+TEST_F(PriceChangeTest, TheRegistrationsAnswerChangesNothing) {
+    // The host promises nothing by it: a host answering 0 on success must
+    // still get its prices.
     Rozpoznane({"Kod{MLEKO}VAT{5}CenaSp{b2.50}", "Kod{ean-c}VAT{8}CenaSp{n3.50}"});
-    Fail("register_price_change:1");
-    obiekt->ZastosujCennik(velmoran::kTypZmiana);
+    Fail("register_price_change");
+    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypZmiana), 0);
     testhost::Api().clear_failures();
     auto now = Goods3();
-    EXPECT_TRUE(now[0] == goods[0]) << "a price the journal does not hold";
+    EXPECT_TRUE(now[0] == Repriced(goods[0], P(0).CenaNetto, 25000));
     EXPECT_TRUE(now[1] == Repriced(goods[1], 35000, P(1).CenaBrutto));
-    EXPECT_NE(Shown().find("Towaru o indeksie «MLEKO» nie udało się przecenić w magazynie nr 3!"), std::string::npos)
-        << Shown();
+    EXPECT_EQ(Shown(), "");
 }
 
 TEST_F(PriceChangeTest, TwoItemsOnOneGoodsLeaveTheLaterPrices) {
@@ -139,7 +140,7 @@ TEST_F(PriceChangeTest, MessagesShowTheHostsCode) {
     // host's CHLEB; the change was already handed to the host.
     Rozpoznane({"Kod{MLEKO}CenaSp{b2.50}", "Kod{ean-c}CenaSp{b4.00}"});
     Fail("goods_record:4");
-    obiekt->ZastosujCennik(velmoran::kTypZmiana);
+    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypZmiana), 1) << "a price not written keeps its file";
     testhost::Api().clear_failures();
     EXPECT_EQ(Shown(), NotWritten("CHLEB", 3));
     EXPECT_EQ(glavro::RecordDouble(Goods3()[0].data(), sdk::k9::kGross), 25000.0);
@@ -153,7 +154,7 @@ TEST_F(PriceChangeTest, MessagesShowTheHostsCode) {
     goods.erase(goods.begin() + 1);
     Overwrite(goods);
     std::string journal = Journal();
-    obiekt->ZastosujCennik(velmoran::kTypZmiana);
+    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypZmiana), 0) << "the host says there are no such goods";
     EXPECT_EQ(Shown(), NotFound("", 3));
     EXPECT_EQ(Journal(), journal);
 }
@@ -186,7 +187,9 @@ TEST_F(PriceChangeTest, PricesThatWouldOverwriteARealPriceAreNotApplied) {
         obiekt->WyczyscDokument();
         Rozpoznane({p.linia});
         ASSERT_EQ(P(0).NrTowaru, 1);
-        obiekt->ZastosujCennik(velmoran::kTypZmiana);
+        // A price the file makes unusable holds no file back: no import
+        // could write it.
+        EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypZmiana), 0);
         if (p.przyjeta) {
             EXPECT_EQ(Shown(), "");
             EXPECT_TRUE(Goods3()[0] == Repriced(goods[0], P(0).CenaNetto, P(0).CenaBrutto));
@@ -221,29 +224,68 @@ TEST_F(PriceChangeTest, OtherTypesChangeNoGoods) {
 }
 
 TEST_F(PriceChangeTest, CodesAreSoughtExactlyInTheHostsLetters) {
-    // A Windows-1250 byte without a host letter keeps the code as the file
-    // has it; a '?' in its place would find other goods.
+    // A Windows-1250 letter without a host letter makes a code the host
+    // cannot spell: it finds no goods, neither by a '?' in its place nor by
+    // the file's own byte read as a host letter, and it is said once, in
+    // the host's letters.
     char zamieniony[] = "X\x81Y";
     convert_letters(zamieniony, zamieniony, sdk::kLettersPriceFile, sdk::kLettersHost);
     EXPECT_STREQ(zamieniony, "X?Y") << "a byte with no letter must not end the text";
+    obiekt->Konfiguracja.magazyny[1] = 1;  // two warehouses: still said once
     Rozpoznane({
         "Kod{X\x80}CenaSp{b9}",    // euro sign: not "X?"
         "Kod{X\x81}CenaSp{b9}",    // unassigned: not "X"
         "Kod{\xA5-1}CenaSp{b3}",   // "Ą-1": the host's "\x8F-1"
         "Kod{X?}CenaSp{b5}",       // a real "X?"
-        "Kod{Y\x80}CenaSp{b4}",    // as the file has it: the host's "Y\x80"
+        "Kod{Y\x80}CenaSp{b4}",    // not the host's "Y\x80" (a Mazovia "Ç")
     });
     EXPECT_EQ(P(0).NrTowaru, 0);
     EXPECT_EQ(P(1).NrTowaru, 0);
     EXPECT_EQ(P(2).NrTowaru, 5);
     EXPECT_EQ(P(3).NrTowaru, 3);
-    EXPECT_EQ(P(4).NrTowaru, 6);
-    obiekt->ZastosujCennik(velmoran::kTypZmiana);
+    EXPECT_EQ(P(4).NrTowaru, 0);
+    for (int i : {0, 1, 4})
+        EXPECT_EQ(P(i).NrMagazynu, velmoran::kMagazynBezKoduHosta) << i;
+    obiekt->WyczyscDokument();
+    for (const char* l : {"Kod{X\x80}CenaSp{b9}", "Kod{Y\x80}CenaSp{b4}", "Kod{\xA5\x80}CenaSp{b4}"})
+        obiekt->DodajPozycjeDoDokumentu((std::string("Linia:") + l + "\n").c_str());
+    testhost::Api().clear_transcript();
+    obiekt->RozpoznajTowaryNaMag("ceny.txt");
+    auto pominiety = [](const std::string& kod) {
+        return MessageBoxShown("Kodu towaru «" + kod + "» nie da się zapisać literami programu: towar pominięto!") +
+               "\n";
+    };
+    EXPECT_EQ(Shown(), pominiety("X?") + pominiety("Y?") + pominiety("Ą?") +
+                           MessageBoxShown("Wczytano plik: ceny.txt; rozpoznano: 0 z 3 towarów") + "\n");
+
+    obiekt->WyczyscDokument();
+    Rozpoznane({"Kod{X\x80}CenaSp{b9}", "Kod{\xA5-1}CenaSp{b3}", "Kod{X?}CenaSp{b5}", "Kod{Y\x80}CenaSp{b4}"});
+    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypZmiana), 0);
     auto now = Goods3();
     EXPECT_EQ(glavro::RecordDouble(now[2].data(), sdk::k9::kGross), 50000.0) << "X? took another item's price";
     EXPECT_TRUE(now[3] == goods[3]) << "X was repriced";
     EXPECT_EQ(glavro::RecordDouble(now[4].data(), sdk::k9::kGross), 30000.0);
-    EXPECT_EQ(glavro::RecordDouble(now[5].data(), sdk::k9::kGross), 40000.0);
+    EXPECT_TRUE(now[5] == goods[5]) << "Y\x80 of the file repriced the host's Y\x80";
+}
+
+TEST_F(PriceChangeTest, CodesLongerThanTheFieldFindNothing) {
+    // A code is kept to its 16 characters: cut, it would name the goods of
+    // its first 16.
+    goods.push_back(Priced(7, "1234567890123456", 10000, 10000));
+    Overwrite(goods);
+    Rozpoznane({"Kod{12345678901234567}CenaSp{b99}", "Kod{1234567890123456}CenaSp{b5}"});
+    EXPECT_EQ(P(0).NrTowaru, 0);
+    EXPECT_EQ(P(0).NrMagazynu, velmoran::kMagazynKodZaDlugi);
+    EXPECT_STREQ(P(0).Kod, "1234567890123456") << "the field keeps its 16 characters";
+    EXPECT_EQ(P(1).NrTowaru, 7) << "a code of the whole width is a code";
+    obiekt->WyczyscDokument();
+    obiekt->DodajPozycjeDoDokumentu("Linia:Kod{12345678901234567}CenaSp{b99}\n");
+    testhost::Api().clear_transcript();
+    obiekt->RozpoznajTowaryNaMag("ceny.txt");
+    EXPECT_EQ(Shown(), MessageBoxShown("Kod towaru «1234567890123456» jest dłuższy niż 16 znaków: towar pominięto!") +
+                           "\n" + MessageBoxShown("Wczytano plik: ceny.txt; rozpoznano: 0 z 1 towarów") + "\n");
+    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypZmiana), 0);
+    EXPECT_TRUE(Goods3()[6] == goods[6]) << "repriced by a cut code";
 }
 
 }  // namespace

@@ -140,6 +140,7 @@ struct Pozycja {
     std::string Nazwa, Kod, Vat, Jm, CenaSpB, CenaSpN, Asortyment;
     int KodVat;
     double CenaBrutto, CenaNetto;
+    int NrMagazynu = 0;  // a code cut to its field is marked as no host code
 };
 
 void SprawdzPozycje(const PozycjaDokumentu& p, const Pozycja& o) {
@@ -154,7 +155,7 @@ void SprawdzPozycje(const PozycjaDokumentu& p, const Pozycja& o) {
     EXPECT_EQ(p.KodVat2, o.KodVat);
     EXPECT_EQ(p.CenaBrutto, o.CenaBrutto);
     EXPECT_EQ(p.CenaNetto, o.CenaNetto);
-    EXPECT_EQ(p.NrMagazynu, 0);
+    EXPECT_EQ(p.NrMagazynu, o.NrMagazynu);
     EXPECT_EQ(p.NrTowaru, 0);
 }
 
@@ -189,7 +190,10 @@ TEST_F(PriceReaderTest, ItemLines) {
         {"name of 130 keeps 120", "Linia:Nazwa{" + nazwa130 + "}Kod{7}\n",
          {std::string(120, 'N'), "7", "", "", "", "", "", 33, 0, 0}},
         {"widths", "Linia:Kod{12345678901234567890}VAT{23.000000000}JM{opakowanie}Asortyment{1234567890}\n",
-         {"", "1234567890123456", "23.000000", "opakowani", "", "", "123456789", 1, 0, 0}},
+         {"", "1234567890123456", "23.000000", "opakowani", "", "", "123456789", 1, 0, 0,
+          velmoran::kMagazynKodZaDlugi}},
+        {"a code of 16 is whole", "Linia:Kod{1234567890123456}Kod{12345678901234567}Kod{1234567890123456}\n",
+         {"", "1234567890123456", "", "", "", "", "", 33, 0, 0}},
         {"gross text cut to 31", "Linia:CenaSp{b" + std::string(31, '0') + "12.5}\n",
          {"", "", "", "", std::string(31, '0'), "", "", 33, 0, 0}},
         {"unknown and exempt rates", "Linia:VAT{7}CenaSp{b2.00}\n", {"", "", "7", "", "2.00", "", "", 99, 20000, 20000}},
@@ -408,15 +412,17 @@ TEST_F(PriceReaderTest, SecondFileShowsNothingOfTheFirst) {
     EXPECT_EQ(o.Dokument.PojemnoscPozycji, 0);
 }
 
-TEST_F(PriceReaderTest, RefusedGrowthInAFileDropsOneLine) {
+TEST_F(PriceReaderTest, RefusedGrowthEndsTheReadingAndIsSaidOnce) {
+    // Nothing of a file that lost a line is applied: the rest is not read,
+    // and the refusal is said once, not once per line.
     std::string plik = "TypDok:HZC_ZMIANA\n";
-    for (int i = 1; i <= 120; ++i)
+    for (int i = 1; i <= 320; ++i)
         plik += "Linia:Kod{" + std::to_string(i) + "}\n";
-    Fail("mem_realloc:2");
+    Fail("mem_realloc:2:1000000");
     CImpVelmoranCen o;
     EXPECT_TRUE(Czytaj(o, "wzrost.txt", plik));
-    EXPECT_EQ(o.Dokument.IloscPozycji, 119);
-    EXPECT_STREQ(o.Dokument.Pozycje[100].Kod, "102");
+    EXPECT_EQ(o.Dokument.IloscPozycji, 100);
+    EXPECT_TRUE(o.Dokument.Niepelny);
     const std::string komunikat =
         MessageBoxShown("Błąd rezerwowania pamięci w DodajPozycjeDoDokumentu!\nOperacja niekompletna!");
     auto at = Transcript().find(komunikat);

@@ -409,6 +409,7 @@ TEST_F(RecognitionTest, NoNewGoodsWhileAWarehouseCouldNotBeSearched) {
         obiekt->RozpoznajTowaryNaMag("ceny.txt");
         testhost::Api().clear_failures();
         EXPECT_EQ(testpaths::ReadFile(data_dir / "MMM005.MGR"), przed) << "goods that may be known were added";
+        EXPECT_TRUE(obiekt->Dokument.Niepelny) << "a file not searched whole would be applied";
         EXPECT_NE(Transcript().find(MessageBoxShown("Wczytano plik: ceny.txt; nie wszystkie magazyny zostały "
                                                     "przeszukane: nowe towary nie zostały dopisane!")),
                   std::string::npos)
@@ -483,9 +484,11 @@ TEST_F(RecognitionTest, RefusedAppendIsNotCounted) {
     EXPECT_NE(Transcript().find(Dodano(1)), std::string::npos) << Transcript();
     auto towary = tables::ReadGoods(data_dir, 5);
     ASSERT_EQ(towary.size(), 2u);
-    EXPECT_EQ(glavro::RecordText(towary[1].data(), sdk::k9::kCode, sdk::k9::kCodeWidth), "B");    EXPECT_NE(Transcript().find(MessageBoxShown("Towaru o indeksie «A» nie udało się dopisać do magazynu nr 5!")),
+    EXPECT_EQ(glavro::RecordText(towary[1].data(), sdk::k9::kCode, sdk::k9::kCodeWidth), "B");
+    EXPECT_NE(Transcript().find(MessageBoxShown("Towaru o indeksie «A» nie udało się dopisać do magazynu nr 5!")),
               std::string::npos)
         << Transcript();
+    EXPECT_TRUE(obiekt->Dokument.Niepelny) << "goods the host did not take would be left out for good";
 }
 
 TEST_F(RecognitionTest, NewGoodsWhosePriceCouldNotBeTakenAreAddedWithoutAndSaidSo) {
@@ -503,25 +506,27 @@ TEST_F(RecognitionTest, NewGoodsWhosePriceCouldNotBeTakenAreAddedWithoutAndSaidS
         << Transcript();
 }
 
-TEST_F(RecognitionTest, NewGoodsTheCountDoesNotHoldAreNotReportedAdded) {
-    NoweDo(5);
-    auto przed = tables::ReadGoods(data_dir, 5);
-    Pozycje({"Linia:Kod{A}\n"});
-    Fail("write_record_count:1");
-    obiekt->RozpoznajTowaryNaMag("ceny.txt");
-    testhost::Api().clear_failures();
-    EXPECT_EQ(tables::ReadGoods(data_dir, 5).size(), przed.size());
-    EXPECT_EQ(Occurrences(Transcript(), "dodano"), 0) << Transcript();
-    EXPECT_NE(Transcript().find(MessageBoxShown(
-                  "Wczytano plik: ceny.txt; nowych towarów nie udało się zapisać w magazynie nr 5!")),
-              std::string::npos)
-        << Transcript();
+TEST_F(RecognitionTest, AnswersTheHostDoesNotPromiseChangeNothing) {
+    // The count's and the registration's answers mean nothing the host
+    // promises: a host answering 0 on success still gets its new goods.
+    for (const char* awaria : {"write_record_count", "register_price_change"}) {
+        SCOPED_TRACE(awaria);
+        obiekt->WyczyscDokument();
+        testhost::Api().clear_transcript();
+        tables::WriteGoods(data_dir, 5, {tables::Goods(1, "NOWY-1")});
+        NoweDo(5);
+        Pozycje({"Linia:Kod{A}\n"});
+        Fail(awaria);
+        obiekt->RozpoznajTowaryNaMag("ceny.txt");
+        testhost::Api().clear_failures();
+        EXPECT_EQ(Pokazane(Transcript()), Podsumowanie(0, 1) + "\n" + Dodano(1) + "\n");
+        EXPECT_FALSE(obiekt->Dokument.Niepelny);
+    }
 }
 
-TEST_F(RecognitionTest, NewGoodsWhoseCodeWasLostOrWhoseChangeWasNotRegisteredAreNotAdded) {
-    // The code, the name, the unit, the journal, the VAT code of A.
-    for (const char* awaria : {"convert_letters:1", "convert_letters:2", "convert_letters:3", "register_price_change:1",
-                               "vat_code_from_text:1"}) {
+TEST_F(RecognitionTest, NewGoodsWhoseTextsOrVatTheHostLostAreNotAdded) {
+    // The code, the name, the unit, the VAT code of A.
+    for (const char* awaria : {"convert_letters:1", "convert_letters:2", "convert_letters:3", "vat_code_from_text:1"}) {
         SCOPED_TRACE(awaria);
         obiekt->WyczyscDokument();
         testhost::Api().clear_transcript();
@@ -540,6 +545,7 @@ TEST_F(RecognitionTest, NewGoodsWhoseCodeWasLostOrWhoseChangeWasNotRegisteredAre
         EXPECT_NE(Transcript().find(MessageBoxShown("Towaru o indeksie «A» nie udało się dopisać do magazynu nr 5!")),
                   std::string::npos)
             << Transcript();
+        EXPECT_TRUE(obiekt->Dokument.Niepelny);
     }
 }
 
@@ -554,6 +560,7 @@ TEST_F(RecognitionTest, UnopenableGoodsFileOfNewGoods) {
         << Transcript();
     EXPECT_EQ(Occurrences(Transcript(), "dodano"), 0);
     EXPECT_EQ(Biezacy(), 3);
+    EXPECT_TRUE(obiekt->Dokument.Niepelny) << "a file whose new goods were not added would be archived";
 }
 
 TEST_F(RecognitionTest, CodeTheHostCouldNotConvertIsNeitherSoughtNorAdded) {
@@ -574,18 +581,59 @@ TEST_F(RecognitionTest, CodeTheHostCouldNotConvertIsNeitherSoughtNorAdded) {
         EXPECT_EQ(P(0).NrTowaru, 0);
         EXPECT_EQ(P(1).NrTowaru, 5);
         EXPECT_EQ(tables::ReadGoods(data_dir, 5).size(), 1u) << "added";
-        // In the message the file's letters read as the host's.
-        const std::string t = Transcript();
-        EXPECT_NE(t.find(MessageBoxShown("Kodu towaru «Ń-1» nie udało się zamienić na litery programu: towar nie "
-                                         "został rozpoznany!")),
-                  std::string::npos)
-            << t;
-        EXPECT_NE(t.find(MessageBoxShown("Towaru o indeksie «Ń-1» nie udało się dopisać do magazynu nr 5!")),
-                  std::string::npos)
-            << t;
-        EXPECT_NE(t.find(Podsumowanie(1, 2)), std::string::npos) << t;
-        EXPECT_EQ(Occurrences(t, "[message box"), 3) << t;
+        // Said once, in the host's letters (the conversion for the message
+        // is the host's next, which succeeds).
+        EXPECT_EQ(Pokazane(Transcript()),
+                  MessageBoxShown("Kodu towaru «Ą-1» nie da się zapisać literami programu: towar pominięto!") + "\n" +
+                      Podsumowanie(1, 2) + "\n");
+        EXPECT_FALSE(obiekt->Dokument.Niepelny) << "a code that can never be spelt would hold its file for ever";
     }
+}
+
+TEST_F(RecognitionTest, CodesThatAreNoHostCodesMakeNoGoods) {
+    // Ř and Š have no host letter; a code cut to its 16 characters would
+    // name the goods of its first 16.
+    tables::WriteGoods(data_dir, 5, {tables::Goods(1, "1234567890123456"), tables::Goods(2, "A?")});
+    NoweDo(5);
+    Wybierz({5});
+    Pozycje({"Linia:Kod{A\xD8}\n", "Linia:Kod{A\x8A}\n", "Linia:Kod{12345678901234567}\n",
+             "Linia:Kod{A\xD8}\n"});
+    obiekt->RozpoznajTowaryNaMag("ceny.txt");
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(P(i).NrTowaru, 0) << i;
+    EXPECT_EQ(tables::ReadGoods(data_dir, 5).size(), 2u) << "goods made under a lossy or cut code";
+    auto lossy = [](const std::string& kod) {
+        return MessageBoxShown("Kodu towaru «" + kod + "» nie da się zapisać literami programu: towar pominięto!") +
+               "\n";
+    };
+    EXPECT_EQ(Pokazane(Transcript()),
+              lossy("A?") + lossy("A?") +
+                  MessageBoxShown("Kod towaru «1234567890123456» jest dłuższy niż 16 znaków: towar pominięto!") +
+                  "\n" + lossy("A?") + Podsumowanie(0, 4) + "\n");
+    EXPECT_FALSE(obiekt->Dokument.Niepelny);
+}
+
+TEST_F(RecognitionTest, OneNewGoodsPerCode) {
+    // Codes equal under the lookup's comparison name one goods; the file's
+    // last line of a code makes it, as a price change would leave it.
+    NoweDo(5);
+    Pozycje({"Linia:Nazwa{pierwszy}Kod{NOWY-1}CenaSp{b1.00}\n", "Linia:Nazwa{inny}Kod{NOWY-2}CenaSp{b2.00}\n",
+             "Linia:Nazwa{drugi}Kod{nowy-1}CenaSp{b3.00}\n", "Linia:Nazwa{ostatni}Kod{NOWY-1}CenaSp{b4.00}\n",
+             "Linia:Nazwa{bez kodu}\n", "Linia:Nazwa{bez kodu}\n", "Linia:Nazwa{\xB9}Kod{\xB9-1}\n",
+             "Linia:Nazwa{\xA5}Kod{\xA5-1}\n"});
+    obiekt->RozpoznajTowaryNaMag("ceny.txt");
+    EXPECT_NE(Transcript().find(Dodano(6)), std::string::npos) << Transcript();
+    auto towary = tables::ReadGoods(data_dir, 5);
+    ASSERT_EQ(towary.size(), 7u);
+    auto tekst = [&](int i, int pole) { return glavro::RecordText(towary[i].data(), pole, sdk::k9::kCodeWidth); };
+    // Ą and ą differ: only A-Z fold.
+    const char* kody[] = {"NOWY-2", "NOWY-1", "", "", "\x86-1", "\x8F-1"};
+    const char* nazwy[] = {"inny", "ostatni", "bez kodu", "bez kodu", "\x86", "\x8F"};
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(tekst(1 + i, sdk::k9::kCode), kody[i]) << i;
+        EXPECT_EQ(tekst(1 + i, sdk::k9::kName), nazwy[i]) << i;
+    }
+    EXPECT_EQ(glavro::RecordDouble(towary[2].data(), sdk::k9::kGross), 40000.0);
 }
 
 TEST_F(RecognitionTest, PolishLettersOfACodeAreSoughtInTheHostsLetters) {
