@@ -229,10 +229,15 @@ bool CImpVelmoranCen::ArchiwizujPlik(const char* sciezka, const char* nazwaPliku
     // The copy is written over an archived file of the same name, never
     // after removing it: the archive keeps the latest file of each name, and
     // an older copy goes only when a new one takes its place. Another import
-    // of the same directory may have archived this very file meanwhile; its
-    // copy is never removed here either.
+    // of the same directory may have archived this very file meanwhile: a
+    // copy that cannot start (its input gone) leaves that one as it is.
     // A file gone from the input directory has left it all the same.
-    if (KopiujPlik(sciezka, archiwum) == velmoran::kKopiaNieudana) {
+    bool uciety = false;
+    if (KopiujPlik(sciezka, archiwum, &uciety) == velmoran::kKopiaNieudana) {
+        // A cut copy would pass for the archived file; this copy cut it, so
+        // no older whole one is there any more.
+        if (uciety)
+            UsunPlik(archiwum);
         const bool jest = PlikIstnieje(sciezka);
         PokazKomunikatF(jest ? kBladArchiwum : kZniknal, sciezka);
         return !jest;

@@ -15,21 +15,27 @@ constexpr int kOdPoczatku = 0;  // file_seek origin
 constexpr int kRozmiarSciezki = 1024;
 }  // namespace
 
-int KopiujPlik(const char* zrodlo, const char* cel) {
+int KopiujPlik(const char* zrodlo, const char* cel, bool* ucietyCel) {
+    if (ucietyCel)
+        *ucietyCel = false;
     void* wejscie = OtworzWspolny(zrodlo, "rb");
     if (!wejscie)
         return velmoran::kKopiaNieudana;
-    void* wyjscie = OtworzWspolny(cel, "wb");
+    // Known before the destination is opened: a copy that cannot start
+    // leaves a file already at cel as it was. A length the host could not
+    // give is no empty file: counted as one, the archive would hold nothing
+    // and the input file would still be removed.
+    long dlugosc = file_length(_fileno(static_cast<FILE*>(wejscie)));
+    void* wyjscie = dlugosc >= 0 ? OtworzWspolny(cel, "wb") : nullptr;
     if (!wyjscie) {
         file_close(wejscie);
         return velmoran::kKopiaNieudana;
     }
-    long dlugosc = file_length(_fileno(static_cast<FILE*>(wejscie)));
-    // A length the host could not give is no empty file: counted as one, the
-    // archive would hold nothing and the input file would still be removed.
-    bool skopiowano = dlugosc >= 0;
-    if (dlugosc > 0)
-        skopiowano = KopiujStrumien(wyjscie, wejscie, dlugosc) == 0;
+    bool skopiowano = dlugosc == 0 || KopiujStrumien(wyjscie, wejscie, dlugosc) == 0;
+    // What was written is not the whole file: a host that keeps it at the
+    // close holds a cut copy there.
+    if (ucietyCel)
+        *ucietyCel = !skopiowano;
     skopiowano = file_close(wyjscie) == 0 && skopiowano;
     skopiowano = file_close(wejscie) == 0 && skopiowano;
     return skopiowano ? velmoran::kKopiaGotowa : velmoran::kKopiaNieudana;

@@ -9,9 +9,10 @@ constexpr int kKopiaGotowa = -6;
 constexpr int kKopiaNieudana = -3;
 }  // namespace velmoran
 
-/// Copies the file at zrodlo to cel (made, or emptied first): -6 when the
-/// copy is complete, -3 when anything failed.
-int KopiujPlik(const char* zrodlo, const char* cel);
+/// Copies the file at zrodlo to cel (made, or written over): -6 when the
+/// copy is complete, -3 when anything failed. ucietyCel, when given, tells
+/// that cel was written with less than the whole file.
+int KopiujPlik(const char* zrodlo, const char* cel, bool* ucietyCel = nullptr);
 /// Copies dlugosc bytes from the start of zrodlo ("rb") to cel ("wb"): 0 when
 /// all were copied, -1 otherwise.
 int KopiujStrumien(void* cel, void* zrodlo, long dlugosc);

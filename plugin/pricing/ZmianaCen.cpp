@@ -50,10 +50,13 @@ bool CImpVelmoranCen::PrzecenTowar(const PozycjaDokumentu& pozycja) {
     }
     *towar = pozycja.NrTowaru;
     *magazyn = pozycja.NrMagazynu;
-    // The host's answer that there are no such goods: nothing to write.
+    // Goods the recognition has just found and the host does not give: the
+    // price is not written, and the file stays. Goods gone from their
+    // warehouse meanwhile are not recognised by the next import, which then
+    // archives it.
     if (goods_record(kCzytajTowar, 0) == 0) {
         PokazKomunikatF(kNieZnaleziono, KodTowaru(RekK9).tekst, *magazyn);
-        return true;
+        return false;
     }
     // A price the file itself makes unusable is said and passed by: no
     // later import could write it either.

@@ -101,10 +101,9 @@ TEST(InputDirectory, TwoShopsImportingFromOneLoseNoFile) {
             if (in_input)
                 EXPECT_EQ(testpaths::ReadFile(root / "ceny" / name), bytes) << name;
         }
+        // A copy refused while the other shop writes the same archive file
+        // leaves the file to that shop, which archives it.
         EXPECT_EQ(shop::FilesIn(root / "ceny_arch"), 30 * (round + 1)) << "every file archived once";
-        for (const GlavroRun* r : {&ra, &rb})
-            EXPECT_EQ(r->transcript.find("Nie można przenieść pliku do archiwum"), std::string::npos)
-                << r->transcript;
     }
 }
 

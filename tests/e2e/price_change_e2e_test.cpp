@@ -121,7 +121,8 @@ TEST(PriceChangeRun, AttendedRunShowsTheMessagesAndAMissingDirectorySaysSo) {
 }
 
 // Under each failure every input file is whole in the input directory or
-// in the archive, and every goods record holds its old or its new prices.
+// in the archive, every goods record holds its old or its new prices, and a
+// file is archived only when its prices were all written.
 TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
     auto shop = testpaths::FreshDir("price-change-shop");
     two_warehouse_shop::Load(shop);
@@ -150,7 +151,7 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
     struct Case {
         const char* fail;      // --fail; empty: none
         const char* held;      // an input file another program holds open (no removal)
-        bool goods_failed;     // the failure is a goods write: files all archived, some price old
+        bool goods_failed;     // the failure is a goods read or write: some price old
     } cases[] = {
         {"goods_record:2", "", true},   {"goods_record:3", "", true},  {"goods_record:1:9", "", true},
         {"fopen_share:2", "", false},   {"fopen_share:4", "", false},  {"fopen_share:7", "", false},
@@ -182,10 +183,7 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
                 EXPECT_EQ(testpaths::ReadFile(dir / "ceny" / name), bytes) << name;
             archived += in_archive && !in_input;
         }
-        if (c.goods_failed)
-            EXPECT_EQ(archived, 2);
-        else
-            EXPECT_LT(archived, 2) << "the failure did not reach the files";
+        EXPECT_LT(archived, 2) << "the failure did not reach the files";
         int kept_old = 0;
         for (auto [w, old_prices, new_prices] : {std::tuple{1, &old1, &new1}, std::tuple{2, &old2, &new2}})
             for (const auto& [goods, prices] : GoodsPrices(dir, w)) {
@@ -195,6 +193,15 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
             }
         if (c.goods_failed)
             EXPECT_GT(kept_old, 0) << "the failure did not reach the goods";
+        // The archive holds b.txt only when maka-1 (goods 1 of warehouse 1)
+        // holds its new price, a.txt only when both its goods do.
+        const Prices now1 = GoodsPrices(dir, 1), now2 = GoodsPrices(dir, 2);
+        if (fs::exists(dir / "ceny_arch" / "b.txt"))
+            EXPECT_EQ(now1.at(1), new1.at(1)) << "b.txt archived with its price not written";
+        if (fs::exists(dir / "ceny_arch" / "a.txt")) {
+            EXPECT_EQ(now1.at(2), new1.at(2)) << "a.txt archived with a price not written";
+            EXPECT_EQ(now2.at(2), new2.at(2)) << "a.txt archived with a price not written";
+        }
     }
 }
 

@@ -102,7 +102,7 @@ TEST_F(FileCopyTest, AnyFailedStepFailsTheCopy) {
         const char* usluga;  // SERVICE:K armed; empty: none
         bool kopiaPowstaje;  // the destination is made
     } przypadki[] = {
-        {"fopen_share:1", false}, {"fopen_share:2", false}, {"file_length:1", true}, {"file_seek:1", true},
+        {"fopen_share:1", false}, {"fopen_share:2", false}, {"file_length:1", false}, {"file_seek:1", true},
         {"file_read:1", true},    {"file_seek:2", true},    {"file_write:1", true},  {"file_seek:3", true},
         {"file_close:1", true},   {"file_close:2", true},
     };
@@ -117,6 +117,22 @@ TEST_F(FileCopyTest, AnyFailedStepFailsTheCopy) {
         testhost::Api().clear_failures();
         EXPECT_EQ(fs::exists(data_dir / kopia), p.kopiaPowstaje);
         EXPECT_TRUE(Bajty(zrodlo) == Tresc(kKawalek + 1000));
+    }
+    // A copy that cannot start leaves a file at the destination as it was,
+    // and tells that it wrote nothing there; one that failed part way tells
+    // that the destination holds less than the file.
+    for (const char* awaria : {"file_length:1", "file_read:1"}) {
+        SCOPED_TRACE(awaria);
+        testpaths::WriteFile(data_dir / "zrodlo", Tresc(1000));
+        testpaths::WriteFile(data_dir / "stara", "stara kopia");
+        Fail(awaria);
+        bool uciety = true;
+        EXPECT_EQ(KopiujPlik(Sciezka("zrodlo").c_str(), Sciezka("stara").c_str(), &uciety), velmoran::kKopiaNieudana);
+        testhost::Api().clear_failures();
+        const bool przed = std::string(awaria) == "file_length:1";
+        EXPECT_EQ(uciety, !przed);
+        if (przed)
+            EXPECT_EQ(testpaths::ReadFile(data_dir / "stara"), "stara kopia");
     }
     // A source that does not exist makes no destination; a destination that
     // cannot be made leaves the source closed.

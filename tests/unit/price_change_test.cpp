@@ -154,7 +154,7 @@ TEST_F(PriceChangeTest, MessagesShowTheHostsCode) {
     goods.erase(goods.begin() + 1);
     Overwrite(goods);
     std::string journal = Journal();
-    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypZmiana), 0) << "the host says there are no such goods";
+    EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypZmiana), 1) << "a price not written keeps its file";
     EXPECT_EQ(Shown(), NotFound("", 3));
     EXPECT_EQ(Journal(), journal);
 }
