@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hostsim/storage/fileio.h"
 #include "host.h"
+#include "journal.h"
 #include "registry.h"
 #include "sdk/host_records.h"
 #include "hostsim/storage/table_file.h"
@@ -184,6 +186,10 @@ int goods_record(int operation, int) {
              " is not provided (-1 reads the current goods, 2 writes them back)");
         return 0;
     }
+    // A write takes the price change registered for it, whatever comes of it.
+    std::optional<PairedChange> change;
+    if (operation == kWrite)
+        change.emplace();
     unsigned char* data = nullptr;
     int length = 0;
     if (!BufferRecord(TableBuffer(sdk::kTableGoods), sdk::kTableGoods, &data, &length)) {
@@ -249,10 +255,18 @@ int goods_record(int operation, int) {
         ok = ok && std::fread(data, static_cast<std::size_t>(length), 1, f) == 1;
         return ok ? 1 : fail(path + " cannot be read");
     }
+    // The change's journal line first, so no goods hold a price the journal
+    // lacks; a write that did not reach the file takes it out again.
+    if (ok && !change->Journal(n, key))
+        return fail(path + ": goods " + std::to_string(n) + " not written, for their price change is not journalled");
     // In the system before the answer, so the host's death loses no record
     // it said it wrote; on the disk before the plug-in can archive the file
-    // the prices came from (its copy's close is a durable point).
-    ok = ok && std::fwrite(data, static_cast<std::size_t>(length), 1, f) == 1 && FlushFileLater(f);
+    // the prices came from (its copy's close is a durable point). A record
+    // written whose flush failed may be in the file: its line stays.
+    ok = ok && std::fwrite(data, static_cast<std::size_t>(length), 1, f) == 1;
+    if (ok)
+        change->Written();
+    ok = ok && FlushFileLater(f);
     return ok ? 1 : fail(path + ": goods " + std::to_string(n) + " cannot be written");
 }
 

@@ -1,9 +1,12 @@
 //===- journal.cpp - The price-change journal and the fatal stop ----------===//
 //
-// register_price_change appends to journal.csv: outside a menu command each
-// line is on the disk before it answers; within one, it reaches the system at
-// once and the disk by the command's next durable point (SyncFiles); fatal_error
-// ends the process.
+// register_price_change holds a change until the write of its goods that
+// follows (PairedChange, around goods_record's write and append_record): its
+// line goes into journal.csv just before the record is written and out again
+// when the record does not reach the file, so the journal holds the changes
+// the goods hold. Outside a menu command each line is on the disk before the
+// write answers; within one, it reaches the system at once and the disk by
+// the command's next durable point (SyncFiles). fatal_error ends the process.
 //
 //===----------------------------------------------------------------------===//
 #include <windows.h>
@@ -19,6 +22,7 @@
 #include "sdk/host_records.h"
 #include "hostsim/storage/table_file.h"
 #include "tables.h"
+#include "journal.h"
 
 namespace glavro {
 namespace {
@@ -66,11 +70,91 @@ FILE* OpenJournal(const std::string& path) {
     return f;
 }
 
-int register_price_change(void* record, const void* before, int, int, const char* description) {
+// The end of the journal a line is about to be appended to; -1 when it
+// cannot be told.
+long long JournalEnd(FILE* f) {
+    if (std::fflush(f) != 0 || _fseeki64(f, 0, SEEK_END) != 0)
+        return -1;
+    return _ftelli64(f);
+}
+
+// Takes the journal back to its first size bytes: a line whose write did not
+// come. The held stream is let go first, so nothing it buffered comes after.
+bool CutJournal(const std::string& path, long long size) {
+    if (g_held && g_held_path == path)
+        LetGoJournal();
+    HANDLE h = CreateFileW(FsPath(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE)
+        return false;
+    LARGE_INTEGER at;
+    at.QuadPart = size;
+    bool ok = SetFilePointerEx(h, at, nullptr, FILE_BEGIN) && SetEndOfFile(h) && FlushFileBuffers(h);
+    CloseHandle(h);
+    return ok;
+}
+
+// Appends one line; *before gets the journal's size before it. False when
+// the line cannot be written (what may have reached the file is cut off).
+bool AppendJournalLine(const std::string& path, const std::string& line, long long* before) {
+    FILE* f = OpenJournal(path);
+    *before = f ? JournalEnd(f) : -1;
+    bool ok = *before >= 0 && std::fputs(line.c_str(), f) >= 0;
+    if (f && f == g_held) {
+        ok = FlushFileLater(f) && ok;
+        // A journal that failed once is opened afresh for the next line.
+        if (!ok)
+            LetGoJournal();
+    } else if (f) {
+        ok = CloseFile(f, true) && ok;
+    }
+    if (!ok && *before >= 0)
+        CutJournal(path, *before);
+    return ok;
+}
+
+// The change register_price_change holds until the write of its goods.
+struct HeldChange {
+    bool held = false;
+    short warehouse = 0;
+    int goods = 0;
+    std::string line;   // the journal's line
+    std::string shown;  // "warehouse W, goods N (CODE)"
+};
+HeldChange g_change;
+
+// The goods file of a warehouse by its FileKey, kept for the last warehouse
+// asked (new goods go into one warehouse).
+short g_keyed_warehouse = -1;
+std::string g_goods_file_key;
+
+OnStart g_forget_change([] {
+    g_change = HeldChange{};
+    g_keyed_warehouse = -1;
+    g_goods_file_key.clear();
+});
+
+void DropChange(HeldChange& c, const char* why) {
+    if (c.held)
+        Show("[host] price change of " + c.shown + " left out of the journal: " + why);
+    c = HeldChange{};
+}
+
+const std::string& GoodsFileKey(short warehouse) {
+    if (warehouse != g_keyed_warehouse) {
+        std::string path = GoodsFilePath(warehouse);
+        g_goods_file_key = path.empty() ? std::string() : FileKey(path);
+        g_keyed_warehouse = warehouse;
+    }
+    return g_goods_file_key;
+}
+
+int register_price_change(void* record, const void* before, int a, int b, const char* description) {
     if (!record || !before) {
         Show(std::string("[host] register_price_change: no ") + (record ? "record before the change" : "record"));
         return 0;
     }
+    DropChange(g_change, "no write of its goods followed");
     auto* now = static_cast<const unsigned char*>(record);
     auto* old = static_cast<const unsigned char*>(before);
     std::string warehouse = std::to_string(CurrentWarehouse());
@@ -82,25 +166,16 @@ int register_price_change(void* record, const void* before, int, int, const char
     std::string new_net = PriceText(RecordDouble(now, sdk::k9::kNet));
     std::string new_gross = PriceText(RecordDouble(now, sdk::k9::kGross));
 
-    std::string line = warehouse + ";" + goods + ";" + CsvField(code) + ";" + old_net + ";" + old_gross + ";" +
-                       new_net + ";" + new_gross + ";" + CsvField(what) + "\n";
-    std::string path = DataPath(kJournalFile);
-    FILE* f = OpenJournal(path);
-    bool ok = f && std::fputs(line.c_str(), f) >= 0;
-    if (f == g_held) {
-        ok = f && FlushFileLater(f) && ok;
-        // A journal that failed once is opened afresh for the next line.
-        if (!ok)
-            LetGoJournal();
-    } else {
-        ok = CloseFile(f, true) && ok;
-    }
-    Show("[host] price change: warehouse " + warehouse + ", goods " + goods + " (" + code + "): net " + old_net +
-         " -> " + new_net + ", gross " + old_gross + " -> " + new_gross + " (" + what + ")");
-    if (!ok) {
-        Show("[host] register_price_change: " + path + " cannot be written");
-        return 0;
-    }
+    g_change.held = true;
+    g_change.warehouse = CurrentWarehouse();
+    g_change.goods = RecordShort(now, sdk::k9::kGoodsNumber);
+    g_change.line = warehouse + ";" + goods + ";" + CsvField(code) + ";" + old_net + ";" + old_gross + ";" + new_net +
+                    ";" + new_gross + ";" + CsvField(what) + "\n";
+    g_change.shown = "warehouse " + warehouse + ", goods " + goods + " (" + code + ")";
+    // The two numbers are the host's to read; shown so that what the plug-in
+    // passed can be seen.
+    Show("[host] price change: " + g_change.shown + ": net " + old_net + " -> " + new_net + ", gross " + old_gross +
+         " -> " + new_gross + " (" + what + "), with " + std::to_string(a) + ", " + std::to_string(b));
     return 1;
 }
 
@@ -116,7 +191,46 @@ GLAVRO_PROVIDE(fatal_error, fatal_error);
 
 }  // namespace
 
+PairedChange::PairedChange() {
+    held_ = g_change.held;
+    warehouse_ = g_change.warehouse;
+    goods_ = g_change.goods;
+    line_ = std::move(g_change.line);
+    shown_ = std::move(g_change.shown);
+    g_change = HeldChange{};
+}
+
+PairedChange::~PairedChange() {
+    if (journalled_ && !written_) {
+        if (CutJournal(path_, before_))
+            Show("[host] price change of " + shown_ + " taken out of the journal: its goods were not written");
+        else
+            Show("[host] price change of " + shown_ + " stays in " + path_ +
+                 " although its goods were not written: the journal cannot be cut back");
+    } else if (held_ && !journalled_) {
+        HeldChange c{true, warehouse_, goods_, line_, shown_};
+        DropChange(c, "its goods were not written");
+    }
+}
+
+bool PairedChange::Journal(int goods, const std::string& goods_file_key) {
+    if (!held_ || goods != goods_ || GoodsFileKey(warehouse_) != goods_file_key)
+        return true;
+    path_ = DataPath(kJournalFile);
+    if (!AppendJournalLine(path_, line_, &before_)) {
+        Show("[host] register_price_change: " + path_ + " cannot be written; the change of " + shown_ +
+             " is not made");
+        return false;
+    }
+    journalled_ = true;
+    return true;
+}
+
+void PairedChange::Written() { written_ = true; }
+
 void HoldJournalOpen(bool hold) {
+    // A change held at the end of a command describes no write.
+    DropChange(g_change, "no write of its goods followed");
     g_hold = hold;
     if (!hold && !LetGoJournal())
         Show("[host] " + DataPath(kJournalFile) + ": the lines of the price changes cannot be put on the disk");

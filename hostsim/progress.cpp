@@ -2,7 +2,7 @@
 //
 // progress_begin, progress_step, progress_tick and progress_end: one line
 // that updates in place on an attended console; the transcript gets the
-// begin and the end only.
+// begin and the end only, the end with the steps and ticks the walk had.
 //
 //===----------------------------------------------------------------------===//
 #include <string>
@@ -18,6 +18,7 @@ struct Walk {
     bool open = false;
     int number = 0;
     int steps = 0;
+    int ticks = 0;
     int shown_percent = -1;
     bool drawn = false;
 };
@@ -26,6 +27,11 @@ Walk g_walk;
 OnStart g_reset([] { g_walk = Walk{}; });
 
 std::string Name(int number) { return "[progress " + std::to_string(number) + "]"; }
+
+// What the walk had, as its end shows it.
+std::string Counts(const Walk& w) {
+    return std::to_string(w.steps) + " steps and " + std::to_string(w.ticks) + " ticks";
+}
 
 // The drawn line is ended before anything else is shown.
 void EndLine() {
@@ -37,10 +43,11 @@ void EndLine() {
 int progress_begin(int number) {
     if (g_walk.open) {
         EndLine();
-        Show(Name(g_walk.number) + " ended by the begin of another walk, after " + std::to_string(g_walk.steps) +
-             " steps");
+        Show(Name(g_walk.number) + " ended by the begin of another walk, after " + Counts(g_walk));
     }
-    g_walk = Walk{true, number, 0, -1, false};
+    g_walk = Walk{};
+    g_walk.open = true;
+    g_walk.number = number;
     Show(Name(number) + " begin");
     return 1;
 }
@@ -68,6 +75,7 @@ int progress_tick(int) {
         Show("[host] progress_tick without progress_begin");
         return 0;
     }
+    ++g_walk.ticks;
     return 1;
 }
 
@@ -77,7 +85,7 @@ int progress_end() {
         return 0;
     }
     EndLine();
-    Show(Name(g_walk.number) + " end after " + std::to_string(g_walk.steps) + " steps");
+    Show(Name(g_walk.number) + " end after " + Counts(g_walk));
     g_walk.open = false;
     return 1;
 }

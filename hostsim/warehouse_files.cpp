@@ -21,6 +21,7 @@
 #include "hostsim/storage/catalogue.h"
 #include "hostsim/storage/fileio.h"
 #include "host.h"
+#include "journal.h"
 #include "letters.h"
 #include "registry.h"
 #include "sdk/host_records.h"
@@ -233,6 +234,8 @@ TableStream* Known(void* stream, const char* service) {
 }
 
 int append_record(int* record_count, void* buffer, void* stream) {
+    // New goods take the price change registered for them, whatever comes of it.
+    PairedChange change;
     TableStream* s = Known(stream, "append_record");
     if (!s)
         return 0;
@@ -258,6 +261,10 @@ int append_record(int* record_count, void* buffer, void* stream) {
         if (s->goods[static_cast<std::size_t>(goods)])
             return refuse("goods number " + std::to_string(goods) + " is already in the file");
     }
+    // The journal line of the new goods first, so the file never holds goods
+    // the journal lacks; an append that fails takes it out again.
+    if (goods > 0 && !change.Journal(goods, s->key))
+        return refuse("goods " + std::to_string(goods) + " not appended, for their price change is not journalled");
     auto f = static_cast<FILE*>(stream);
     long at = kTableHeaderSize + static_cast<long>(s->written) * s->record_size;
     // Flushed and checked at once, so a failed write shows here and not at
@@ -265,6 +272,7 @@ int append_record(int* record_count, void* buffer, void* stream) {
     if (std::fseek(f, at, SEEK_SET) != 0 || std::fwrite(data, static_cast<std::size_t>(length), 1, f) != 1 ||
         !FlushFile(f, false))
         return refuse("the record cannot be written");
+    change.Written();
     ++s->written;
     *record_count = s->written;
     if (goods > 0) {

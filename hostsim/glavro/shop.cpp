@@ -47,7 +47,19 @@ static_assert(kLongestDataDirectory + sizeof "\\pricelist2147483647.idx.tmp" - 1
 
 }  // namespace
 
+void RequireDataDirectoryLength(const std::string& data_dir) {
+    // Every file of the shop, a table's or a list's temporary one included,
+    // must stay within the paths the host writes.
+    std::size_t length = FullPathLength(data_dir);
+    if (length > kLongestDataDirectory)
+        Fail("the data directory " + data_dir + " is " + std::to_string(length) + " characters long, more than the " +
+             std::to_string(kLongestDataDirectory) + " the host takes (the paths of its files must stay within " +
+             std::to_string(kLongestPath) + "); nothing was done");
+}
+
 void InitShop(const std::string& data_dir) {
+    // Before anything is made: a shop no later command would open is none.
+    RequireDataDirectoryLength(data_dir);
     fs::path dir = FsPath(data_dir);
     std::error_code made, seen;
     fs::create_directories(dir, made);
@@ -67,13 +79,7 @@ void RequireShop(const std::string& data_dir) {
         Fail("the data directory " + data_dir + " is a file, not a directory: no shop here");
     if (!fs::is_directory(status))
         Fail("the data directory " + data_dir + " does not exist: no shop here; run init");
-    // Every file of the shop, a table's or a list's temporary one included,
-    // must stay within the paths the host writes.
-    std::size_t length = FullPathLength(data_dir);
-    if (length > kLongestDataDirectory)
-        Fail("the data directory " + data_dir + " is " + std::to_string(length) + " characters long, more than the " +
-             std::to_string(kLongestDataDirectory) + " the host takes (the paths of its files must stay within " +
-             std::to_string(kLongestPath) + "); nothing was done");
+    RequireDataDirectoryLength(data_dir);
     WIN32_FIND_DATAW found;
     HANDLE h = FindFirstFileW((dir.wstring() + L"\\*").c_str(), &found);
     if (h == INVALID_HANDLE_VALUE)

@@ -15,10 +15,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -48,13 +50,30 @@ const std::map<std::string, std::string> kPriceFiles = {
      "TypPolskichLiter:1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Nowe\r\n"
      "Linia:Nazwa{M\xB9ka}Kod{maka-1}VAT{5}JM{kg}CenaSp{b3.19}\r\n"
      "Linia:Nazwa{\xAF" "urek}Kod{\xAFUR-1}VAT{5}JM{l}CenaSp{b4.99}\r\n"},
-    {"c.txt", "TypDok:HZC_PROMOCJA\r\nLinia:Kod{5900001000035}CenaSp{b1.00}\r\n"},
+    {"c.txt", "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nLinia:Kod{5900001000035}CenaSp{b1.00}\r\n"},
 };
+
+// An older promotion of c.txt's name, imported before the sweep: the list
+// it makes is superseded by c.txt's, so the walk over file 931 is swept.
+const char kOlderPromotion[] =
+    "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nLinia:Kod{5900001000028}CenaSp{b16.00}\r\n"
+    "Linia:Kod{5900001000035}CenaSp{b3.00}\r\n";
 
 // The notice, then the configuration dialog: another directory, warehouse 2
 // dropped, new goods into warehouse 2 with group 12, saved.
 const char kConfigurationKeys[] =
     "Enter\nDelete \"inne\"\nF3 Down Space Enter\nF10 Tab \"2\" Tab \"12\" F12\nF12\n";
+
+// How a run's special price lists stand beside those before it and those
+// of the run without failures.
+struct Lists {
+    // The older lists as before it, every list it stored withdrawn (status 1)
+    // with the first items the run without failures gives it.
+    bool withdrawn = false;
+    // The lists as after the run without failures, a new one lacking items
+    // that run gives it (the others in their order).
+    bool fewer_items = false;
+};
 
 struct Command {
     const char* name;
@@ -62,8 +81,9 @@ struct Command {
     bool keys;  // takes kConfigurationKeys: a dialog that fails sends the
                 // keys after it elsewhere, so any whole record may be saved
     const char* open = nullptr;  // findings shown, not failed, and why
-    // Which findings `open` covers (run's failure, finding); null: all.
-    bool (*open_for)(const std::string& failure, const std::string& what) = nullptr;
+    // Which findings `open` covers (run's failure, finding, the run's lists);
+    // null: all.
+    bool (*open_for)(const std::string& failure, const std::string& what, const Lists& lists) = nullptr;
 };
 // Every command of the plug-in; a new menu item is one more row.
 const Command kCommands[] = {
@@ -78,9 +98,13 @@ const Command kCommands[] = {
      "no host service takes a list header back: a call failing after it leaves the list withdrawn (status 1) "
      "with the items made so far, said, its file kept for the next import; an item whose price the host's "
      "conversion lost, or whose goods the host does not read, is passed by",
-     [](const std::string& failure, const std::string& what) {
-         return what.rfind("pricelist", 0) == 0 ||
-                (failure.rfind("goods_record:", 0) == 0 && what.rfind("the shop is not as", 0) == 0);
+     // Only lists that stand so: a list withdrawn whole, or one lacking
+     // items; goods the host does not read are passed by without a word.
+     [](const std::string& failure, const std::string& what, const Lists& lists) {
+         if (what.rfind("pricelist", 0) == 0)
+             return lists.withdrawn || lists.fewer_items;
+         return failure.rfind("goods_record:", 0) == 0 && what.rfind("the shop is not as", 0) == 0 &&
+                lists.fewer_items;
      }},
 };
 
@@ -127,11 +151,53 @@ const std::vector<KnownOpen> kKnownOpen = {
      "every find_next failing from the first on: the listing and the look after it both end at the first file, "
      "which stays rightly (another type), so the plug-in cannot tell that the listing stopped; the files left "
      "stay for the next import"},
+    {"text_compare",
+     "a name comparison that fails answers as names that differ: the walk over file 931 leaves the older list "
+     "of the promotion's name live beside the new one, and nothing is said"},
 };
 
 const KnownOpen* Known(const std::string& failure) {
     for (const KnownOpen& k : kKnownOpen)
         if (failure == k.failure || failure.rfind(std::string(k.failure) + ":", 0) == 0)
+            return &k;
+    return nullptr;
+}
+
+// Services whose result no Part defines, or says is not used: the plug-in
+// does not act on their answers, so their failure is one the host cannot
+// signal to it, and what a run with one failing leaves is shown, not
+// failed. These are limits of the host's interface, not faults; each is
+// said in hostsim/README.md ("Fault injection"). A finding of any other
+// service fails.
+struct KnownLimit {
+    const char* service;
+    const char* what;
+};
+const KnownLimit kKnownLimits[] = {
+    {"register_price_change", "the change is not handed to the host: the goods are written without a journal line"},
+    {"write_record_count", "the new goods' count is not written: they are not in the table"},
+    {"fill_price_list_item", "the item is not filled"},
+    {"warehouse_file_path", "no path of the new goods' warehouse"},
+    {"menu_register", "the menu is not registered"},
+    {"menu_unregister", "the menu is not removed"},
+    {"host_dialog", "the notice is not shown"},
+    {"host_state_flags", "the host's state flags are not given"},
+    {"set_host_state_flags", "the command's state bit is not set or cleared"},
+    {"ini_access", "an ini write (\"Pytaj\") is not made; a read answers as a missing key"},
+    {"progress_begin", "the walk is not shown"},
+    {"progress_step", "the walk is not shown"},
+    {"progress_tick", "the walk is not shown"},
+    {"progress_end", "the walk is not shown"},
+    {"finish_appending", "the items' counts are not written"},
+    {"close_indexed_files", "the items files are not closed"},
+    {"host_stamp", "the header gets no stamp"},
+    {"table_file_path", "no path of the price lists' files"},
+    {"select_warehouses", "the warehouse choice is not made"},
+};
+
+const KnownLimit* Limit(const std::string& failure) {
+    for (const KnownLimit& k : kKnownLimits)
+        if (failure.rfind(std::string(k.service) + ":", 0) == 0)
             return &k;
     return nullptr;
 }
@@ -166,9 +232,14 @@ fs::path PrepareShop() {
     GlavroRun r = RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=1"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     fs::create_directories(dir / "ceny");
+    testpaths::WriteFile(dir / "ceny" / "starsza.txt", kOlderPromotion);
+    r = RunGlavro(dir, {"--unattended", "--set", "stamp=1", "run", "3"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(fs::exists(dir / "ceny_arch" / "starsza.txt")) << r.transcript;
     for (const auto& [name, bytes] : kPriceFiles)
         testpaths::WriteFile(dir / "ceny" / name, bytes);
     fs::remove(dir / "transcript.txt");
+    fs::remove(dir / "VelmoranCenniki.log");
     return dir;
 }
 
@@ -217,6 +288,7 @@ public:
     // The run with nothing armed, counting the calls; answers the counts.
     std::map<std::string, long> Reference() {
         auto dir = CopyOf(shop_, "sweep-reference");
+        reference_ = dir;
         auto counts = dir.parent_path() / (dir.filename().wstring() + L"-counts.txt");
         GlavroRun r = Run(dir, {"--set", "call-counts=" + Utf8(counts)});
         EXPECT_EQ(r.exit_code, 0) << command_.name << "\n" << r.err << r.transcript;
@@ -235,9 +307,17 @@ public:
         ++runs_;
         std::string where = std::string(command_.name) + " --fail " + failure;
         const KnownOpen* known = Known(failure);
+        const KnownLimit* limit = Limit(failure);
         const char* open = known ? known->what : command_.open;
+        std::optional<Lists> lists;
         auto fault = [&](const std::string& what) {
-            if (open && (known || !command_.open_for || command_.open_for(failure, what))) {
+            if (limit) {
+                std::printf("[sweep] known limit (%s): %s: %s\n", limit->what, where.c_str(), what.c_str());
+                return;
+            }
+            if (open && !known && command_.open_for && !lists)
+                lists = ListsOf(dir);
+            if (open && (known || !command_.open_for || command_.open_for(failure, what, *lists))) {
                 std::printf("[sweep] known open (%s): %s: %s\n", open, where.c_str(), what.c_str());
                 return;
             }
@@ -303,7 +383,8 @@ public:
                               {{"dump", "goods", "1"}, glavro::GoodsFileName(1)},
                               {{"dump", "goods", "2"}, glavro::GoodsFileName(2)},
                               {{"dump", "price-lists"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceLists))},
-                              {{"dump", "price-list", "1"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceListItems), 1)}};
+                              {{"dump", "price-list", "1"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceListItems), 1)},
+                              {{"dump", "price-list", "2"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceListItems), 2)}};
         for (const Dump& d : dumps) {
             auto now = after.find(Wide(d.file)), old_it = before_.find(Wide(d.file)), new_it = after_.find(Wide(d.file));
             bool known = now != after.end() && ((old_it != before_.end() && now->second == old_it->second) ||
@@ -336,6 +417,62 @@ public:
     int Runs() const { return runs_; }
 
 private:
+    // The records of a table file of a run, a missing one none.
+    static std::vector<std::string> RecordsIn(const fs::path& path, int table, int size) {
+        std::string why;
+        return fs::exists(path) ? shop::Records(path, table, size, why) : std::vector<std::string>{};
+    }
+    static std::vector<std::string> Headers(const fs::path& dir) {
+        return RecordsIn(dir / glavro::TableFileName(glavro::Table(sdk::kTablePriceLists)), sdk::kTablePriceLists,
+                         sdk::prom::kSize);
+    }
+    static std::vector<std::string> Items(const fs::path& dir, std::int32_t list) {
+        return RecordsIn(dir / glavro::TableFileName(glavro::Table(sdk::kTablePriceListItems), list),
+                         sdk::kTablePriceListItems, sdk::prom_dok::kSize);
+    }
+
+    Lists ListsOf(const fs::path& dir) const {
+        std::vector<std::string> before = Headers(shop_), reference = Headers(reference_), now = Headers(dir);
+        auto number = [](const std::string& h) {
+            std::int32_t n;
+            std::memcpy(&n, h.data() + sdk::prom::kListNumber, sizeof n);
+            return n;
+        };
+        auto status = [](const std::string& h) {
+            std::int16_t v;
+            std::memcpy(&v, h.data() + sdk::prom::kStatus, sizeof v);
+            return v;
+        };
+        Lists l;
+        // A list withdrawn keeps its file for the next import.
+        bool kept = fs::exists(dir / "ceny" / "c.txt");
+        if (!kept || now.size() < before.size() || !std::equal(before.begin(), before.end(), now.begin()))
+            l.withdrawn = false;
+        else {
+            l.withdrawn = true;
+            for (std::size_t i = before.size(); i < now.size() && l.withdrawn; ++i) {
+                std::vector<std::string> items = Items(dir, number(now[i])), whole = Items(reference_, number(now[i]));
+                l.withdrawn = status(now[i]) == 1 && items.size() <= whole.size() &&
+                              std::equal(items.begin(), items.end(), whole.begin());
+            }
+        }
+        l.fewer_items = now == reference;
+        for (std::size_t i = before.size(); i < now.size() && l.fewer_items; ++i) {
+            std::vector<std::string> items = Items(dir, number(now[i])), whole = Items(reference_, number(now[i]));
+            // The items in the order of the whole list's, some left out.
+            std::size_t at = 0;
+            bool in_order = true;
+            for (const std::string& item : items) {
+                while (at < whole.size() && whole[at] != item)
+                    ++at;
+                in_order = in_order && at < whole.size();
+                ++at;
+            }
+            l.fewer_items = in_order && items.size() < whole.size();
+        }
+        return l;
+    }
+
     GlavroRun Run(const fs::path& dir, std::vector<std::string> extra) {
         std::vector<std::string> args = {"--set", "date=20261218", "--set", "time=08:00:00"};
         args.insert(args.end(), extra.begin(), extra.end());
@@ -417,7 +554,7 @@ private:
     }
 
     const Command& command_;
-    fs::path shop_;
+    fs::path shop_, reference_;
     Files before_, after_;
     std::multiset<std::string> said_;
     int runs_ = 0;

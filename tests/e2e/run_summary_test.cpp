@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "shop_setup.h"
+#include "two_warehouse_shop.h"
 
 namespace fs = std::filesystem;
 
@@ -58,6 +59,37 @@ TEST(RunSummary, CountsTheInputDirectoryAndTheJournal) {
         EXPECT_EQ(r.out.substr(r.out.size() - 3), " s\n") << r.out;
         EXPECT_EQ(r.out, r.transcript);
     }
+}
+
+// A price whose goods write the host refused is no change: the journal
+// holds the written one alone, and the summary counts it alone.
+TEST(RunSummary, CountsTheChangesWrittenOnly) {
+    auto dir = testpaths::FreshDir("summary-refused");
+    two_warehouse_shop::Load(dir);
+    ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2"}).exit_code, 0);
+    fs::create_directories(dir / "ceny");
+    testpaths::WriteFile(dir / "ceny" / "zmiana.txt",
+                         "TypPolskichLiter:1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Ceny\r\n"
+                         "Linia:Nazwa{Kawa}Kod{5900001000028}VAT{23}CenaSp{b17.49}\r\n"
+                         "Linia:Nazwa{Herbata}Kod{5900001000042}VAT{23}CenaSp{b10.49}\r\n");
+    const std::string journal = shop::Journal(dir);
+    std::string why;
+    const auto goods2 = shop::GoodsRecords(dir / "MMM002.MGR", why);
+    // Another program lets warehouse 2's goods be read, not written.
+    HANDLE held = CreateFileW((dir / "MMM002.MGR").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                              nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    GlavroRun r = RunGlavro(dir, {"--unattended", "run", "2"});
+    CloseHandle(held);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(Has(r.out, "nie uda\u0142o si\u0119 przeceni\u0107 w magazynie nr 2")) << r.out;
+    EXPECT_EQ(shop::GoodsRecords(dir / "MMM002.MGR", why), goods2) << "the goods kept their prices";
+    std::vector<std::string> added = shop::LinesOf(shop::Added(journal, shop::Journal(dir)));
+    ASSERT_EQ(added.size(), 1u) << shop::Journal(dir);
+    EXPECT_EQ(added[0].rfind("1;2;5900001000028;15.44;18.99;", 0), 0u) << added[0];
+    EXPECT_TRUE(Has(r.out, "[host] price change of warehouse 2, goods 2 (5900001000042) left out of the journal"))
+        << r.out;
+    EXPECT_TRUE(Has(r.out, "1 goods changed; ")) << r.out;
 }
 
 TEST(RunSummary, WithoutAConfigurationThereIsNoInputDirectory) {

@@ -37,13 +37,27 @@ TEST(Shop, EveryCommandButInitRefusesAMissingDataDirectoryAndMakesNothing) {
     }
 }
 
+// A path of 260 characters or more is refused as too long before anything
+// is made (no command could use the shop); the longest path taken is made,
+// and its emptiness is checked as any other's.
 TEST(Shop, InitOnAPathOf260CharactersOrMore) {
-    auto dir = testpaths::FreshDir("init-long");
+    auto base = testpaths::FreshDir("init-long");
+    auto full = [](const fs::path& p) { return GetFullPathNameW(p.c_str(), 0, nullptr, nullptr) - 1; };
+    fs::path dir = base / "over";
     while (dir.wstring().size() < 300)
         dir /= std::string(40, 'd');
     GlavroRun first = RunGlavro(dir, {"init"});
-    EXPECT_EQ(first.exit_code, 0) << first.err;
-    EXPECT_TRUE(Has(first.out, "is ready")) << first.out;
+    EXPECT_EQ(first.exit_code, 2);
+    EXPECT_TRUE(Has(first.err, "characters long, more than the 231 the host takes")) << first.err;
+    EXPECT_FALSE(fs::exists(base / "over"));
+
+    dir = base / "longest";
+    while (full(dir) < 231)
+        dir /= std::string(std::min<std::size_t>(40, 231 - full(dir) - 1), 'd');
+    ASSERT_EQ(full(dir), 231u);
+    GlavroRun made = RunGlavro(dir, {"init"});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    EXPECT_TRUE(Has(made.out, "is ready")) << made.out;
     // Still empty: a second init finds nothing in it.
     GlavroRun again = RunGlavro(dir, {"init"});
     EXPECT_EQ(again.exit_code, 0) << again.err;
@@ -52,9 +66,9 @@ TEST(Shop, InitOnAPathOf260CharactersOrMore) {
     HANDLE f = CreateFileW((dir / "x").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
     ASSERT_NE(f, INVALID_HANDLE_VALUE);
     CloseHandle(f);
-    GlavroRun full = RunGlavro(dir, {"init"});
-    EXPECT_EQ(full.exit_code, 2);
-    EXPECT_TRUE(Has(full.err, "is not empty")) << full.err;
+    GlavroRun filled = RunGlavro(dir, {"init"});
+    EXPECT_EQ(filled.exit_code, 2);
+    EXPECT_TRUE(Has(filled.err, "is not empty")) << filled.err;
 }
 
 }  // namespace

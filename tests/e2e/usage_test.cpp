@@ -71,6 +71,40 @@ TEST(GlavroUsage, InitTakesNoOptionForTheHost) {
     }
 }
 
+// init refuses a data directory that every later command would refuse as
+// too long, before it makes anything; the longest one taken is made and used.
+TEST(GlavroUsage, InitRefusesADataDirectoryTooLongForTheShop) {
+    constexpr std::size_t kLongest = 231;
+    namespace fs = std::filesystem;
+    auto full = [](const fs::path& p) { return GetFullPathNameW(p.c_str(), 0, nullptr, nullptr) - 1; };
+    fs::path base = testpaths::FreshDir("init-long");
+    if (full(base) + 40 > kLongest)
+        GTEST_SKIP() << "the scratch folder " << Utf8(base) << " is too long for this test";
+    // Below "parent": components of at most 200 characters up to exactly `length`.
+    auto at = [&](std::size_t length) {
+        fs::path p = base / std::to_string(length) / "parent";
+        while (full(p) < length)
+            p /= std::string(std::min<std::size_t>(200, length - full(p) - 1), 'd');
+        return p;
+    };
+    for (std::size_t length : {kLongest + 1, kLongest + 2, kLongest + 40}) {
+        fs::path past = at(length);
+        ASSERT_EQ(full(past), length);
+        GlavroRun r = RunGlavro(past, {"init"});
+        EXPECT_EQ(r.exit_code, 2) << length;
+        EXPECT_NE(r.err.find("is " + std::to_string(length) + " characters long, more than the 231 the host takes"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+        EXPECT_FALSE(fs::exists(base / std::to_string(length))) << "nothing is made, no parent either";
+    }
+    fs::path longest = at(kLongest);
+    GlavroRun made = RunGlavro(longest, {"init"});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    GlavroRun used = RunGlavro(longest, {"config", "set", "magazyny=1"});
+    EXPECT_EQ(used.exit_code, 0) << used.err;
+}
+
 TEST(GlavroUsage, HelpNamesEveryCommandAndSetting) {
     auto dir = testpaths::FreshDir("help");
     GlavroRun r = RunGlavro(dir, {"--help"});

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,124 @@ TEST_F(HostGoods, AKeptPlaceIsCheckedAgainstTheRecordEveryCall) {
     ASSERT_EQ(after.size(), 4u);
     EXPECT_EQ(glavro::RecordDouble(after[3].data(), sdk::k9::kGross), 70000.0) << "goods 5, where it now lies";
     EXPECT_TRUE(after[2] == shop[3]);
+}
+
+}  // namespace
+
+namespace {
+
+// --- price changes paired with their writes ---------------------------------------------
+
+// A change register_price_change is given is journalled with the write of
+// its goods that follows, and only when that write reaches the file.
+TEST_F(HostGoods, AChangeIsJournalledWithTheWriteOfItsGoods) {
+    const fs::path journal = data_dir / "journal.csv";
+    const std::string path = glavro::Utf8Of(data_dir / glavro::GoodsFileName(3));
+    // Goods n read and given new prices in the buffer, the change registered.
+    auto change = [&](int n, double net, double gross) {
+        ASSERT_EQ(Goods(3, n, kRead), 1);
+        tables::Record before = InBuffer();
+        glavro::SetRecordDouble(Buffer(), sdk::k9::kNet, net);
+        glavro::SetRecordDouble(Buffer(), sdk::k9::kGross, gross);
+        EXPECT_EQ(register_price_change(Buffer(), before.data(), 0, 1, "opis"), 1);
+    };
+    // New goods n registered in the buffer and appended to the goods file.
+    auto append = [&](int n, const char* code) {
+        int count = 0;
+        void* stream = _fopensw_check(sdk::kFileGoods, path.c_str(), table_buffer(sdk::kTableGoods), &count, nullptr,
+                                      0, 0, 0);
+        ASSERT_NE(stream, nullptr) << Transcript();
+        tables::Record before = tables::Goods(n, "");
+        tables::Record now = Priced(n, code, 10000, 12300);
+        *current_warehouse() = 3;
+        std::memcpy(Buffer(), now.data(), now.size());
+        EXPECT_EQ(register_price_change(Buffer(), before.data(), 0, 1, "opis"), 1);
+        int appended = append_record(&count, table_buffer(sdk::kTableGoods), stream);
+        if (appended)
+            write_record_count(stream, count, table_buffer(sdk::kTableGoods));
+        close_table_file(appended, 0, &stream, 0);
+    };
+    const std::string e_changed = "3;5;E;5.00;6.15;7.00;8.61;opis";
+    struct Case {
+        const char* what;
+        std::function<void()> run;
+        std::vector<std::string> lines;  // the journal's lines after its header
+        const char* shown;               // in the transcript, or ""
+        bool changed = false;            // goods E hold new prices
+    } cases[] = {
+        {"written", [&] { change(5, 70000, 86100), Write(3, 5); }, {e_changed}, "", true},
+        {"written within a command",
+         [&] {
+             testhost::Api().command_scope(1);
+             change(5, 70000, 86100), Write(3, 5);
+             testhost::Api().command_scope(0);
+         },
+         {e_changed}, "", true},
+        {"registered twice, the later written",
+         [&] { change(5, 1, 1), change(5, 70000, 86100), Write(3, 5); }, {e_changed},
+         "[host] price change of warehouse 3, goods 5 (E) left out of the journal: no write of its goods followed", true},
+        {"the write refused: the buffer holds other goods",
+         [&] {
+             change(5, 70000, 86100);
+             glavro::SetRecordShort(Buffer(), sdk::k9::kGoodsNumber, 2);
+             *current_goods_number() = 5;
+             EXPECT_EQ(goods_record(kWrite, 0), 0);
+         },
+         {}, "left out of the journal: its goods were not written"},
+        {"other goods written", [&] { change(5, 70000, 86100), Goods(3, 2, kRead), Goods(3, 2, kWrite); }, {},
+         "left out of the journal: its goods were not written"},
+        {"goods the file lacks", [&] { change(5, 70000, 86100), Write(3, 9); }, {}, "left out of the journal"},
+        {"the goods file held by another program that lets it be read only",
+         [&] {
+             HANDLE held = CreateFileW((data_dir / glavro::GoodsFileName(3)).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                                       nullptr, OPEN_EXISTING, 0, nullptr);
+             ASSERT_NE(held, INVALID_HANDLE_VALUE);
+             change(5, 70000, 86100);
+             EXPECT_EQ(Write(3, 5), 0);
+             CloseHandle(held);
+         },
+         {}, "cannot be opened for writing"},
+        {"no write before the command's end",
+         [&] {
+             testhost::Api().command_scope(1);
+             change(5, 70000, 86100);
+             testhost::Api().command_scope(0);
+             // A write after the change was dropped has no line of its own.
+             Write(3, 5);
+         },
+         {}, "left out of the journal: no write of its goods followed", true},
+        {"new goods appended", [&] { append(6, "F"); }, {"3;6;F;0.00;0.00;1.00;1.23;opis"}, ""},
+        {"new goods refused: their number is in the file", [&] { append(5, "F"); }, {},
+         "left out of the journal: its goods were not written"},
+        {"new goods whose record did not reach the file",
+         [&] {
+             // The journal's flush is the first, the record's the second.
+             Fail("disk_flush:2");
+             append(6, "F");
+             testhost::Api().clear_failures();
+         },
+         {}, "[host] price change of warehouse 3, goods 6 (F) taken out of the journal: its goods were not written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A start lets go of the goods files the host keeps open.
+        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+        Set("quiet", "1");
+        tables::WriteGoods(data_dir, 3, shop);
+        fs::remove(journal);
+        testhost::Api().clear_transcript();
+        c.run();
+        std::vector<std::string> lines;
+        std::istringstream in(testpaths::ReadFile(journal));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line))
+            lines.push_back(line);
+        EXPECT_EQ(lines, c.lines) << Transcript();
+        EXPECT_TRUE(std::string(c.shown).empty() || Transcript().find(c.shown) != std::string::npos) << Transcript();
+        auto goods = tables::ReadGoods(data_dir, 3);
+        EXPECT_EQ(goods.size() > 2 && goods[2] != shop[2], c.changed);
+    }
 }
 
 }  // namespace

@@ -91,12 +91,12 @@ TEST_F(PolishDataDirectory, TablesAreReadAndWrittenThere) {
     ASSERT_NE(stream, nullptr) << Transcript();
     tables::Record r = tables::Goods(6, "C");
     std::memcpy(DaneRekordu(K9()), r.data(), r.size());
+    // The new goods' change is journalled with their append.
+    EXPECT_EQ(register_price_change(r.data(), r.data(), 0, 1, "opis"), 1) << Transcript();
     EXPECT_EQ(append_record(&count, K9(), stream), 1) << Transcript();
     EXPECT_EQ(write_record_count(stream, count, K9()), 1) << Transcript();
     EXPECT_EQ(close_table_file(1, 0, &stream, 0), 1);
     EXPECT_EQ(tables::ReadGoods(dir, 1).size(), 3u);
-
-    EXPECT_EQ(register_price_change(r.data(), r.data(), 0, 1, "opis"), 1) << Transcript();
     EXPECT_TRUE(Has(Read(dir / "journal.csv"), "1;6;C;")) << Read(dir / "journal.csv");
 
     // A refusal shows the path as it is, in UTF-8.

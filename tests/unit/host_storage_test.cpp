@@ -319,12 +319,21 @@ TEST_P(FullDisk, EveryWriteAnswersFailureAndOldFilesStayWhole) {
          "VelmoranCenniki.ini cannot be written", "VelmoranCenniki.ini", [] {}},
         {"a log line", [] {}, [] { return log_append("VelmoranCenniki.log", "20261218 linia") == 1; },
          "[host] log VelmoranCenniki.log cannot be written", "", [] {}},
-        {"a journal line", [] {},
+        // The goods are not written when their change cannot be journalled.
+        {"a journal line", [&] { tables::WriteGoods(shop_, 1, {tables::Goods(1, "A")}); },
          [] {
              tables::Record r = tables::Goods(1, "A");
-             return register_price_change(r.data(), r.data(), 0, 1, "opis") == 1;
+             void* k9 = table_buffer(sdk::kTableGoods);
+             unsigned char* now = DaneRekordu(k9);
+             std::memcpy(now, r.data(), r.size());
+             const double gross = 129900.0;
+             std::memcpy(now + sdk::k9::kGross, &gross, sizeof gross);
+             *current_warehouse() = 1;
+             *current_goods_number() = 1;
+             register_price_change(now, r.data(), 0, 1, "opis");
+             return goods_record(2, 0) == 1;
          },
-         "journal.csv cannot be written", "", [] {}},
+         "journal.csv cannot be written", "MMM001.MGR", [&] { Start(shop_); }},
         {"an append and its count",
          // Three records: the fourth needs room the disk no longer has.
          [&] { tables::WriteGoods(shop_, 1, {tables::Goods(1, "A"), tables::Goods(2, "B"), tables::Goods(3, "C")}); },

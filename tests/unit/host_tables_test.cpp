@@ -607,21 +607,30 @@ TEST_F(HostTables, PriceChangeJournal) {
     // Codes are Mazovia: "Żółw;1" needs quotes, so does a quote.
     tables::Record before = Priced(12, "\xA1\xA2\x92w;1", 100000, 123000);
     tables::Record after = Priced(12, "\xA1\xA2\x92w;1", 125000, 153750);
-    EXPECT_EQ(register_price_change(after.data(), before.data(), 0, 1, "Velmoran TOP_40_HZC"), 1);
     tables::Record quoted = Priced(3, "A\"B", 0, 0);
     tables::Record priced = Priced(3, "A\"B", 12345, 1.5e5);
-    EXPECT_EQ(register_price_change(priced.data(), quoted.data(), 0, 1, "nowa \x86"), 1);
+    tables::WriteGoods(data_dir, 4, {quoted, before});
+    // Each change is journalled with the write of its goods.
+    auto change = [&](const tables::Record& now, const tables::Record& old, const char* description) {
+        Stage(now);
+        *current_goods_number() = glavro::RecordShort(now.data(), sdk::k9::kGoodsNumber);
+        EXPECT_EQ(register_price_change(DataOf(K9()), old.data(), 0, 1, description), 1);
+        EXPECT_EQ(goods_record(2, 0), 1) << Transcript();
+    };
+    change(after, before, "Velmoran TOP_40_HZC");
+    change(priced, quoted, "nowa \x86");
     EXPECT_EQ(Bytes("journal.csv"),
               "warehouse;goods;code;old net;old gross;new net;new gross;description\n"
               "4;12;\"Żółw;1\";10.00;12.30;12.50;15.3750;Velmoran TOP_40_HZC\n"
               "4;3;\"A\"\"B\";0.00;0.00;1.2345;15.00;nowa ą\n");
     EXPECT_NE(Transcript().find("[host] price change: warehouse 4, goods 12 (Żółw;1): net 10.00 -> 12.50, "
-                                "gross 12.30 -> 15.3750 (Velmoran TOP_40_HZC)\n"),
+                                "gross 12.30 -> 15.3750 (Velmoran TOP_40_HZC), with 0, 1\n"),
               std::string::npos)
         << Transcript();
 
     EXPECT_EQ(register_price_change(nullptr, before.data(), 0, 1, "x"), 0);
     EXPECT_NE(Transcript().find("[host] register_price_change: no record"), std::string::npos);
+    EXPECT_EQ(goods_record(2, 0), 1) << Transcript();
     EXPECT_EQ(Occurrences(Bytes("journal.csv"), "\n"), 3) << "a refused change is not journalled";
 }
 

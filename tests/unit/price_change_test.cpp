@@ -137,7 +137,7 @@ TEST_F(PriceChangeTest, TwoItemsOnOneGoodsLeaveTheLaterPrices) {
 
 TEST_F(PriceChangeTest, MessagesShowTheHostsCode) {
     // Goods that cannot be written back: the code table's "ean-c" is the
-    // host's CHLEB; the change was already handed to the host.
+    // host's CHLEB; the change handed to the host stays out of its journal.
     Rozpoznane({"Kod{MLEKO}CenaSp{b2.50}", "Kod{ean-c}CenaSp{b4.00}"});
     Fail("goods_record:4");
     EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypZmiana), 1) << "a price not written keeps its file";
@@ -145,7 +145,8 @@ TEST_F(PriceChangeTest, MessagesShowTheHostsCode) {
     EXPECT_EQ(Shown(), NotWritten("CHLEB", 3));
     EXPECT_EQ(glavro::RecordDouble(Goods3()[0].data(), sdk::k9::kGross), 25000.0);
     EXPECT_TRUE(Goods3()[1] == goods[1]) << "the record holds its old prices";
-    EXPECT_EQ(Occurrences(Journal(), ";CHLEB;3.00;3.24;4.00;4.00;"), 1) << Journal();
+    EXPECT_EQ(Occurrences(Journal(), ";CHLEB;3.00;3.24;4.00;4.00;"), 0) << Journal();
+    EXPECT_EQ(Occurrences(Journal(), ";MLEKO;2.00;2.10;2.50;2.50;"), 1) << Journal();
 
     // Goods gone since the recognition: the host leaves no goods (and no
     // code) in the buffer.
