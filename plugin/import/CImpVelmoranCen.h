@@ -132,22 +132,19 @@ public:
     int ZastosujCennik(const char* typ);
 
     // The special price list of a promotion, in its three steps. Marking:
-    // older lists of NazwaHZC get status 1; 0, or -1 when file 931 cannot be
-    // opened or walked whole. Header: RekProm built and appended; 0, or -1
-    // (shown). Items: one per recognised goods into the list's items file;
-    // 0 when every item was handled, 1 (shown) otherwise.
-    int OznaczPoprzednieCenniki();
+    // older lists of NazwaHZC but list pominiety get status 1; 0, or -1 when
+    // file 931 cannot be opened or walked whole. Header: RekProm built and
+    // appended, not live (status 1); 0, or -1 (shown). Items: one per
+    // recognised goods into the list's items file; 0 when every item was
+    // handled and the file holds them all, 1 (shown) otherwise.
+    int OznaczPoprzednieCenniki(std::int32_t pominiety = 0);
     int StworzCennikSpec();
     int StworzTowCennSpec();
-    // The three steps; a list not made whole is withdrawn and the older
-    // lists get their statuses back. 0 when the whole list was made, 1
-    // otherwise (shown).
+    // The header, its items, the header made live (status 2), then the
+    // older lists of the name superseded. 0 when all was done; 1 (shown)
+    // when the list was not made live (the older lists untouched) or an
+    // older list may still be live beside it.
     int StworzCennik();
-    // The older lists the marking superseded, as pairs of record index and
-    // former status in host memory: what a list not made whole gives back.
-    std::int32_t* Oznaczone = nullptr;
-    std::int32_t IloscOznaczonych = 0;
-    std::int32_t PojemnoscOznaczonych = 0;
     // Sets bit n of the 13-byte bit-set (nothing for n < 0 or past it); 0.
     int modyfikujBityZaznaczen(std::uint8_t* bity, int n);
 

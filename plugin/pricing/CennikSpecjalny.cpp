@@ -1,14 +1,14 @@
 // Special price lists: a promotion file becomes a list header of the host
-// (older lists of its name superseded) and one list item per recognised
-// goods. A list the host's failures keep from being whole is withdrawn and
-// the older lists get their statuses back, as far as the host lets them.
+// and one list item per recognised goods. The header is stored not live,
+// made live once its items are stored whole, and only then are the older
+// lists of its name superseded: a host that dies at any point leaves the
+// older lists live, or the new one live and whole.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "host/BuforRekordu.h"
 #include "host/OtworzPlik.h"
-#include "host/RamkaSprzatania.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
 #include "sdk/host_records.h"
@@ -23,18 +23,16 @@ constexpr auto kBladPozycji =
     sdk::mazovia("Błąd Nowy_rekord przy pobieraniu pozycji do cennika specjalnego (StworzTowCennSpec)!");
 constexpr auto kBladPozycjiHosta =
     sdk::mazovia("Nie udało się utworzyć wszystkich pozycji cennika specjalnego (StworzTowCennSpec)!");
-constexpr auto kBladOznaczania =
-    sdk::mazovia("Nie udało się oznaczyć poprzednich cenników specjalnych \x02%s\x01: nowy cennik nie został dodany!");
+constexpr auto kBladOznaczania = sdk::mazovia(
+    "Nie udało się oznaczyć wszystkich poprzednich cenników specjalnych \x02%s\x01: obowiązuje już nowy cennik "
+    "nr %d, ponowny import pliku zastąpi pozostałe!");
 constexpr auto kPominietoCene =
     sdk::mazovia("Towaru o indeksie \x02%s\x01 nie dodano do cennika specjalnego: jego cena nie jest do przyjęcia!");
 constexpr auto kNiepelnyDokument =
     sdk::mazovia("Plik nie został wczytany lub rozpoznany w całości: cennik specjalny nie został dodany!");
-constexpr auto kWycofano = sdk::mazovia("Niepełny cennik specjalny nr %d został wycofany (status 1).");
-constexpr auto kNieWycofano = sdk::mazovia(
-    "Nie udało się wycofać niepełnego cennika specjalnego nr %d: zastąpi go ponowny import pliku!");
-constexpr auto kNiePrzywrocono = sdk::mazovia(
-    "Nie udało się przywrócić statusu poprzednich cenników specjalnych \x02%s\x01: ponowny import pliku je "
-    "zastąpi!");
+constexpr auto kNieaktywny = sdk::mazovia("Niepełny cennik specjalny nr %d pozostaje nieaktywny (status 1).");
+constexpr auto kNieUaktywniono =
+    sdk::mazovia("Nie udało się uaktywnić cennika specjalnego nr %d: pozostaje nieaktywny (status 1).");
 
 constexpr int kRozmiarSciezki = 512;
 constexpr int kWidokCennikow = 1635;  // the host's walk display of the lists
@@ -45,6 +43,7 @@ constexpr unsigned kFlagaListy = 4;
 constexpr int kDopiszNaglowek = -1;
 constexpr int kDopiszPozycje = -2;
 constexpr int kCzytajTowar = -1;
+constexpr int kStatusZapisu = 1;  // a stream closed after reads and writes that all went through
 // The first text, or the second when the first is empty.
 const char* PierwszyNiepusty(const char* a, const char* b) { return a[0] ? a : b; }
 
@@ -54,15 +53,19 @@ char* Tekst(std::uint8_t* rekord, int przesuniecie) { return reinterpret_cast<ch
 unsigned Slowo16(const std::uint8_t* r, int o) { return Pole<std::uint16_t>(r, o); }
 unsigned Slowo32(const std::uint8_t* r, int o) { return Pole<std::uint32_t>(r, o); }
 
-// copy_text, or the same bounded copy here when the host's fails: a header
-// field is never left empty for a failed copy.
+bool Cyfra(char c) { return c >= '0' && c <= '9'; }
+
+// copy_text, and what it left checked (its answer means nothing here): a
+// header field is never left empty or other for a copy the host did not do.
 void KopiujTekst(char* cel, const char* zrodlo, int najwiecej) {
-    if (copy_text(cel, zrodlo, najwiecej))
-        return;
+    copy_text(cel, zrodlo, najwiecej);
     int n = 0;
-    for (; n < najwiecej && zrodlo[n]; ++n)
-        cel[n] = zrodlo[n];
-    cel[n] = '\0';
+    while (n < najwiecej && zrodlo[n])
+        ++n;
+    if (std::memcmp(cel, zrodlo, static_cast<std::size_t>(n)) != 0 || cel[n] != '\0') {
+        std::memcpy(cel, zrodlo, static_cast<std::size_t>(n));
+        cel[n] = '\0';
+    }
 }
 
 // The list's name as it is stored: at most 60 characters.
@@ -81,94 +84,56 @@ bool TaSamaNazwa(const std::uint8_t* rekord, const char* nazwa) {
     return text_compare(zapisana, nazwa) == 0;
 }
 
-void ZwolnijOznaczone(void* o) {
-    auto* obiekt = static_cast<CImpVelmoranCen*>(o);
-    if (obiekt->Oznaczone)
-        mem_free(obiekt->Oznaczone);
-    obiekt->Oznaczone = nullptr;
-    obiekt->IloscOznaczonych = obiekt->PojemnoscOznaczonych = 0;
-}
-
-// Keeps one record's former status; false when the host gave no memory.
-bool ZapamietajOznaczenie(CImpVelmoranCen& o, std::int32_t rekord, std::int16_t status) {
-    if (o.IloscOznaczonych >= o.PojemnoscOznaczonych) {
-        constexpr std::int32_t kPrzyrost = 16;
-        if (o.PojemnoscOznaczonych > (0x7fffffff / 8) - kPrzyrost)
-            return false;
-        void* blok = o.Oznaczone;
-        void* nowy = mem_realloc(&blok, static_cast<unsigned>(o.PojemnoscOznaczonych + kPrzyrost) * 8u);
-        if (!nowy)
-            return false;
-        o.Oznaczone = static_cast<std::int32_t*>(nowy);
-        o.PojemnoscOznaczonych += kPrzyrost;
-    }
-    o.Oznaczone[2 * o.IloscOznaczonych] = rekord;
-    o.Oznaczone[2 * o.IloscOznaczonych + 1] = status;
-    ++o.IloscOznaczonych;
-    return true;
-}
-
-// After a list that was not made whole: list `numer` (0: none was stored)
-// gets status 1, so that no part of a list passes for the list, and the
-// older lists the marking superseded get their former statuses back. Each
-// failure is said; what is left the next import of the file repairs, for
-// it supersedes every list of the name and makes the list anew.
-void PrzywrocCenniki(CImpVelmoranCen& o, std::int32_t numer) {
-    if (numer == 0 && o.IloscOznaczonych == 0)
-        return;
-    const NazwaCennika nazwa(o.Dokument.NazwaHZC);
-    char sciezka[kRozmiarSciezki] = {};
+// File 931 opened for reads and writes in place: its stream (null when it
+// cannot be opened), the record buffer the host gave and its record data.
+struct PlikCennikow {
     void* bufor = nullptr;
+    std::uint8_t* rekord = nullptr;
     std::int32_t liczbaRekordow = 0;
     void* strumien = nullptr;
-    if (table_file_path(sdk::kFilePriceLists, &bufor, sciezka, 0) != 0)
+    PlikCennikow() {
+        char sciezka[kRozmiarSciezki] = {};
+        table_file_path(sdk::kFilePriceLists, &bufor, sciezka, 0);
         strumien = OtworzStrumienTabeli(sdk::kFilePriceLists, sciezka, bufor, &liczbaRekordow);
-    std::uint8_t* rekord = DaneRekordu(bufor);
-    bool wycofany = numer == 0, przywrocone = true;
-    if (strumien && rekord) {
-        // The new header was appended last: sought from the end.
-        for (std::int32_t i = liczbaRekordow - 1; !wycofany && i >= 0; --i) {
-            if (read_record(0, i, bufor, 0, strumien) == 0)
-                break;
-            if (Pole<std::int32_t>(rekord, sdk::prom::kListNumber) != numer)
-                continue;
-            UstawPole<std::int16_t>(rekord, sdk::prom::kStatus, kStatusZastapiony);
-            wycofany = write_record(0, i, bufor, 0, strumien) != 0;
+        rekord = DaneRekordu(bufor);
+    }
+    bool Otwarty() const { return strumien && rekord; }
+    // The host's close; what it answers is not defined, and every write
+    // before it has answered for itself.
+    void Zamknij(int status) {
+        if (strumien)
+            close_table_file(status, 0, &strumien, 0);
+        strumien = nullptr;
+    }
+    ~PlikCennikow() { Zamknij(0); }
+    PlikCennikow(const PlikCennikow&) = delete;
+    PlikCennikow& operator=(const PlikCennikow&) = delete;
+};
+
+// List numer, stored not live, made live (status 2) where it was appended:
+// sought from the end. 0 when its header was written so, -1 otherwise.
+int UaktywnijCennik(std::int32_t numer) {
+    PlikCennikow plik;
+    if (!plik.Otwarty())
+        return -1;
+    for (std::int32_t i = plik.liczbaRekordow - 1; i >= 0; --i) {
+        if (read_record(0, i, plik.bufor, 0, plik.strumien) == 0)
             break;
-        }
-        for (std::int32_t k = 0; k < o.IloscOznaczonych; ++k) {
-            const std::int32_t i = o.Oznaczone[2 * k];
-            const auto dawny = static_cast<std::int16_t>(o.Oznaczone[2 * k + 1]);
-            // Only a record that still is a list of the name: superseded, or
-            // still at its former status when its mark was not written.
-            bool oddany = read_record(0, i, bufor, 0, strumien) != 0 && TaSamaNazwa(rekord, nazwa.tekst);
-            const auto teraz = oddany ? Pole<std::int16_t>(rekord, sdk::prom::kStatus) : 0;
-            if (oddany && teraz == kStatusZastapiony) {
-                UstawPole<std::int16_t>(rekord, sdk::prom::kStatus, dawny);
-                oddany = write_record(0, i, bufor, 0, strumien) != 0;
-            } else if (oddany) {
-                oddany = teraz == dawny;
-            }
-            przywrocone = przywrocone && oddany;
-        }
-    } else {
-        przywrocone = o.IloscOznaczonych == 0;
+        if (Pole<std::int32_t>(plik.rekord, sdk::prom::kListNumber) != numer)
+            continue;
+        UstawPole<std::int16_t>(plik.rekord, sdk::prom::kStatus, kStatusNowy);
+        const int zapisany = write_record(0, i, plik.bufor, 0, plik.strumien);
+        plik.Zamknij(zapisany);
+        return zapisany != 0 ? 0 : -1;
     }
-    if (strumien && close_table_file(1, 0, &strumien, 0) == 0) {
-        wycofany = numer == 0;
-        przywrocone = o.IloscOznaczonych == 0;
-    }
-    if (numer != 0)
-        PokazKomunikatF(wycofany ? kWycofano : kNieWycofano, numer);
-    if (!przywrocone)
-        PokazKomunikatF(kNiePrzywrocono, nazwa.tekst);
+    plik.Zamknij(0);
+    return -1;
 }
 }  // namespace
 
 int CImpVelmoranCen::StworzCennik() {
     // The list tables' buffers are had for a promotion command only;
-    // without them no header can be built, and older lists marked then
-    // would be superseded by nothing.
+    // without them no header can be built.
     if (!RekProm || !BufProm || !BufPromDok || !RekK9)
         return 1;
     // Items the document lost, or goods in a warehouse not searched, would
@@ -184,88 +149,56 @@ int CImpVelmoranCen::StworzCennik() {
         PokazKomunikat(kBladPozycjiHosta);
         return 1;
     }
-    ZwolnijOznaczone(this);
-    // A structured exception that leaves the command (a fault in the
-    // bit-set's guard) gives the older lists back, withdraws a list stored
-    // without its items and takes the memory, as a failure would.
-    struct Stan {
-        CImpVelmoranCen* obiekt;
-        std::int32_t zapisany;  // the list whose header is stored; 0: none
-    } stan{this, 0};
-    RamkaSprzatania ramka(
-        [](void* s) {
-            auto* st = static_cast<Stan*>(s);
-            PrzywrocCenniki(*st->obiekt, st->zapisany);
-            ZwolnijOznaczone(st->obiekt);
-        },
-        &stan);
-    int wynik = 0;
-    if (OznaczPoprzednieCenniki() != 0) {
-        PokazKomunikatF(kBladOznaczania, NazwaCennika(Dokument.NazwaHZC).tekst);
-        PrzywrocCenniki(*this, 0);
-        wynik = 1;
-    } else if (StworzCennikSpec() != 0) {
-        PrzywrocCenniki(*this, 0);
-        wynik = 1;
-    } else {
-        // RekProm holds the header: its number names the list.
-        stan.zapisany = Pole<std::int32_t>(RekProm, sdk::prom::kListNumber);
-        if (StworzTowCennSpec() != 0) {
-            PrzywrocCenniki(*this, stan.zapisany);
-            wynik = 1;
-        }
+    // Not live until its items are stored: a list stopped before (a failure,
+    // an exception leaving the command, the host dying) is no list of the
+    // promotion, and the older lists of its name stay live.
+    if (StworzCennikSpec() != 0)
+        return 1;
+    // RekProm holds the header: its number names the list.
+    const std::int32_t numer = Pole<std::int32_t>(RekProm, sdk::prom::kListNumber);
+    if (StworzTowCennSpec() != 0) {
+        PokazKomunikatF(kNieaktywny, numer);
+        return 1;
     }
-    ZwolnijOznaczone(this);
-    return wynik;
+    if (UaktywnijCennik(numer) != 0) {
+        PokazKomunikatF(kNieUaktywniono, numer);
+        return 1;
+    }
+    // The new list is live and whole. An older list of the name left live
+    // beside it is said; the file stays, and its next import supersedes
+    // every list of the name but the one it makes.
+    if (OznaczPoprzednieCenniki(numer) != 0) {
+        PokazKomunikatF(kBladOznaczania, NazwaCennika(Dokument.NazwaHZC).tekst, numer);
+        return 1;
+    }
+    return 0;
 }
 
-int CImpVelmoranCen::OznaczPoprzednieCenniki() {
+int CImpVelmoranCen::OznaczPoprzednieCenniki(std::int32_t pominiety) {
     progress_begin(kWidokCennikow);
-    // A shop without lists has none to supersede, and its file 931 is not
-    // made for a walk over nothing: a list that then fails leaves no file.
-    const std::int32_t nastepny = next_record_number(sdk::kFilePriceLists);
-    if (nastepny == 0)
-        return -1;
-    if (nastepny == 1) {
-        progress_end();
-        return 0;
-    }
-    char sciezka[kRozmiarSciezki] = {};
-    void* bufor = nullptr;
-    table_file_path(sdk::kFilePriceLists, &bufor, sciezka, 0);
-    std::int32_t liczbaRekordow = 0;
-    void* strumien = OtworzStrumienTabeli(sdk::kFilePriceLists, sciezka, bufor, &liczbaRekordow);
-    if (!strumien)
+    PlikCennikow plik;
+    if (!plik.strumien)
         return -1;
     // The stored name holds at most 60 characters: the file's name is
     // compared as it would be stored, so a long name meets its own lists.
     const NazwaCennika nazwa(Dokument.NazwaHZC);
-    std::uint8_t* rekord = DaneRekordu(bufor);
-    int status = rekord ? 1 : 0;
-    for (std::int32_t i = 0; i < liczbaRekordow && status != 0; ++i) {
-        progress_step(i, liczbaRekordow);
+    int status = plik.rekord ? 1 : 0;
+    for (std::int32_t i = 0; i < plik.liczbaRekordow && status != 0; ++i) {
+        progress_step(i, plik.liczbaRekordow);
         progress_tick(0);
-        status = read_record(0, i, bufor, 0, strumien);
-        if (status == 0)
+        status = read_record(0, i, plik.bufor, 0, plik.strumien);
+        if (status == 0 || Pole<std::int32_t>(plik.rekord, sdk::prom::kListNumber) == pominiety)
             continue;
-        const auto dawny = Pole<std::int16_t>(rekord, sdk::prom::kStatus);
-        if (TaSamaNazwa(rekord, nazwa.tekst) && dawny != kStatusZastapiony) {
-            // A status that could not be given back is not changed.
-            if (!ZapamietajOznaczenie(*this, i, dawny)) {
-                status = 0;
-                continue;
-            }
-            UstawPole<std::int16_t>(rekord, sdk::prom::kStatus, kStatusZastapiony);
-            status = write_record(0, i, bufor, 0, strumien);
+        if (TaSamaNazwa(plik.rekord, nazwa.tekst) && Pole<std::int16_t>(plik.rekord, sdk::prom::kStatus) !=
+                                                          kStatusZastapiony) {
+            UstawPole<std::int16_t>(plik.rekord, sdk::prom::kStatus, kStatusZastapiony);
+            status = write_record(0, i, plik.bufor, 0, plik.strumien);
         }
     }
-    const int zamkniety = close_table_file(status, 0, &strumien, 0);
+    plik.Zamknij(status);
     progress_end();
-    // A walk that ended early left lists of the name unmarked; a failed close
-    // may have lost a mark. Either way the older lists are not all superseded.
-    if (status == 0 || (zamkniety == 0 && IloscOznaczonych > 0))
-        return -1;
-    return 0;
+    // A walk that ended early left lists of the name unmarked.
+    return status == 0 ? -1 : 0;
 }
 
 int CImpVelmoranCen::StworzCennikSpec() {
@@ -280,7 +213,8 @@ int CImpVelmoranCen::StworzCennikSpec() {
     KopiujTekst(Tekst(r, sdk::prom::kName), d.NazwaHZC, sdk::prom::kNameWidth);
     KopiujTekst(Tekst(r, sdk::prom::kDocumentType), d.TypDok, sdk::prom::kDocumentTypeWidth);
 
-    UstawPole<std::int16_t>(r, sdk::prom::kStatus, kStatusNowy);
+    // Stored not live: StworzCennik makes it live once its items are whole.
+    UstawPole<std::int16_t>(r, sdk::prom::kStatus, kStatusZastapiony);
     UstawPole<std::int16_t>(r, sdk::prom::kKind, kRodzajListy);
     UstawPole<std::uint32_t>(r, sdk::prom::kFlags, Pole<std::uint32_t>(r, sdk::prom::kFlags) | kFlagaListy);
     std::uint8_t* bity = r + sdk::prom::kWarehouses;
@@ -288,9 +222,11 @@ int CImpVelmoranCen::StworzCennikSpec() {
     for (int n = 0; n < velmoran::kLiczbaMagazynow; ++n)
         modyfikujBityZaznaczen(bity, Konfiguracja.magazyny[n] != 0 ? n : -1);
 
-    // A header without the host's date, shop text, time or stamp would name
-    // another creation than this one: such a header is not stored.
-    bool zHosta = current_date_text(Tekst(r, sdk::prom::kCreatedDate)) != nullptr;
+    // A header without the host's date, shop text or time would name another
+    // creation than this one: such a header is not stored. What the host
+    // wrote is looked at, not what its text services answer.
+    current_date_text(Tekst(r, sdk::prom::kCreatedDate));
+    bool zHosta = r[sdk::prom::kCreatedDate] != 0;
     // Bounded to its 5 bytes: a longer host text would run into the name.
     if (const char* info = host_info_record()) {
         std::strncpy(Tekst(r, sdk::prom::kShopText), info + sdk::prom::kHostInfoText, sdk::prom::kShopTextWidth - 1);
@@ -299,8 +235,10 @@ int CImpVelmoranCen::StworzCennikSpec() {
         zHosta = false;
     }
 
+    // Two digits of hours, a separator, two digits of minutes.
     char czas[256] = {};
-    zHosta = current_time_text(czas, 0) != nullptr && zHosta;
+    current_time_text(czas, 0);
+    zHosta = zHosta && Cyfra(czas[0]) && Cyfra(czas[1]) && czas[2] != 0 && Cyfra(czas[3]) && Cyfra(czas[4]);
     czas[2] = '\0';
     czas[5] = '\0';
     auto minuty = static_cast<std::int16_t>(std::atoi(czas) * 60 + std::atoi(czas + 3));
@@ -313,19 +251,19 @@ int CImpVelmoranCen::StworzCennikSpec() {
     std::snprintf(Tekst(r, sdk::prom::kCreated), sdk::prom::kCreatedWidth, "%s %d", data, minuty);
 
     UstawPole<std::int32_t>(r, sdk::prom::kListNumber, next_record_number(sdk::kFilePriceLists));
-    // 0 is the service's failure answer.
-    const unsigned stempel = host_stamp();
-    UstawPole<std::uint32_t>(r, sdk::prom::kStamp, stempel);
+    // Any value is the host's stamp, 0 too.
+    UstawPole<std::uint32_t>(r, sdk::prom::kStamp, host_stamp());
     // Without a list number no header can be stored, and items filed under
     // list 0 would belong to no list: a failed header step.
-    if (Pole<std::int32_t>(r, sdk::prom::kListNumber) == 0 || stempel == 0 || !zHosta) {
+    if (Pole<std::int32_t>(r, sdk::prom::kListNumber) == 0 || !zHosta) {
         PokazKomunikat(kBladNaglowka);
         return -1;
     }
+    // A path the host did not give is refused by the append itself.
     char sciezka[kRozmiarSciezki] = {};
-    if (table_file_path(sdk::kFilePriceLists, &BufProm, sciezka, 0) == 0 ||
-        Nowy_rekord(nullptr, nullptr, nullptr, nullptr, sciezka, sdk::kFilePriceLists, BufProm, 0, kDopiszNaglowek) ==
-            0) {
+    table_file_path(sdk::kFilePriceLists, &BufProm, sciezka, 0);
+    if (Nowy_rekord(nullptr, nullptr, nullptr, nullptr, sciezka, sdk::kFilePriceLists, BufProm, 0, kDopiszNaglowek) ==
+        0) {
         PokazKomunikat(kBladNaglowka);
         return -1;
     }
@@ -336,14 +274,13 @@ int CImpVelmoranCen::StworzTowCennSpec() {
     std::int32_t wartoscIndeksu = 0;
     void* dane = nullptr;
     void* indeks = nullptr;
+    // A path the host did not give is refused by the open.
     char sciezka[kRozmiarSciezki] = {};
-    const bool sciezkaJest = table_file_path(sdk::kFilePriceListItems, &BufPromDok, sciezka,
-                                             Pole<std::int32_t>(RekProm, sdk::prom::kListNumber)) != 0;
+    table_file_path(sdk::kFilePriceListItems, &BufPromDok, sciezka, Pole<std::int32_t>(RekProm, sdk::prom::kListNumber));
     RekPromDok = DaneRekordu(BufPromDok);
 
     std::int32_t liczbaRekordow = 0;
-    if (sciezkaJest)
-        dane = OtworzStrumienTabeli(sdk::kFilePriceListItems, sciezka, BufPromDok, &liczbaRekordow);
+    dane = OtworzStrumienTabeli(sdk::kFilePriceListItems, sciezka, BufPromDok, &liczbaRekordow);
     if (!dane) {
         PokazKomunikat(kBladPlikuPozycji);
         return 1;
@@ -367,6 +304,8 @@ int CImpVelmoranCen::StworzTowCennSpec() {
     };
     if (!towar || !magazyn || !RekPromDok)
         return przerwij(kBladPozycjiHosta);
+    // The records the file holds once every item appended is in it.
+    std::int32_t oczekiwane = liczbaRekordow;
     for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
         const PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
         if (pozycja.NrTowaru == 0)
@@ -385,16 +324,13 @@ int CImpVelmoranCen::StworzTowCennSpec() {
         *magazyn = pozycja.NrMagazynu;
         if (goods_record(kCzytajTowar, 0) == 0)
             continue;
-        // The host answers 0 when it did not fill the item at all; an item
-        // it merely does not list it answers 1 and leaves unmarked.
-        if (fill_price_list_item(RekPromDok, RekK9, Slowo16(n, 117), Slowo16(n, 119), Slowo32(n, 121),
-                                 Pole<unsigned long long>(n, 125), *magazyn, Slowo32(n, 766), Slowo32(n, 770),
-                                 Slowo16(n, 774), Slowo32(n, 741), Slowo32(n, 745), n + 720, Slowo32(n, 760),
-                                 Slowo16(n, 764), reinterpret_cast<const char*>(n + sdk::prom::kName),
-                                 reinterpret_cast<const char*>(n + sdk::prom::kDocumentType), 1, Slowo32(n, 737),
-                                 Slowo16(n, 714), Slowo32(n, 716), Slowo32(n, 706), Slowo32(n, 710), 1, n + 636,
-                                 n + 367) == 0)
-            return przerwij(kBladPozycjiHosta);
+        // Its answer is not the host's word on the item: the mark at 658 is.
+        fill_price_list_item(RekPromDok, RekK9, Slowo16(n, 117), Slowo16(n, 119), Slowo32(n, 121),
+                             Pole<unsigned long long>(n, 125), *magazyn, Slowo32(n, 766), Slowo32(n, 770),
+                             Slowo16(n, 774), Slowo32(n, 741), Slowo32(n, 745), n + 720, Slowo32(n, 760),
+                             Slowo16(n, 764), reinterpret_cast<const char*>(n + sdk::prom::kName),
+                             reinterpret_cast<const char*>(n + sdk::prom::kDocumentType), 1, Slowo32(n, 737),
+                             Slowo16(n, 714), Slowo32(n, 716), Slowo32(n, 706), Slowo32(n, 710), 1, n + 636, n + 367);
         UstawPole<double>(RekPromDok, sdk::prom_dok::kGross, pozycja.CenaBrutto);
         UstawPole<double>(RekPromDok, sdk::prom_dok::kNet, pozycja.CenaNetto);
         if (Pole<std::int16_t>(RekPromDok, sdk::prom_dok::kListed) == 0)
@@ -402,11 +338,20 @@ int CImpVelmoranCen::StworzTowCennSpec() {
         if (Nowy_rekord(dane, indeks, &wartoscIndeksu, &liczbaRekordow, "", sdk::kFilePriceListItems, BufPromDok, 0,
                         kDopiszPozycje) == 0)
             return przerwij(kBladPozycji);
+        ++oczekiwane;
     }
-    if (finish_appending(dane, indeks, BufPromDok, &liczbaRekordow, 0, 1) == 0)
-        return przerwij(kBladPozycjiHosta);
-    // A close that failed may not have kept what was appended.
-    if (close_indexed_files(1, &wartoscIndeksu, &dane, &indeks) == 0) {
+    // What these two answer is not defined: the items file opened again
+    // tells what it holds.
+    finish_appending(dane, indeks, BufPromDok, &liczbaRekordow, 0, 1);
+    close_indexed_files(1, &wartoscIndeksu, &dane, &indeks);
+    std::int32_t zapisane = -1;
+    void* sprawdzany = OtworzStrumienTabeli(sdk::kFilePriceListItems, sciezka, BufPromDok, &zapisane);
+    if (!sprawdzany) {
+        PokazKomunikat(kBladPlikuPozycji);
+        return 1;
+    }
+    close_table_file(kStatusZapisu, 0, &sprawdzany, 0);
+    if (zapisane != oczekiwane) {
         PokazKomunikat(kBladPozycjiHosta);
         return 1;
     }

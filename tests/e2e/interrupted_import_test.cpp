@@ -357,6 +357,7 @@ private:
         for (const List& l : Lists(dir, why_lists))
             if (std::string broken = Broken(l); !broken.empty())
                 Fault("list " + std::to_string(l.number) + " is broken: " + broken);
+        CheckListsLive(dir);
         std::vector<std::vector<std::string>> dumps = {{"dump", "codes"},     {"dump", "warehouses"},
                                                        {"dump", "journal"},   {"dump", "goods", "1"},
                                                        {"dump", "goods", "2"}, {"dump", "price-lists"}};
@@ -371,6 +372,48 @@ private:
             for (const std::string& row : LinesOf(listed.out))
                 if (row.rfind("list;", 0) != 0)
                     dumps.push_back({"dump", "price-list", Fields(row)[0]});
+        }
+    }
+
+    // Right after the kill, for every name of a list the import makes:
+    // either the lists of the name live before still are and no new one is,
+    // or one new list is live, whole, as the import never killed makes it.
+    // Never a name whose promotion has no live list, nor a live part of one.
+    void CheckListsLive(const fs::path& dir) {
+        std::string why, why_before, why_want;
+        const std::vector<List> now = Lists(dir, why), before = Lists(shop_, why_before),
+                                want = Lists(reference_, why_want);
+        if (!why.empty())
+            return Fault("the price lists do not read back: " + why);
+        std::set<int> older;
+        for (const List& b : before)
+            older.insert(b.number);
+        for (const List& w : want) {
+            if (w.status != 2 || older.count(w.number))
+                continue;
+            std::vector<const List*> live;
+            for (const List& l : now)
+                if (!older.count(l.number) && l.name == w.name && l.status == 2)
+                    live.push_back(&l);
+            if (live.size() > 1)
+                Fault(std::to_string(live.size()) + " new lists of " + w.name + " are live");
+            for (const List* l : live)
+                if (l->header != w.header || l->items != w.items)
+                    Fault("the new list " + std::to_string(l->number) + " (" + w.name + ") is live with " +
+                          std::to_string(l->items.size()) + " items, not as the " + std::to_string(w.items.size()) +
+                          " items of list " + std::to_string(w.number) + " made by an import never killed");
+            if (!live.empty())
+                continue;
+            for (const List& b : before) {
+                if (b.name != w.name)
+                    continue;
+                auto same = [&](const List& l) { return l.number == b.number; };
+                auto n = std::find_if(now.begin(), now.end(), same);
+                if (n == now.end() || n->status != b.status)
+                    Fault("the older list " + std::to_string(b.number) + " (" + w.name + ") is at status " +
+                          (n == now.end() ? std::string("none") : std::to_string(n->status)) + ", not " +
+                          std::to_string(b.status) + ", and no new list of its name is live");
+            }
         }
     }
 

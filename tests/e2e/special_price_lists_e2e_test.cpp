@@ -153,9 +153,9 @@ TEST_F(SpecialPriceListsE2e, InjectedFailuresLeaveReadableListsOfTheirOwnItems) 
     }
 }
 
-// A list whose items could not all be made: withdrawn, the older list of the
-// name active again, the file left in the input directory and said; the
-// next import makes the list whole.
+// A list whose items could not all be made: never live, the older list of
+// the name live all along, the file left in the input directory and said;
+// the next import makes the list whole.
 TEST_F(SpecialPriceListsE2e, AListNotMadeWholeLeavesItsFileForTheNextImport) {
     Drop("a.txt", Promotion(kSwieta, "2.49"));
     ASSERT_EQ(Run3().exit_code, 0);
@@ -164,7 +164,7 @@ TEST_F(SpecialPriceListsE2e, AListNotMadeWholeLeavesItsFileForTheNextImport) {
     GlavroRun r = Run3({"--fail", "fopen_ind:1"});
     ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
     for (const char* said : {"Błąd w fopen_ind w StworzTowCennSpec!",
-                             "Niepełny cennik specjalny nr 2 został wycofany (status 1).",
+                             "Niepełny cennik specjalny nr 2 pozostaje nieaktywny (status 1).",
                              "Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:"})
         EXPECT_TRUE(Has(r.out, std::string("[log VelmoranCenniki.log] 20261218-12:34:00 ") + said)) << said << "\n" << r.out;
     EXPECT_EQ(testpaths::ReadFile(dir / "ceny" / "c.txt"), c);
@@ -185,6 +185,37 @@ TEST_F(SpecialPriceListsE2e, AListNotMadeWholeLeavesItsFileForTheNextImport) {
     ListsHoldTheirOwnItems();
 }
 
+// The new list live and whole, but an older list of its name could not be
+// superseded: said, the file stays, and the next import leaves one list of
+// the name live, its own.
+TEST_F(SpecialPriceListsE2e, AnOlderListLeftLiveLeavesTheFileForTheNextImport) {
+    for (const char* f : {"a.txt", "b.txt"})
+        Drop(f, Promotion(kSwieta, "2.49"));
+    ASSERT_EQ(Run3().exit_code, 0);
+    ASSERT_TRUE(Has(Dump({"price-lists"}), "\n1;Święta;1;"));
+    Drop("c.txt", Promotion(kSwieta, "1.99"));
+    // The first write makes list 3 live; the second would supersede list 2.
+    GlavroRun r = Run3({"--fail", "write_record:2"});
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    for (const char* said : {"Nie udało się oznaczyć wszystkich poprzednich cenników specjalnych \x02Święta\x01: obowiązuje "
+                             "już nowy cennik nr 3, ponowny import pliku zastąpi pozostałe!",
+                             "Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:"})
+        EXPECT_TRUE(Has(r.out, std::string("[log VelmoranCenniki.log] 20261218-12:34:00 ") + said)) << said << "\n" << r.out;
+    EXPECT_TRUE(fs::exists(dir / "ceny" / "c.txt"));
+    std::string lists = Dump({"price-lists"});
+    EXPECT_TRUE(Has(lists, "\n2;Święta;2;")) << lists;
+    EXPECT_TRUE(Has(lists, "\n3;Święta;2;")) << lists;
+    EXPECT_TRUE(Has(Dump({"price-list", "3"}), "\n3;2;1;KOD-2;Cukier;")) << "list 3 whole";
+
+    r = Run3();
+    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    EXPECT_FALSE(fs::exists(dir / "ceny" / "c.txt"));
+    lists = Dump({"price-lists"});
+    for (const char* older : {"\n1;Święta;1;", "\n2;Święta;1;", "\n3;Święta;1;", "\n4;Święta;2;"})
+        EXPECT_TRUE(Has(lists, older)) << older << "\n" << lists;
+    ListsHoldTheirOwnItems();
+}
+
 TEST_F(SpecialPriceListsE2e, AnExceptionLeavesTheCommandAndTheHostGoesOn) {
     Drop("promocja.txt", Promotion(kSwieta, "2.49"));
     GlavroRun r = Run3({"--set", "guard-fault=modyfikujBityZaznaczen"});
@@ -199,8 +230,9 @@ TEST_F(SpecialPriceListsE2e, AnExceptionLeavesTheCommandAndTheHostGoesOn) {
     EXPECT_EQ(Dump({"price-lists"}), kListsHeader) << "no header was appended";
     EXPECT_TRUE(fs::exists(dir / "ceny" / "promocja.txt")) << "the file stays for the next import";
 
-    // With an older list of the name, marked before the fault: it gets its
-    // status back on the way out, and the next import supersedes it.
+    // With an older list of the name: the fault comes before the new list is
+    // stored, and older lists are superseded only after it is live, so the
+    // older one stays live; the next import supersedes it.
     fs::rename(dir / "ceny" / "promocja.txt", dir / "ceny" / "a.txt");
     ASSERT_EQ(Run3().exit_code, 0);
     Drop("b.txt", Promotion(kSwieta, "1.99"));

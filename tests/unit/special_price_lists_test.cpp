@@ -26,6 +26,22 @@ void Put32(Record& r, int at, std::uint32_t v) { std::memcpy(r.data() + at, &v, 
 void PutText(Record& r, int at, const std::string& t) { std::memcpy(r.data() + at, t.data(), t.size()); }
 std::int16_t Get16(const Record& r, int at) { return glavro::RecordShort(r.data(), at); }
 
+// What the plug-in says when making list `list` of the name "Promocja" fails.
+struct Said {
+    explicit Said(int list)
+        : marking("Nie udało się oznaczyć wszystkich poprzednich cenników specjalnych «Promocja»: obowiązuje już "
+                  "nowy cennik nr " + std::to_string(list) + ", ponowny import pliku zastąpi pozostałe!"),
+          inactive("Niepełny cennik specjalny nr " + std::to_string(list) + " pozostaje nieaktywny (status 1)."),
+          not_live("Nie udało się uaktywnić cennika specjalnego nr " + std::to_string(list) +
+                   ": pozostaje nieaktywny (status 1).") {}
+    const std::string header = "Błąd w Nowy_rekord podczas dodawania cennika specjalnego!",
+                      files = "Błąd w _fopensw_check w StworzTowCennSpec!",
+                      index = "Błąd w fopen_ind w StworzTowCennSpec!",
+                      append = "Błąd Nowy_rekord przy pobieraniu pozycji do cennika specjalnego (StworzTowCennSpec)!",
+                      host = "Nie udało się utworzyć wszystkich pozycji cennika specjalnego (StworzTowCennSpec)!";
+    const std::string marking, inactive, not_live;
+};
+
 class SpecialPriceListTest : public HostTest {
 protected:
     void SetUp() override {
@@ -170,9 +186,10 @@ TEST_F(SpecialPriceListTest, OlderListsOfTheNameAreSupersededOnce) {
                        {StoredList(1, "Promocja", 1), StoredList(2, "Inna", 2), StoredList(3, "Promocja", 2),
                         StoredList(4, "Promocja", 0), StoredList(5, longName.substr(0, 60), 2),
                         StoredList(6, "promocja", 2)});
-    // Lists 3 and 4 take two writes; a list at status 1 rewritten would take
-    // a third, which fails, and no list would be made.
-    Fail("write_record:3");
+    // The new list made live takes the first write, lists 3 and 4 two more;
+    // a list at status 1 rewritten would take a fourth, which fails, and
+    // that would be said.
+    Fail("write_record:4");
     EXPECT_EQ(obiekt->ZastosujCennik(velmoran::kTypPromocja), 0) << Transcript();
     testhost::Api().clear_failures();
     std::vector<Record> lists = Lists();
@@ -227,54 +244,65 @@ TEST_F(SpecialPriceListTest, NoRecognisedItemStillGivesTheListWithEmptyItemFiles
 }
 
 // Every failure of a host call while a list is made: either no list at all
-// (the header step) or the list withdrawn at status 1, and in either case
-// the command's answer 1 and the message of what was not done.
+// (the header step) or the list left not live at status 1, the command's
+// answer 1 and the message of what was not done; or, where the host's
+// answer is not defined, the whole list.
 TEST_F(SpecialPriceListTest, FailuresOfTheStepsLeaveNoPartialListActive) {
-    const std::string header = "Błąd w Nowy_rekord podczas dodawania cennika specjalnego!",
-                      marking = "Nie udało się oznaczyć poprzednich cenników specjalnych «Promocja»: nowy cennik "
-                                "nie został dodany!",
-                      files = "Błąd w _fopensw_check w StworzTowCennSpec!", index = "Błąd w fopen_ind w StworzTowCennSpec!",
-                      append = "Błąd Nowy_rekord przy pobieraniu pozycji do cennika specjalnego (StworzTowCennSpec)!",
-                      host = "Nie udało się utworzyć wszystkich pozycji cennika specjalnego (StworzTowCennSpec)!",
-                      withdrawn = "Niepełny cennik specjalny nr 1 został wycofany (status 1).",
-                      kept = "Nie udało się wycofać niepełnego cennika specjalnego nr 1: zastąpi go ponowny import "
-                             "pliku!";
+    const Said said(1);
+    const std::string &header = said.header, &marking = said.marking, &files = said.files, &index = said.index,
+                      &append = said.append, &host = said.host, &inactive = said.inactive, &not_live = said.not_live;
     struct Case {
         std::vector<std::string> failures;
         int answer;
         int status;         // of list 1 afterwards; 0: no list
         std::size_t items;  // items of list 1 (counted)
         std::vector<std::string> messages;
+        std::uint32_t stamp = 0x01020304;
     } cases[] = {
         {{}, 0, 2, 2, {}},
-        // A shop without lists: whether it has any is all the marking asks.
-        {{"next_record_number:1"}, 1, 0, 0, {marking}},
+        // The list number is the header's; 0 is no number.
+        {{"next_record_number:1"}, 1, 0, 0, {header}},
         {{"current_goods_number:1"}, 1, 0, 0, {host}},
         {{"current_warehouse:1"}, 1, 0, 0, {host}},
-        {{"next_record_number:2"}, 1, 0, 0, {header}},
         {{"Nowy_rekord:1"}, 1, 0, 0, {header}},
+        // No path given: the append refuses it.
         {{"table_file_path:1"}, 1, 0, 0, {header}},
         {{"current_date_text:1"}, 1, 0, 0, {header}},
         {{"current_time_text:1"}, 1, 0, 0, {header}},
         {{"host_info_record:1"}, 1, 0, 0, {header}},
-        {{"host_stamp:1"}, 1, 0, 0, {header}},
+        // Any stamp is the host's: the whole list, with the stamp 0.
+        {{"host_stamp:1"}, 0, 2, 2, {}, 0},
         // Texts the host failed to copy are copied here: the whole list.
         {{"copy_text:1:1000000"}, 0, 2, 2, {}},
-        {{"table_file_path:2"}, 1, 1, 0, {files, withdrawn}},
-        {{"_fopensw_check:1"}, 1, 1, 0, {files, withdrawn}},
-        {{"fopen_ind:1"}, 1, 1, 0, {index, withdrawn}},
+        {{"table_file_path:2"}, 1, 1, 0, {files, inactive}},
+        {{"_fopensw_check:1"}, 1, 1, 0, {files, inactive}},
+        {{"fopen_ind:1"}, 1, 1, 0, {index, inactive}},
         // The index's holder: the index is closed, not left open.
-        {{"file_holder_create:2"}, 1, 1, 0, {index, withdrawn}},
-        {{"fill_price_list_item:2"}, 1, 1, 1, {host, withdrawn}},
-        // The second item's append fails: the first stays, withdrawn.
-        {{"Nowy_rekord:3"}, 1, 1, 1, {append, withdrawn}},
-        {{"finish_appending:1"}, 1, 1, 2, {host, withdrawn}},
-        {{"close_indexed_files:1"}, 1, 1, 2, {host, withdrawn}},
-        // The withdrawal fails too: said, the list left for the next import.
-        {{"_fopensw_check:1:1000000"}, 1, 2, 0, {files, kept}},
-        {{"fopen_ind:1", "write_record:1"}, 1, 2, 0, {index, kept}},
-        {{"fopen_ind:1", "read_record:1"}, 1, 2, 0, {index, kept}},
-        {{"fopen_ind:1", "close_table_file:1"}, 1, 1, 0, {index, kept}},
+        {{"file_holder_create:2"}, 1, 1, 0, {index, inactive}},
+        // Its answer is not used: the item the host left unmarked is passed by.
+        {{"fill_price_list_item:2"}, 0, 2, 1, {}},
+        // The second item's append fails: the first stays, not live.
+        {{"Nowy_rekord:3"}, 1, 1, 1, {append, inactive}},
+        // Their answers are not used; the items file holds both items.
+        {{"finish_appending:1"}, 0, 2, 2, {}},
+        {{"close_indexed_files:1"}, 0, 2, 2, {}},
+        // The items file cannot be opened again to see what it holds.
+        {{"_fopensw_check:2"}, 1, 1, 2, {files, inactive}},
+        {{"close_table_file:1"}, 0, 2, 2, {}},
+        // The list cannot be made live: whole, but not live.
+        {{"table_file_path:3"}, 1, 1, 2, {not_live}},
+        {{"_fopensw_check:3"}, 1, 1, 2, {not_live}},
+        {{"read_record:1"}, 1, 1, 2, {not_live}},
+        {{"write_record:1"}, 1, 1, 2, {not_live}},
+        {{"close_table_file:2"}, 0, 2, 2, {}},
+        // Live and whole; the walk for older lists could not be made.
+        {{"_fopensw_check:4"}, 1, 2, 2, {marking}},
+        {{"read_record:2"}, 1, 2, 2, {marking}},
+        // Nothing is tried after the items failed.
+        {{"_fopensw_check:1:1000000"}, 1, 1, 0, {files, inactive}},
+        {{"fopen_ind:1", "write_record:1"}, 1, 1, 0, {index, inactive}},
+        {{"fopen_ind:1", "read_record:1"}, 1, 1, 0, {index, inactive}},
+        {{"fopen_ind:1", "close_table_file:1"}, 1, 1, 0, {index, inactive}},
     };
     Rozpoznane({"Kod{MLEKO}CenaSp{b2.50}", "Kod{CHLEB}CenaSp{b3.50}"});
     const Record whole = Expected(1, "Promocja", "20261201", 754, {3});
@@ -298,6 +326,7 @@ TEST_F(SpecialPriceListTest, FailuresOfTheStepsLeaveNoPartialListActive) {
         EXPECT_EQ(Get16(lists[0], 2), c.status);
         Record want = whole;
         Put16(want, 2, c.status);
+        Put32(want, 826, c.stamp);
         EXPECT_TRUE(lists[0] == want) << "the header as made, but for its status";
         EXPECT_EQ(Items(1).size(), c.items) << Dump("price-list", 1);
         // Nothing is left open: the index opens again.
@@ -310,15 +339,31 @@ TEST_F(SpecialPriceListTest, FailuresOfTheStepsLeaveNoPartialListActive) {
     }
 }
 
-// Older lists of the name that the marking superseded get their statuses
-// back when the list is not made; when that fails too it is said.
-TEST_F(SpecialPriceListTest, AListNotMadeGivesTheOlderListsTheirStatusesBack) {
-    const std::string marking = "Nie udało się oznaczyć poprzednich cenników specjalnych «Promocja»: nowy cennik nie "
-                                "został dodany!",
-                      back = "Nie udało się przywrócić statusu poprzednich cenników specjalnych «Promocja»: ponowny "
-                             "import pliku je zastąpi!",
-                      index = "Błąd w fopen_ind w StworzTowCennSpec!",
-                      withdrawn = "Niepełny cennik specjalny nr 5 został wycofany (status 1).";
+// Items the host took but did not keep: finish_appending skipped, and the
+// count the close writes lost (a full disk). The items file, opened again,
+// holds none of them, so the list is not whole.
+TEST_F(SpecialPriceListTest, ItemsTheFileDoesNotHoldLeaveTheListNotWhole) {
+    Rozpoznane({"Kod{MLEKO}CenaSp{b2.50}", "Kod{CHLEB}CenaSp{b3.50}"});
+    ASSERT_EQ(obiekt->StworzCennikSpec(), 0) << Transcript();
+    // Two flushes per item appended; the fifth is the close's count.
+    Fail("finish_appending:1");
+    Fail("disk_flush:5:1000000");
+    EXPECT_EQ(obiekt->StworzTowCennSpec(), 1);
+    testhost::Api().clear_failures();
+    EXPECT_NE(Transcript().find("[host] close_indexed_files: the count of"), std::string::npos) << Transcript();
+    EXPECT_EQ(BoxesShown(), Shown(Said(1).host));
+    EXPECT_TRUE(Items(1).empty());
+    ASSERT_EQ(Lists().size(), 1u);
+    EXPECT_EQ(Get16(Lists()[0], 2), 1) << "stored not live";
+}
+
+// Older lists of the name are superseded only once the new list is live and
+// whole; a list not made live leaves them as they were, and a walk that
+// fails part way leaves the new list live beside those it did not reach.
+TEST_F(SpecialPriceListTest, OlderListsAreSupersededOnlyOnceTheNewListIsLive) {
+    const Said said(5);
+    const std::string &header = said.header, &marking = said.marking, &files = said.files, &index = said.index,
+                      &inactive = said.inactive, &not_live = said.not_live;
     const std::vector<Record> stored = {StoredList(1, "Promocja", 2), StoredList(2, "Inna", 2),
                                         StoredList(3, "Promocja", 0), StoredList(4, "Promocja", 1)};
     struct Case {
@@ -327,20 +372,24 @@ TEST_F(SpecialPriceListTest, AListNotMadeGivesTheOlderListsTheirStatusesBack) {
         std::vector<std::string> messages;
     } cases[] = {
         {{}, {1, 2, 1, 1, 2}, {}},
-        {{"next_record_number:1"}, {2, 2, 0, 1}, {marking}},
-        {{"_fopensw_check:1"}, {2, 2, 0, 1}, {marking}},
-        {{"table_file_path:1"}, {2, 2, 0, 1}, {marking}},
-        // The second mark's write fails: the first is given back; the second
-        // was never written.
-        {{"write_record:2"}, {2, 2, 0, 1}, {marking}},
-        {{"read_record:3"}, {2, 2, 0, 1}, {marking}},
-        // No memory to keep the former statuses: nothing is marked.
-        {{"mem_realloc:1"}, {2, 2, 0, 1}, {marking}},
-        {{"close_table_file:1"}, {2, 2, 0, 1}, {marking}},
-        {{"write_record:2:1000000"}, {1, 2, 0, 1}, {marking, back}},
-        // The items fail: the new list withdrawn, the older ones given back.
-        {{"fopen_ind:1"}, {2, 2, 0, 1, 1}, {index, withdrawn}},
-        {{"fopen_ind:1", "write_record:4"}, {1, 2, 0, 1, 1}, {index, withdrawn, back}},
+        {{"next_record_number:1"}, {2, 2, 0, 1}, {header}},
+        // The items fail: the new list not live, the older ones untouched.
+        {{"_fopensw_check:1"}, {2, 2, 0, 1, 1}, {files, inactive}},
+        {{"fopen_ind:1"}, {2, 2, 0, 1, 1}, {index, inactive}},
+        {{"fopen_ind:1", "write_record:1"}, {2, 2, 0, 1, 1}, {index, inactive}},
+        // The new list cannot be made live.
+        {{"_fopensw_check:3"}, {2, 2, 0, 1, 1}, {not_live}},
+        {{"read_record:1"}, {2, 2, 0, 1, 1}, {not_live}},
+        {{"write_record:1"}, {2, 2, 0, 1, 1}, {not_live}},
+        // Live; the walk over the older lists cannot be made, or ends early.
+        {{"_fopensw_check:4"}, {2, 2, 0, 1, 2}, {marking}},
+        {{"table_file_path:4"}, {2, 2, 0, 1, 2}, {marking}},
+        {{"read_record:3"}, {1, 2, 0, 1, 2}, {marking}},
+        {{"write_record:3"}, {1, 2, 0, 1, 2}, {marking}},
+        {{"write_record:2:1000000"}, {2, 2, 0, 1, 2}, {marking}},
+        // No memory is taken, and the close's answer is not used.
+        {{"mem_realloc:1"}, {1, 2, 1, 1, 2}, {}},
+        {{"close_table_file:3"}, {1, 2, 1, 1, 2}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failures.empty() ? "none" : c.failures[0] + (c.failures.size() > 1 ? " " + c.failures[1] : ""));
