@@ -11,6 +11,7 @@
 #include "host/OtworzPlik.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
+#include "recognition/KodyTowarow.h"
 #include "sdk/host_records.h"
 #include "sdk/mazovia.h"
 #include "shell/Komunikaty.h"
@@ -77,11 +78,17 @@ struct NazwaCennika {
     }
 };
 
-// The name of the record in the buffer, terminated within its field.
-bool TaSamaNazwa(const std::uint8_t* rekord, const char* nazwa) {
+// Whether the record in the buffer bears the name (its own terminated
+// within its field): 1 yes, 0 no, -1 when the host's comparison failed.
+// Names equal byte for byte are equal under any rule of letter case the
+// host has: another answer for them is a failed call, and an older list of
+// the name left live because of it would stand beside the new one.
+int TaSamaNazwa(const std::uint8_t* rekord, const char* nazwa) {
     char zapisana[sdk::prom::kNameWidth + 1] = {};
     std::memcpy(zapisana, rekord + sdk::prom::kName, sdk::prom::kNameWidth);
-    return text_compare(zapisana, nazwa) == 0;
+    if (text_compare(zapisana, nazwa) == 0)
+        return 1;
+    return std::strcmp(zapisana, nazwa) == 0 ? -1 : 0;
 }
 
 // File 931 opened for reads and writes in place: its stream (null when it
@@ -189,8 +196,12 @@ int CImpVelmoranCen::OznaczPoprzednieCenniki(std::int32_t pominiety) {
         status = read_record(0, i, plik.bufor, 0, plik.strumien);
         if (status == 0 || Pole<std::int32_t>(plik.rekord, sdk::prom::kListNumber) == pominiety)
             continue;
-        if (TaSamaNazwa(plik.rekord, nazwa.tekst) && Pole<std::int16_t>(plik.rekord, sdk::prom::kStatus) !=
-                                                          kStatusZastapiony) {
+        const int ta = TaSamaNazwa(plik.rekord, nazwa.tekst);
+        if (ta < 0) {
+            status = 0;  // the walk cannot tell this list's name: not all are superseded
+            continue;
+        }
+        if (ta > 0 && Pole<std::int16_t>(plik.rekord, sdk::prom::kStatus) != kStatusZastapiony) {
             UstawPole<std::int16_t>(plik.rekord, sdk::prom::kStatus, kStatusZastapiony);
             status = write_record(0, i, plik.bufor, 0, plik.strumien);
         }
@@ -313,9 +324,8 @@ int CImpVelmoranCen::StworzTowCennSpec() {
         // A price of 0 or less, or a clamped one, would list a wrong price:
         // passed by, and said, as the price change says it.
         if (!velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) || !velmoran::CenaDoPrzyjecia(pozycja.CenaNetto)) {
-            char kod[sizeof pozycja.Kod];
-            std::memcpy(kod, pozycja.Kod, sizeof kod);
-            kod[sizeof kod - 1] = '\0';
+            char kod[velmoran::kDlugoscKodu + 1];
+            KodDoKomunikatu(pozycja.Kod, kod);
             PokazKomunikatF(kPominietoCene, kod);
             continue;
         }

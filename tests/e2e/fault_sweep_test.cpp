@@ -73,6 +73,9 @@ struct Lists {
     // The lists as after the run without failures, a new one lacking items
     // that run gives it (the others in their order).
     bool fewer_items = false;
+    // The new lists live and whole as after the run without failures, some
+    // older ones of the name not yet superseded, the file kept.
+    bool older_left_live = false;
 };
 
 struct Command {
@@ -95,14 +98,16 @@ const Command kCommands[] = {
     {"run 3",
      {"--unattended", "--set", "stamp=1", "run", "3"},
      false,
-     "no host service takes a list header back: a call failing after it leaves the list withdrawn (status 1) "
-     "with the items made so far, said, its file kept for the next import; an item whose price the host's "
-     "conversion lost, or whose goods the host does not read, is passed by",
-     // Only lists that stand so: a list withdrawn whole, or one lacking
-     // items; goods the host does not read are passed by without a word.
+     "no host service takes a list header back: a call failing before the list is whole leaves it not live "
+     "(status 1) with the items made so far, one failing while the older lists are superseded leaves the new "
+     "list live and whole beside older ones not yet superseded; each said, the file kept for the next import; "
+     "an item whose price the host's conversion lost, or whose goods the host does not read, is passed by",
+     // Only lists that stand so: a list not live, one lacking items, or
+     // older ones left live beside a whole new one; goods the host does not
+     // read are passed by without a word.
      [](const std::string& failure, const std::string& what, const Lists& lists) {
          if (what.rfind("pricelist", 0) == 0)
-             return lists.withdrawn || lists.fewer_items;
+             return lists.withdrawn || lists.fewer_items || lists.older_left_live;
          return failure.rfind("goods_record:", 0) == 0 && what.rfind("the shop is not as", 0) == 0 &&
                 lists.fewer_items;
      }},
@@ -151,9 +156,6 @@ const std::vector<KnownOpen> kKnownOpen = {
      "every find_next failing from the first on: the listing and the look after it both end at the first file, "
      "which stays rightly (another type), so the plug-in cannot tell that the listing stopped; the files left "
      "stay for the next import"},
-    {"text_compare",
-     "a name comparison that fails answers as names that differ: the walk over file 931 leaves the older list "
-     "of the promotion's name live beside the new one, and nothing is said"},
 };
 
 const KnownOpen* Known(const std::string& failure) {
@@ -470,6 +472,12 @@ private:
             }
             l.fewer_items = in_order && items.size() < whole.size();
         }
+        l.older_left_live = kept && now.size() == reference.size() && before.size() <= now.size();
+        for (std::size_t i = 0; i < now.size() && l.older_left_live; ++i)
+            l.older_left_live = i < before.size()
+                                    ? now[i] == before[i] || now[i] == reference[i]
+                                    : now[i] == reference[i] && Items(dir, number(now[i])) ==
+                                                                    Items(reference_, number(now[i]));
         return l;
     }
 
