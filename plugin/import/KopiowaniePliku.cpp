@@ -79,10 +79,3 @@ int UsunPlik(const char* sciezka) {
     wchar_t nazwa[kRozmiarSciezki];
     return NazwaUnicode(sciezka, nazwa) ? _wremove(nazwa) : -1;
 }
-
-int ZastapPlik(const char* z, const char* na) {
-    wchar_t skad[kRozmiarSciezki], dokad[kRozmiarSciezki];
-    if (!NazwaUnicode(z, skad) || !NazwaUnicode(na, dokad))
-        return -1;
-    return MoveFileExW(skad, dokad, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
-}

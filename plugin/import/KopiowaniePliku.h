@@ -17,6 +17,3 @@ int KopiujPlik(const char* zrodlo, const char* cel);
 int KopiujStrumien(void* cel, void* zrodlo, long dlugosc);
 /// Removes the file named by a path in the host's letters: 0 when removed.
 int UsunPlik(const char* sciezka);
-/// Moves the file at z over the one at na (host's letters) in one step,
-/// written through to the disk: 0 when moved.
-int ZastapPlik(const char* z, const char* na);
