@@ -164,7 +164,8 @@ bool CloseKnown(FILE* f, const char* service) {
         if (MoveFileExW(FsPath(s.temp).c_str(), FsPath(s.path).c_str(),
                         MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
-        Show(std::string("[host] ") + service + ": " + s.path + " cannot be replaced by what was written; it stays as it was");
+        Show(std::string("[host] ") + service + ": " + s.path +
+             " cannot be replaced by what was written; it stays as it was");
     }
     RemoveTemporary(s.temp);
     return false;
