@@ -46,22 +46,76 @@ bool KnownMode(const char* mode) {
 }
 
 // --- streams of fopen_share ---------------------------------------------------
+// A stream opened anew (mode w...) writes a file of its own beside its file,
+// which its close moves over the file in one step: until then the old file
+// stays as it was, and a write, a seek or the close that fails leaves it so.
+// The name holds a letter the host's letters lack, so no path of the plug-in
+// names it and no listing hands it out. What a host killed before the move
+// leaves is removed by the next stream of the same file; one still open (of
+// another stream or host) cannot be removed and is passed by.
+constexpr const char kWriteMark[] = ".\xE2\x82\xAC" "wb-";  // ".€wb-"
+constexpr const char kWriteEnd[] = ".tmp";
+// Never reset: two streams of one file, in one process or two, never share
+// their file.
+int g_write_serial = 0;
+
+std::string WriteFileOf(const std::string& path) {
+    return path + kWriteMark + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++g_write_serial) +
+           kWriteEnd;
+}
+
+void RemoveLeftovers(const std::string& path) {
+    fs::path pattern = FsPath(path + kWriteMark + "*" + kWriteEnd);
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileW(pattern.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE)
+        return;
+    do
+        DeleteFileW((pattern.parent_path() / found.cFileName).c_str());
+    while (FindNextFileW(h, &found));
+    FindClose(h);
+}
 
 struct OpenStream {
     std::string path;  // resolved, UTF-8
     bool writes;       // opened for writing: its close is flushed to the disk
     int serial;
+    std::string temp;     // of a stream opened anew: the file it writes; else empty
+    bool spoilt = false;  // a write or seek failed, or its holder was not made
 };
 std::map<FILE*, OpenStream> g_open;
 int g_open_serial = 0;
+
+OpenStream* Opened(void* stream) {
+    auto it = g_open.find(static_cast<FILE*>(stream));
+    return it == g_open.end() ? nullptr : &it->second;
+}
+
+// A stream whose file is to stay as it was: a call on it failed.
+void Spoil(void* stream) {
+    if (OpenStream* s = Opened(stream))
+        s->spoilt = true;
+}
 
 void* fopen_share(const char* name, const char* mode, int share, int, int, int, int, int, int) {
     if (!name || !*name || !KnownMode(mode) || !KnownShare(share))
         return nullptr;
     std::string path = ResolvePath(HostPathToUtf8(name));
-    FILE* f = OpenSharedFile(path, mode, share);
+    std::string temp;
+    FILE* f = nullptr;
+    if (mode[0] == 'w') {
+        // A directory of that name is no file to write.
+        std::error_code ec;
+        if (fs::is_directory(FsPath(path), ec))
+            return nullptr;
+        RemoveLeftovers(path);
+        temp = WriteFileOf(path);
+        f = OpenSharedFile(temp, mode, share);
+    } else {
+        f = OpenSharedFile(path, mode, share);
+    }
     if (f)
-        g_open[f] = OpenStream{path, mode[0] != 'r' || std::strchr(mode, '+') != nullptr, ++g_open_serial};
+        g_open[f] = OpenStream{path, mode[0] != 'r' || std::strchr(mode, '+') != nullptr, ++g_open_serial, temp};
     return f;
 }
 
@@ -79,32 +133,51 @@ FILE* Known(void* stream, const char* service) {
     return nullptr;
 }
 
+void RemoveTemporary(const std::string& temp) {
+    std::error_code ec;
+    fs::remove(FsPath(temp), ec);
+}
+
 // Closes a known stream and forgets it. A written stream is flushed to the
 // disk first, so a full disk answers failure here; so is every write of the
 // shop before it (a durable point): a file the plug-in wrote, such as the
 // archive copy of a price file, is never on the disk before the prices taken
-// from that file.
+// from that file. A stream opened anew then takes its file's place, unless
+// anything of it failed: then its file is removed and the old one stays.
 bool CloseKnown(FILE* f, const char* service) {
     auto it = g_open.find(f);
     if (it == g_open.end())
         return CloseTableStream(f, service);
-    bool durable = it->second.writes;
-    std::string path = it->second.path;
+    OpenStream s = it->second;
     g_open.erase(it);
-    bool synced = !durable || SyncFiles();
+    bool synced = !s.writes || SyncFiles();
     if (!synced)
-        Show(std::string("[host] ") + service + ": the shop's writes before " + path +
+        Show(std::string("[host] ") + service + ": the shop's writes before " + s.path +
              " cannot be put on the disk");
-    bool ok = durable ? CloseFile(f, true) : std::fclose(f) == 0;
+    bool ok = s.writes ? CloseFile(f, true) : std::fclose(f) == 0;
     if (!ok)
-        Show(std::string("[host] ") + service + ": " + path + " cannot be written whole");
-    return ok && synced;
+        Show(std::string("[host] ") + service + ": " + s.path + " cannot be written whole");
+    ok = ok && synced;
+    if (s.temp.empty())
+        return ok;
+    if (ok && !s.spoilt) {
+        if (MoveFileExW(FsPath(s.temp).c_str(), FsPath(s.path).c_str(),
+                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        Show(std::string("[host] ") + service + ": " + s.path +
+             " cannot be replaced by what was written; it stays as it was");
+    }
+    RemoveTemporary(s.temp);
+    return false;
 }
 
 // Streams of a run before are not this run's; the stop has reported them.
 OnStart g_forget_streams([] {
-    for (auto& [f, s] : g_open)
+    for (auto& [f, s] : g_open) {
         std::fclose(f);
+        if (!s.temp.empty())
+            RemoveTemporary(s.temp);
+    }
     g_open.clear();
     g_open_serial = 0;
 });
@@ -156,6 +229,13 @@ void* file_holder_create(void* holder, void* stream) {
     return holder;
 }
 
+// A holder not made, or a stream not given back, is an open that failed as
+// its caller sees it: the stream, closed after it, leaves its file as it was.
+void* file_holder_create_failing(void*, void* stream) {
+    Spoil(stream);
+    return nullptr;
+}
+
 void* file_holder_release(void* holder) {
     Holder* h = Live(holder, "file_holder_release");
     if (!h)
@@ -164,6 +244,12 @@ void* file_holder_release(void* holder) {
     h->stream = nullptr;
     h->owns = 0;
     return s;
+}
+
+void* file_holder_release_failing(void* holder) {
+    if (g_holders.count(holder))
+        Spoil(static_cast<Holder*>(holder)->stream);
+    return nullptr;
 }
 
 void file_holder_destroy(void* holder) {
@@ -205,9 +291,20 @@ int file_read(void* data, int size, int count, void* stream) {
 
 int file_write(const void* data, int size, int count, void* stream) {
     FILE* f = Known(stream, "file_write");
-    if (!f || !data || size <= 0 || count <= 0)
+    if (!f || !data || size <= 0 || count <= 0) {
+        Spoil(stream);
         return 0;
-    return static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), f));
+    }
+    int written = static_cast<int>(std::fwrite(data, static_cast<size_t>(size), static_cast<size_t>(count), f));
+    if (written != count)
+        Spoil(stream);
+    return written;
+}
+
+// The injected failures of a written stream's calls leave its file as it was.
+int file_write_failing(const void*, int, int, void* stream) {
+    Spoil(stream);
+    return 0;
 }
 
 int file_close(void* stream) {
@@ -215,17 +312,26 @@ int file_close(void* stream) {
     return f && CloseKnown(f, "file_close") ? 0 : -1;
 }
 
-// An injected failure: the stream is closed all the same.
+// An injected failure: the stream is closed all the same, and its file stays.
 int file_close_failing(void* stream) {
+    Spoil(stream);
     file_close(stream);
     return -1;
 }
 
 int file_seek(void* stream, long offset, int origin) {
     FILE* f = Known(stream, "file_seek");
-    if (!f || (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END))
+    if (!f || (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) ||
+        std::fseek(f, offset, origin) != 0) {
+        Spoil(stream);
         return -1;
-    return std::fseek(f, offset, origin) == 0 ? 0 : -1;
+    }
+    return 0;
+}
+
+int file_seek_failing(void* stream, long, int) {
+    Spoil(stream);
+    return -1;
 }
 
 // By the descriptor of a stream the host opened, through its handle, so no
@@ -307,13 +413,17 @@ int make_directory_path(const char* path) {
 
 GLAVRO_PROVIDE(fopen_share, fopen_share);
 GLAVRO_PROVIDE(file_holder_create, file_holder_create);
+GLAVRO_PROVIDE_FAILURE(file_holder_create, file_holder_create_failing);
 GLAVRO_PROVIDE(file_holder_release, file_holder_release);
+GLAVRO_PROVIDE_FAILURE(file_holder_release, file_holder_release_failing);
 GLAVRO_PROVIDE(file_holder_destroy, file_holder_destroy);
 GLAVRO_PROVIDE(file_read, file_read);
 GLAVRO_PROVIDE(file_write, file_write);
+GLAVRO_PROVIDE_FAILURE(file_write, file_write_failing);
 GLAVRO_PROVIDE(file_close, file_close);
 GLAVRO_PROVIDE_FAILURE(file_close, file_close_failing);
 GLAVRO_PROVIDE(file_seek, file_seek);
+GLAVRO_PROVIDE_FAILURE(file_seek, file_seek_failing);
 GLAVRO_PROVIDE(file_length, file_length);
 GLAVRO_PROVIDE(file_gets, file_gets);
 GLAVRO_PROVIDE(stream_notify, stream_notify);

@@ -2,7 +2,6 @@
 #include <cstring>
 
 #include "host/OtworzPlik.h"
-#include "import/KopiowaniePliku.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
 #include "sdk/mazovia.h"
@@ -26,7 +25,6 @@ constexpr const char kPodkatalog[] = "VelmoranCenniki\\";
 // path_append takes no size, so the default is built where any data
 // directory that could still give a valid default fits with room to spare.
 constexpr std::size_t kRoboczaSciezka = 1024;
-constexpr const char kRozszerzenieTymczasowe[] = ".tmp";
 // Characters no directory name may hold; a '?' or '*' would also turn the
 // listing's pattern into another one.
 constexpr const char kZnakiZabronione[] = "<>\"|?*";
@@ -53,6 +51,38 @@ bool KatalogPoprawny(const char (&katalog)[velmoran::kDlugoscKatalogu + 1]) {
     }
     return true;
 }
+
+// 0: katalog holds the default directory (not made here); 1: refused after a
+// message, katalog and every other field untouched.
+int WpiszDomyslnyKatalog(KonfiguracjaCennikow& konfiguracja) {
+    const char* dane = data_directory();
+    if (!dane)
+        dane = "";
+    std::size_t dlugosc = std::strlen(dane);
+    if (dlugosc + sizeof kPodkatalog + 1 > kRoboczaSciezka) {
+        PokazKomunikat(kKatalogZaDlugi);
+        return 1;
+    }
+    char sciezka[kRoboczaSciezka];
+    std::memcpy(sciezka, dane, dlugosc + 1);
+    // What path_append answers is not promised; the text it leaves is. One
+    // that does not end with the subdirectory is no default: refused rather
+    // than taking the data directory itself.
+    path_append(sciezka, kPodkatalog);
+    sciezka[sizeof sciezka - 1] = '\0';
+    const std::size_t wynik = std::strlen(sciezka);
+    if (wynik < sizeof kPodkatalog - 1 ||
+        std::strcmp(sciezka + wynik - (sizeof kPodkatalog - 1), kPodkatalog) != 0) {
+        PokazKomunikat(kKatalogNieznany);
+        return 1;
+    }
+    if (std::strlen(sciezka) > static_cast<std::size_t>(velmoran::kDlugoscKatalogu)) {
+        PokazKomunikat(kKatalogZaDlugi);
+        return 1;
+    }
+    std::strcpy(konfiguracja.katalog, sciezka);
+    return 0;
+}
 }  // namespace
 
 int CImpVelmoranCen::WczytajKonfiguracje() {
@@ -70,11 +100,12 @@ int CImpVelmoranCen::WczytajKonfiguracje() {
         if (KatalogPoprawny(Konfiguracja.katalog))
             return 0;
         // A damaged directory is never listed, nor its files removed: the
-        // import stops, and the dialog offers the default in its place. The
-        // other fields stay as read; the file is not changed.
+        // import stops, and the dialog offers the default in its place (made
+        // only when it is saved). The other fields stay as read; the file is
+        // not changed.
         PokazKomunikat(kKatalogNiepoprawny);
         std::memset(Konfiguracja.katalog, 0, sizeof Konfiguracja.katalog);
-        UstawDomyslnyKatalog();
+        WpiszDomyslnyKatalog(Konfiguracja);
         return 1;
     }
     PokazKomunikat(kBladCzytania);
@@ -85,63 +116,25 @@ int CImpVelmoranCen::WczytajKonfiguracje() {
 }
 
 int CImpVelmoranCen::ZapiszKonfiguracje() {
-    // Written beside the file, then moved over it in one step: a write that
-    // fails part way leaves the old settings whole, never a cut file.
-    const char* dane = data_directory();
-    char sciezka[kRoboczaSciezka], tymczasowa[kRoboczaSciezka];
-    std::size_t dlugosc = dane ? std::strlen(dane) : 0;
-    if (!dane || dlugosc + std::strlen(velmoran::kPlikKonfiguracji) + sizeof kRozszerzenieTymczasowe + 1 >
-                     kRoboczaSciezka) {
-        PokazKomunikat(kBrakZapisu);
-        return 0;
-    }
-    std::memcpy(sciezka, dane, dlugosc);
-    if (dlugosc == 0 || sciezka[dlugosc - 1] != '\\')
-        sciezka[dlugosc++] = '\\';
-    std::strcpy(sciezka + dlugosc, velmoran::kPlikKonfiguracji);
-    std::strcpy(tymczasowa, sciezka);
-    std::strcat(tymczasowa, kRozszerzenieTymczasowe);
-    void* plik = OtworzStrumien(tymczasowa, "wb");
+    // By its bare name, so that it is written where the read finds it. What
+    // a failed write or close leaves of the file is the host's; it is said.
+    void* plik = OtworzStrumien(velmoran::kPlikKonfiguracji, "wb");
     if (!plik) {
-        UsunPlik(tymczasowa);  // made, perhaps, by an open that failed after it
         PokazKomunikat(kBrakZapisu);
         return 0;
     }
-    // A short write or a failed close loses the settings: say so.
     bool zapisane = file_write(&Konfiguracja, sizeof Konfiguracja, 1, plik) == 1;
     zapisane = file_close(plik) == 0 && zapisane;
-    zapisane = zapisane && ZastapPlik(tymczasowa, sciezka) == 0;
     if (!zapisane) {
-        UsunPlik(tymczasowa);
         PokazKomunikat(kBladZapisu);
         return 0;
     }
     return 1;
 }
 
-// 0: katalog holds the default and the directory was asked for; 1: refused
-// after a message, katalog and every other field untouched.
 int CImpVelmoranCen::UstawDomyslnyKatalog() {
-    const char* dane = data_directory();
-    if (!dane)
-        dane = "";
-    std::size_t dlugosc = std::strlen(dane);
-    if (dlugosc + sizeof kPodkatalog + 1 > kRoboczaSciezka) {
-        PokazKomunikat(kKatalogZaDlugi);
+    if (WpiszDomyslnyKatalog(Konfiguracja) != 0)
         return 1;
-    }
-    char sciezka[kRoboczaSciezka];
-    std::memcpy(sciezka, dane, dlugosc + 1);
-    if (!path_append(sciezka, kPodkatalog)) {
-        PokazKomunikat(kKatalogNieznany);
-        return 1;
-    }
-    sciezka[sizeof sciezka - 1] = '\0';
-    if (std::strlen(sciezka) > static_cast<std::size_t>(velmoran::kDlugoscKatalogu)) {
-        PokazKomunikat(kKatalogZaDlugi);
-        return 1;
-    }
-    std::strcpy(Konfiguracja.katalog, sciezka);
     make_directory_path(Konfiguracja.katalog);
     return 0;
 }

@@ -7,6 +7,7 @@
 //===----------------------------------------------------------------------===//
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "SzablonyDialogow.h"
 #include "UruchomDialog.h"
@@ -23,23 +24,27 @@ using namespace velmoran::kontrolka;
 constexpr auto kNieWskazano =
     sdk::mazovia("Nie wskazano katalogu!\n\nProgram będzie odczytywał dane z katalogu:\n");
 constexpr std::size_t kRozmiarKomunikatu = 512;
-// The selection answers 0 when it did not change the flags: cancelled by the
-// user, or not shown; without the user (a refresh) only a failure does.
-constexpr auto kBezWyboru = sdk::mazovia("Wybór magazynów pozostaje bez zmian.");
-constexpr auto kNieOdswiezono = sdk::mazovia("Nie udało się pokazać wybranych magazynów!");
 }  // namespace
 
 int CImpVelmoranCen::Konfiguruj() {
-    WczytajKonfiguracje();
+    // A record not read whole holds the default directory, or none: the
+    // default is offered, and made only when it is saved.
+    const bool domyslny = WczytajKonfiguracje() != 0;
+    char proponowany[sizeof Konfiguracja.katalog];
+    std::memcpy(proponowany, Konfiguracja.katalog, sizeof proponowany);
     int wynik = UruchomDialog(*this, dlg::kConfiguration, &Konfiguracja, pozycja::event_handler_dispatcher);
     if ((wynik & 0xFFFF) != dlg::kOk)
         return 1;
     // A default that could not be set was reported on its own; then there is
     // no directory to announce.
-    if (Konfiguracja.katalog[0] == '\0' && UstawDomyslnyKatalog() == 0) {
-        char tekst[kRozmiarKomunikatu];
-        std::snprintf(tekst, sizeof tekst, "%s\x02%s\x01", kNieWskazano.c_str(), Konfiguracja.katalog);
-        PokazKomunikat(tekst);
+    if (Konfiguracja.katalog[0] == '\0') {
+        if (UstawDomyslnyKatalog() == 0) {
+            char tekst[kRozmiarKomunikatu];
+            std::snprintf(tekst, sizeof tekst, "%s\x02%s\x01", kNieWskazano.c_str(), Konfiguracja.katalog);
+            PokazKomunikat(tekst);
+        }
+    } else if (domyslny && std::memcmp(Konfiguracja.katalog, proponowany, sizeof proponowany) == 0) {
+        make_directory_path(Konfiguracja.katalog);
     }
     ZapiszKonfiguracje();
     return 0;
@@ -50,9 +55,10 @@ int CImpVelmoranCen::ObsluzZdarzenie(int id, int rodzaj) {
     rodzaj = static_cast<std::int16_t>(rodzaj);
     if ((id == kPrzyciskMagazynow || id == kPrzyciskMagazynow2 || rodzaj == dlg::kEventRefresh) &&
         rodzaj != dlg::kEventFocus) {
+        // The selection's answer is not promised, and a cancel is no
+        // failure: the flags hold what the user chose.
         const bool interaktywny = id == kPrzyciskMagazynow;
-        if (select_warehouses(kPrzyciskMagazynow, 0, Konfiguracja.magazyny, interaktywny ? 1 : 0, 0, 0, 0, 0) == 0)
-            PokazKomunikat(interaktywny ? kBezWyboru : kNieOdswiezono);
+        select_warehouses(kPrzyciskMagazynow, 0, Konfiguracja.magazyny, interaktywny ? 1 : 0, 0, 0, 0, 0);
         dialog_refresh(dlg::kRefreshA, dlg::kRefreshB, dlg::kRefreshC);
         return dlg::kHandled;
     }

@@ -22,15 +22,20 @@ constexpr auto kNoweTowary = sdk::mazovia("Nowe towary");
 
 int UruchomDialog(CImpVelmoranCen& obiekt, int idDialogu, void* dane, int pozycjaDyspozytora) {
     const char* tytul = idDialogu == sdk::dialog::kNewGoods ? kNoweTowary.c_str() : kKonfiguracja.c_str();
-    PrzechowalniaWiazania wiazanie;
+    PrzechowalniaWiazania wiazanie = {};
     void* dyspozytor = TablicaFunkcjiHosta[pozycjaDyspozytora].cel;
-    // Without its binding the dialog would run without its call-backs: the
-    // warehouses could not be chosen nor the names shown, so it is not run.
-    if (!dispatch_binding_create(wiazanie.bajty, &obiekt, dyspozytor)) {
+    // What the host answers for the binding is not promised; the binding it
+    // builds in the storage is. Without one (no table, or no operation in
+    // its slot) the dialog would run without its call-backs: the warehouses
+    // could not be chosen nor the names shown, so it is not run.
+    dispatch_binding_create(wiazanie.bajty, &obiekt, dyspozytor);
+    void* const* tablica = *reinterpret_cast<void* const* const*>(wiazanie.bajty);
+    if (!tablica || !tablica[sdk::dispatch::kCallbackValueSlot]) {
+        if (tablica)
+            dispatch_binding_destroy(wiazanie.bajty);
         PokazKomunikatF(kNiePokazano, tytul);
         return kDialogNieUruchomiony;
     }
-    void* const* tablica = *reinterpret_cast<void* const* const*>(wiazanie.bajty);
     void* wywolanie = reinterpret_cast<WartoscWywolania>(tablica[sdk::dispatch::kCallbackValueSlot])(wiazanie.bajty);
     int wynik = run_dialog(&obiekt, SzablonyDialogow, idDialogu, dane, wywolanie);
     dispatch_binding_destroy(wiazanie.bajty);

@@ -97,10 +97,3 @@ bool PlikIstnieje(const char* sciezka) {
     const DWORD blad = GetLastError();
     return blad != ERROR_FILE_NOT_FOUND && blad != ERROR_PATH_NOT_FOUND;
 }
-
-int ZastapPlik(const char* z, const char* na) {
-    wchar_t skad[kRozmiarSciezki], dokad[kRozmiarSciezki];
-    if (!NazwaUnicode(z, skad) || !NazwaUnicode(na, dokad))
-        return -1;
-    return MoveFileExW(skad, dokad, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) ? 0 : -1;
-}

@@ -20,6 +20,3 @@ int KopiujStrumien(void* cel, void* zrodlo, long dlugosc);
 int UsunPlik(const char* sciezka);
 /// False only when no file is at the path (host's letters): it is gone.
 bool PlikIstnieje(const char* sciezka);
-/// Moves the file at z over the one at na (host's letters) in one step,
-/// written through to the disk: 0 when moved.
-int ZastapPlik(const char* z, const char* na);

@@ -15,7 +15,6 @@ constexpr auto kOpis = sdk::mazovia("VELMORAN\n- Zmiana cen w magazynie\n- Wczyt
 static_assert(kOpis.dlugosc == 54, "the description is 54 characters long");
 
 constexpr auto kZainstalowano = sdk::mazovia("Zainstalowano wtyczkę do programu:\n%s");
-constexpr auto kBrakMenu = sdk::mazovia("Nie udało się dodać menu wtyczki do programu:\n%s");
 constexpr auto kBrakObiektu = sdk::mazovia("Program nie przygotował polecenia wtyczki: polecenie nie zostało wykonane!");
 
 // The menu texts are plain 8-bit texts; the two with "ó" hold it as 0xF3.
@@ -115,10 +114,4 @@ int PokazInformacjeOInstalacji() {
     host_dialog(sdk::kDialogPytaj, &wartosc, 0, tekst);
     ZapiszPytaj(static_cast<std::int16_t>(wartosc));
     return 0;
-}
-
-void PokazBrakMenu() {
-    char tekst[256];
-    std::snprintf(tekst, sizeof tekst, kBrakMenu, OpisWtyczki.data());
-    PokazKomunikat(tekst);
 }

@@ -55,5 +55,3 @@ int ImportujCennikiSpecjalne();
 
 int PokazOpcjeWtyczki(int argument);
 int PokazInformacjeOInstalacji();
-// Says that the host did not take the menu (activation, before the notice).
-void PokazBrakMenu();

@@ -71,9 +71,8 @@ extern "C" int AktywujWtyczke(int flaga) {
     if (flaga != 0) {
         RaportujBladLadowania();
     } else {
-        // A plug-in without its menu cannot be used: said before the notice.
-        if (menu_register(&MenuWtyczki) == 0)
-            PokazBrakMenu();
+        // What the host answers for the menu is not promised: not acted on.
+        menu_register(&MenuWtyczki);
         PokazInformacjeOInstalacji();
     }
     return 0;

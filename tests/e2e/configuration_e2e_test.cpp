@@ -100,6 +100,29 @@ TEST(ConfigurationOnHost, CommandBitAlreadySetIsLeftAlone) {
     EXPECT_TRUE(fs::exists(dir / "VelmoranCenniki.cnf"));
 }
 
+// A damaged katalog refuses the imports, and they make no directory; the
+// configuration command offers the default and makes it when it is saved.
+TEST(ConfigurationOnHost, DamagedDirectoryIsRefusedAndMadeOnlyWhenSaved) {
+    auto dir = Shop("config-damaged");
+    KonfiguracjaCennikow damaged = Edited();
+    std::strcpy(damaged.katalog, "ceny\x07");
+    testpaths::WriteFile(dir / "VelmoranCenniki.cnf", Bytes(damaged));
+    for (const char* item : {"2", "3"}) {
+        GlavroRun r = RunGlavro(dir, {"--unattended", "run", item});
+        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_TRUE(Has(testpaths::ReadFile(dir / "VelmoranCenniki.log"),
+                        "Katalog cennik\xF3w w pliku konfiguracji jest nieprawid\xB3owy!"))
+            << item;
+        EXPECT_FALSE(fs::exists(dir / "VelmoranCenniki")) << "run " << item;
+    }
+    EXPECT_EQ(testpaths::ReadFile(dir / "VelmoranCenniki.cnf"), Bytes(damaged));
+    GlavroRun saved = RunGlavro(dir, {"--keys", KeysFile(dir, "F12"), "run", "1"});
+    EXPECT_EQ(saved.exit_code, 0) << saved.err;
+    EXPECT_TRUE(fs::is_directory(dir / "VelmoranCenniki"));
+    GlavroRun shown = RunGlavro(dir, {"config", "show"});
+    EXPECT_TRUE(Has(shown.out, "\\VelmoranCenniki\\\n")) << shown.out;
+}
+
 // --- typed at a terminal ---------------------------------------------------------
 
 // A Unix path of a Windows one, as Wine maps it; empty when not under Wine.

@@ -2,6 +2,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "config/KonfiguracjaCennikow.h"
 #include "host_fixture.h"
@@ -53,6 +54,17 @@ std::string ZKatalogiem(std::string bajty) {
 class ConfigTest : public HostTest {
 protected:
     fs::path Plik() const { return data_dir / "VelmoranCenniki.cnf"; }
+    // The files beside the configuration file whose names begin with its own.
+    std::vector<std::string> ObokPliku() const {
+        std::vector<std::string> nazwy;
+        for (const auto& e : fs::directory_iterator(data_dir)) {
+            std::u8string u = e.path().filename().u8string();
+            std::string n(u.begin(), u.end());
+            if (n != "VelmoranCenniki.cnf" && n.rfind("VelmoranCenniki.cnf", 0) == 0)
+                nazwy.push_back(n);
+        }
+        return nazwy;
+    }
     std::string DomyslnyKatalog() const { return std::string(testhost::Api().data_directory()) + "\\VelmoranCenniki\\"; }
     // The command object with every configuration byte set, so that zeroing
     // and untouched bytes both show.
@@ -173,7 +185,8 @@ TEST_F(ConfigTest, DirectoryOfTheFileIsCheckedBeforeUse) {
             EXPECT_EQ(Occurrences(Transcript(), kNiepoprawny), 1) << Transcript();
             EXPECT_EQ(Transcript().find("[message box", Transcript().find(kNiepoprawny) + 1), std::string::npos)
                 << "one message only:\n" << Transcript();
-            EXPECT_TRUE(fs::is_directory(data_dir / "VelmoranCenniki"));
+            // Offered, not made: a refused import leaves no directory behind.
+            EXPECT_FALSE(fs::exists(data_dir / "VelmoranCenniki"));
         }
         EXPECT_EQ(Bajty(o.Konfiguracja), oczekiwane);
         EXPECT_EQ(testpaths::ReadFile(Plik()), zawartosc) << "reading changed the file";
@@ -202,18 +215,19 @@ TEST_F(ConfigTest, WriteThenReadKeepsEveryByte) {
     EXPECT_EQ(Transcript().find("[message box"), std::string::npos) << Transcript();
 }
 
+// A save that fails anywhere is said, and the file stays as it was, with
+// nothing left beside it.
 TEST_F(ConfigTest, FailedWriteIsReportedAsNotSaved) {
     struct Case {
         const char* awaria;
         const std::string& komunikat;
-        bool plikNietkniety;
     } cases[] = {
-        {"fopen_share", kBrakZapisu, true},
-        {"file_holder_release", kBrakZapisu, true},
-        {"file_holder_create", kBrakZapisu, true},
-        {"file_write", kBladZapisu, true},
-        {"file_close", kBladZapisu, true},
-        {"data_directory", kBrakZapisu, true},
+        {"fopen_share", kBrakZapisu},
+        {"file_holder_release", kBrakZapisu},
+        {"file_holder_create", kBrakZapisu},
+        {"file_write", kBladZapisu},
+        {"file_close", kBladZapisu},
+        {"disk_flush", kBladZapisu},  // a full disk at the close
     };
     const std::string stary = Wzor(828, 1);
     for (const Case& c : cases) {
@@ -230,11 +244,27 @@ TEST_F(ConfigTest, FailedWriteIsReportedAsNotSaved) {
         EXPECT_EQ(Transcript().find("[message box", Transcript().find(c.komunikat) + 1), std::string::npos)
             << "one message only:\n" << Transcript();
         EXPECT_EQ(Bajty(o.Konfiguracja), przed);
-        if (c.plikNietkniety) {
-            EXPECT_EQ(testpaths::ReadFile(Plik()), stary);
-        }
-        EXPECT_FALSE(std::filesystem::exists(Plik().string() + ".tmp")) << "the unfinished file was left";
+        EXPECT_EQ(testpaths::ReadFile(Plik()), stary);
+        EXPECT_EQ(ObokPliku(), std::vector<std::string>{}) << "the unfinished file was left";
     }
+}
+
+// Written by its bare name, where the read finds it: also on a host that
+// cannot say its data directory.
+TEST_F(ConfigTest, SavedFileIsReadBackByItsBareName) {
+    testpaths::WriteFile(Plik(), Wzor(828, 1));
+    Fail("data_directory:1:100");
+    CImpVelmoranCen zapis;
+    Zapelnij(zapis, 3);
+    std::memcpy(zapis.Konfiguracja.katalog, "ceny", 5);
+    EXPECT_EQ(zapis.ZapiszKonfiguracje(), 1);
+    CImpVelmoranCen odczyt;
+    EXPECT_EQ(odczyt.WczytajKonfiguracje(), 0);
+    testhost::Api().clear_failures();
+    EXPECT_EQ(Bajty(odczyt.Konfiguracja), Przeczytany(Bajty(zapis.Konfiguracja)));
+    EXPECT_EQ(testpaths::ReadFile(Plik()), Bajty(zapis.Konfiguracja));
+    EXPECT_EQ(Transcript().find("[message box"), std::string::npos) << Transcript();
+    EXPECT_EQ(ObokPliku(), std::vector<std::string>{});
 }
 
 TEST_F(ConfigTest, FailedReadServices) {

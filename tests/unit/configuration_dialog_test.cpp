@@ -15,6 +15,7 @@
 #include "sdk/mazovia.h"
 #include "shell/Menu.h"
 #include "table_files.h"
+#include "unpromised_answer.h"
 
 namespace {
 
@@ -80,6 +81,31 @@ TEST_F(ConfigurationDialogTest, OkWithAnEmptyDirectorySetsCreatesAndReportsTheDe
     KonfiguracjaCennikow expected{};
     std::strcpy(expected.katalog, katalog.c_str());
     EXPECT_EQ(FileBytes(), Bytes(expected));
+}
+
+// A damaged directory in the file: the dialog offers the default, which is
+// made only when it is saved; Esc leaves the file and makes nothing.
+TEST_F(ConfigurationDialogTest, DefaultOfferedForADamagedDirectoryIsMadeWhenSaved) {
+    const std::string katalog = std::string(testhost::Api().data_directory()) + "\\VelmoranCenniki\\";
+    for (const char* keys : {"Esc", "F12"}) {
+        SCOPED_TRACE(keys);
+        fs::remove_all(data_dir / "VelmoranCenniki");
+        KonfiguracjaCennikow damaged = Saved();
+        std::strcpy(damaged.katalog, "ceny|x");
+        WriteRecord(damaged);
+        Keys(keys);
+        CImpVelmoranCen o;
+        const bool ok = std::string(keys) == "F12";
+        EXPECT_EQ(o.Konfiguruj(), ok ? 0 : 1);
+        EXPECT_EQ(fs::is_directory(data_dir / "VelmoranCenniki"), ok);
+        KonfiguracjaCennikow expected = damaged;
+        if (ok) {
+            std::memset(expected.katalog, 0, sizeof expected.katalog);
+            std::strcpy(expected.katalog, katalog.c_str());
+        }
+        EXPECT_EQ(FileBytes(), Bytes(expected));
+        EXPECT_EQ(Transcript().find("Nie wskazano"), std::string::npos) << Transcript();
+    }
 }
 
 TEST_F(ConfigurationDialogTest, OkSavesTheRecordAsEdited) {
@@ -220,20 +246,20 @@ TEST_F(ConfigurationDialogTest, DialogTheHostCannotShowIsSaidAndSavesNothing) {
     }
 }
 
-TEST_F(ConfigurationDialogTest, WarehouseSelectionThatChangedNothingIsSaid) {
+// The selection's answer is not promised, and the user's Esc is no
+// failure: no message whatever it answers, the flags as it left them, and
+// the dialog refreshed.
+TEST_F(ConfigurationDialogTest, WarehouseSelectionSaysNothingWhateverItAnswers) {
     struct Case {
         int id;
         const char* keys;
         const char* failure;  // or null
-        const char* said;     // or null: nothing
     } cases[] = {
-        {0x430E, "Enter", nullptr, nullptr},
-        {0x430F, "", nullptr, nullptr},
-        // Without the user only a failure changes nothing.
-        {0x430F, "", "select_warehouses:1", "Nie udało się pokazać wybranych magazynów!"},
-        // The user's Esc and a selection not shown alike.
-        {0x430E, "Esc", nullptr, "Wybór magazynów pozostaje bez zmian."},
-        {0x430E, "Enter", "select_warehouses:1", "Wybór magazynów pozostaje bez zmian."},
+        {0x430E, "Enter", nullptr},
+        {0x430F, "", nullptr},
+        {0x430F, "", "select_warehouses:1"},
+        {0x430E, "Esc", nullptr},
+        {0x430E, "Enter", "select_warehouses:1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.id) + " " + c.keys + " " + (c.failure ? c.failure : ""));
@@ -246,10 +272,37 @@ TEST_F(ConfigurationDialogTest, WarehouseSelectionThatChangedNothingIsSaid) {
         EXPECT_EQ(o.ObsluzZdarzenie(c.id, 1), -2);
         testhost::Api().clear_failures();
         const std::string t = Transcript();
-        EXPECT_EQ(Occurrences(t, "[message box"), c.said ? 1 : 0) << t;
-        if (c.said)
-            EXPECT_NE(t.find(MessageBoxShown(c.said)), std::string::npos) << t;
+        EXPECT_EQ(Occurrences(t, "[message box"), 0) << t;
+        EXPECT_NE(t.find("dialog_refresh"), std::string::npos) << t;
         EXPECT_EQ(o.Konfiguracja.magazyny[2], 1);
+    }
+}
+
+// A host that does the work of a service and answers what no Part promises:
+// the work is used as ever.
+TEST_F(ConfigurationDialogTest, AnswersNotPromisedAreNotActedOn) {
+    {
+        // The user's choice, whatever the selection answers.
+        UnpromisedAnswer<select_warehouses> zero(0);
+        Keys("Down Space Enter");
+        CImpVelmoranCen o;
+        EXPECT_EQ(o.ObsluzZdarzenie(0x430E, 1), -2);
+        EXPECT_EQ(o.Konfiguracja.magazyny[2], 1);
+        EXPECT_EQ(Transcript().find("[message box"), std::string::npos) << Transcript();
+    }
+    {
+        // A binding built, whatever its constructor answers; and the default
+        // directory, whatever the appending answers.
+        UnpromisedAnswer<dispatch_binding_create> binding(nullptr);
+        UnpromisedAnswer<path_append> appended(nullptr);
+        testhost::Api().clear_transcript();
+        Keys("F12");
+        CImpVelmoranCen o;
+        EXPECT_EQ(o.Konfiguruj(), 0);
+        EXPECT_NE(Transcript().find("[end of dialog 20081: 0x5001]"), std::string::npos) << Transcript();
+        EXPECT_TRUE(fs::is_directory(data_dir / "VelmoranCenniki"));
+        EXPECT_EQ(std::string(o.Konfiguracja.katalog),
+                  std::string(testhost::Api().data_directory()) + "\\VelmoranCenniki\\");
     }
 }
 

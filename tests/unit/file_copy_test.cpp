@@ -2,6 +2,7 @@
 // a file named in the host's letters (UsunPlik).
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/OtworzPlik.h"
 #include "host/TablicaFunkcjiHosta.h"
@@ -27,6 +28,17 @@ protected:
     std::string Sciezka(const std::string& nazwa) { return (data_dir / nazwa).string(); }
     std::string Bajty(const std::string& nazwa) { return testpaths::ReadFile(data_dir / nazwa); }
     int Kopiuj(const std::string& z, const std::string& c) { return KopiujPlik(Sciezka(z).c_str(), Sciezka(c).c_str()); }
+    // The other files whose names begin with nazwa.
+    std::vector<std::string> Obok(const std::string& nazwa) {
+        std::vector<std::string> nazwy;
+        for (const auto& e : fs::directory_iterator(data_dir)) {
+            std::u8string u = e.path().filename().u8string();
+            std::string n(u.begin(), u.end());
+            if (n != nazwa && n.rfind(nazwa, 0) == 0)
+                nazwy.push_back(n);
+        }
+        return nazwy;
+    }
 };
 
 TEST_F(FileCopyTest, CopiesFilesOfEverySize) {
@@ -71,11 +83,11 @@ TEST_F(FileCopyTest, PiecesAreAtMostTheLargestAndShrinkWhileMemoryIsRefused) {
         testhost::Api().clear_failures();
         EXPECT_TRUE(Bajty("kopia") == Tresc(dlugosc)) << p.odmowy << " refusals";
     }
-    // The second piece is written at the end of the first.
+    // A copy whose write failed leaves the complete one before it whole.
     Fail("file_write:2");
     EXPECT_EQ(Kopiuj("zrodlo", "kopia"), velmoran::kKopiaNieudana);
     testhost::Api().clear_failures();
-    EXPECT_TRUE(Bajty("kopia") == Tresc(dlugosc).substr(0, kKawalek));
+    EXPECT_TRUE(Bajty("kopia") == Tresc(dlugosc));
 }
 
 TEST_F(FileCopyTest, NoMemoryAtAnySizeCopiesNothing) {
@@ -100,11 +112,11 @@ TEST_F(FileCopyTest, NoMemoryAtAnySizeCopiesNothing) {
 TEST_F(FileCopyTest, AnyFailedStepFailsTheCopy) {
     struct Przypadek {
         const char* usluga;  // SERVICE:K armed; empty: none
-        bool kopiaPowstaje;  // the destination is made
+        bool kopiaPowstaje;  // the destination is made: not when a call on it failed
     } przypadki[] = {
         {"fopen_share:1", false}, {"fopen_share:2", false}, {"file_length:1", false}, {"file_seek:1", true},
-        {"file_read:1", true},    {"file_seek:2", true},    {"file_write:1", true},  {"file_seek:3", true},
-        {"file_close:1", true},   {"file_close:2", true},
+        {"file_read:1", true},    {"file_seek:2", false},   {"file_write:1", false}, {"file_seek:3", true},
+        {"file_close:1", false},  {"file_close:2", true},
     };
     int i = 0;
     for (const Przypadek& p : przypadki) {
@@ -141,6 +153,50 @@ TEST_F(FileCopyTest, AnyFailedStepFailsTheCopy) {
     testpaths::WriteFile(data_dir / "zrodlo", "abc");
     EXPECT_EQ(Kopiuj("zrodlo", "brak\\kopia"), velmoran::kKopiaNieudana);
     EXPECT_TRUE(fs::remove(data_dir / "zrodlo")) << "the source was left open";
+}
+
+// An archive copy over an older one of the same name that fails on its way
+// leaves the older copy whole, and nothing beside it.
+TEST_F(FileCopyTest, FailedCopyKeepsTheOlderCopyOfItsName) {
+    const std::string starsza = Tresc(5000).substr(1000);
+    testpaths::WriteFile(data_dir / "zrodlo", Tresc(kKawalek + 1000));
+    for (const char* awaria : {"file_seek:2", "file_write:1", "file_seek:4", "file_write:2", "file_close:1",
+                               "disk_flush:1"}) {
+        SCOPED_TRACE(awaria);
+        testpaths::WriteFile(data_dir / "kopia", starsza);
+        Fail(awaria);
+        EXPECT_EQ(Kopiuj("zrodlo", "kopia"), velmoran::kKopiaNieudana);
+        testhost::Api().clear_failures();
+        EXPECT_TRUE(Bajty("kopia") == starsza);
+        EXPECT_EQ(Obok("kopia"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(Kopiuj("zrodlo", "kopia"), velmoran::kKopiaGotowa);
+    EXPECT_TRUE(Bajty("kopia") == Tresc(kKawalek + 1000));
+}
+
+// A stream opened with "wb" replaces its file at its close: the old bytes
+// until then, each stream's own whole bytes after it; what a killed host
+// left beside the file goes with the next such stream.
+TEST_F(FileCopyTest, WrittenStreamReplacesItsFileWholeAtItsClose) {
+    testpaths::WriteFile(data_dir / "plik", "stary");
+    testpaths::WriteFile(data_dir / fs::path(u8"plik.\u20ACwb-999-1.tmp"), "po zabitym");
+    void* a = OtworzWspolny(Sciezka("plik").c_str(), "wb");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Obok("plik").size(), 1u) << "the leftover stays";
+    void* b = OtworzWspolny(Sciezka("plik").c_str(), "wb");
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(file_write("AAAA", 4, 1, a), 1);
+    EXPECT_EQ(file_write("BB", 2, 1, b), 1);
+    EXPECT_EQ(Bajty("plik"), "stary");
+    EXPECT_EQ(file_close(b), 0);
+    EXPECT_EQ(Bajty("plik"), "BB");
+    EXPECT_EQ(file_close(a), 0);
+    EXPECT_EQ(Bajty("plik"), "AAAA");
+    EXPECT_EQ(Obok("plik"), std::vector<std::string>{});
+    // Written with nothing: empty, as "wb" makes it.
+    void* c = OtworzWspolny(Sciezka("plik").c_str(), "wb");
+    EXPECT_EQ(file_close(c), 0);
+    EXPECT_EQ(Bajty("plik"), "");
 }
 
 TEST_F(FileCopyTest, RemovesTheFileTheHostLettersName) {

@@ -4,12 +4,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <optional>
 
 #include "host_fixture.h"
 #include "sdk/mazovia.h"
 #include "shell/Komunikaty.h"
 #include "shell/Menu.h"
 #include "shell/PunktyWejscia.h"
+#include "unpromised_answer.h"
 
 namespace {
 
@@ -336,24 +338,27 @@ TEST_F(ShellTest, CommandWhoseObjectTheHostDidNotConstructRunsNotAndIsSaid) {
     EXPECT_NE(Transcript().find("state flags 0x8000 set"), std::string::npos) << Transcript();
 }
 
-TEST_F(ShellTest, ActivationWhoseMenuTheHostDidNotTakeIsSaid) {
-    const std::string said = MessageBoxShown(
-        "Nie udało się dodać menu wtyczki do programu:\nVELMORAN\n- Zmiana cen w magazynie\n- Wczytanie cenników");
-    Fail("menu_register:1");
-    EXPECT_EQ(AktywujWtyczke(0), 0);
-    testhost::Api().clear_failures();
-    std::string t = Transcript();
-    // Said, then the notice as ever.
-    ASSERT_NE(t.find(said), std::string::npos) << t;
-    EXPECT_GT(t.find("[dialog 1668]"), t.find(said)) << t;
-    EXPECT_EQ(t.find("[menu 31043]"), std::string::npos) << t;
-    // Taken, the menu is shown and the notice follows.
-    testhost::Api().clear_transcript();
-    EXPECT_EQ(AktywujWtyczke(0), 0);
-    t = Transcript();
-    EXPECT_EQ(t.find(said), std::string::npos) << t;
-    EXPECT_NE(t.find("[menu 31043]"), std::string::npos) << t;
-    EXPECT_NE(t.find("[dialog 1668]"), std::string::npos) << t;
+// What the host answers for the menu is not promised: an answer of 0 is
+// not taken for a refusal, and the notice follows as ever.
+TEST_F(ShellTest, ActivationActsOnNoAnswerOfTheMenuRegistration) {
+    enum Host { kFails, kTakesItAnswering0, kTakesIt };
+    for (Host host : {kFails, kTakesItAnswering0, kTakesIt}) {
+        SCOPED_TRACE(host);
+        testhost::Api().clear_transcript();
+        if (host == kFails)
+            Fail("menu_register:1");
+        {
+            std::optional<UnpromisedAnswer<menu_register>> zero;
+            if (host == kTakesItAnswering0)
+                zero.emplace(0);
+            EXPECT_EQ(AktywujWtyczke(0), 0);
+        }
+        testhost::Api().clear_failures();
+        const std::string t = Transcript();
+        EXPECT_EQ(t.find("[message box"), std::string::npos) << t;
+        EXPECT_NE(t.find("[dialog 1668]"), std::string::npos) << t;
+        EXPECT_EQ(t.find("[menu 31043]") != std::string::npos, host != kFails) << t;
+    }
 }
 
 // --- "Pytaj" -------------------------------------------------------------------
