@@ -59,8 +59,9 @@ TEST_F(HostArguments, EveryPriceChangeAndNewGoodsPassesZeroAndOne) {
     EXPECT_FALSE(Has(r.transcript, "left out of the journal")) << r.transcript;
 }
 
-// The walk steps and ticks once per header of file 931: none in a shop
-// without lists, then one per list the promotions before made.
+// The walk steps and ticks once per header of file 931, the new list's
+// among them (it is stored before the older ones are superseded): one in a
+// shop without lists, then one more per list the promotions before made.
 TEST_F(HostArguments, TheMarkingWalkStepsAndTicksOncePerList) {
     const std::string promotion = "TypPolskichLiter:1250\r\nTypDok:HZC_PROMOCJA\r\nNazwaHZC:Tydzie\xF1 kawy\r\n"
                                   "Data:2026-12-20\r\nData2:2026-12-24\r\n"
@@ -68,8 +69,8 @@ TEST_F(HostArguments, TheMarkingWalkStepsAndTicksOncePerList) {
     for (int lists = 0; lists < 3; ++lists) {
         SCOPED_TRACE(lists);
         GlavroRun r = Run("3", "promocja.txt", promotion);
-        std::string walk = "[progress 1635] end after " + std::to_string(lists) + " steps and " +
-                           std::to_string(lists) + " ticks\n";
+        std::string walk = "[progress 1635] end after " + std::to_string(lists + 1) + " steps and " +
+                           std::to_string(lists + 1) + " ticks\n";
         EXPECT_TRUE(Has(r.transcript, walk)) << walk << r.transcript;
         EXPECT_EQ(shop::Lines(RunGlavro(dir, {"dump", "price-lists"}).out), lists + 2) << "one list more, a header";
     }
