@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the release configuration (after installing what is missing) and makes
 # dist/velmoran-VERSION/ and dist/velmoran-VERSION.zip: the plug-in as shipped,
-# the stand-in host, the demo shop's CSV files, README.txt and SHA256SUMS.
+# the stand-in host, the demo shop's CSV files, the demo's price files as
+# samples, README.txt, FORMAT.txt and SHA256SUMS.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$root/scripts/setup.sh"
@@ -29,11 +30,15 @@ mkdir -p "$dist"
 stage="$(mktemp -d "$dist/.stage.XXXXXX")"
 trap 'rm -rf "$stage"' EXIT
 folder="$stage/$name"
-mkdir -p "$folder/shop"
+mkdir -p "$folder/shop" "$folder/samples"
 cp "$release/bin/VelmoranCenniki.dll" "$release/bin/GLAVRO.dll" "$release/bin/glavro.exe" "$folder/"
 cp "$root"/demo/shop/*.csv "$folder/shop/"
+# Byte for byte: they are Windows-1250 price files as a head office writes them.
+cp "$root"/demo/prices/*.txt "$folder/samples/"
 # CR LF: the reader is on Windows.
-sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$root/scripts/package-README.txt" > "$folder/README.txt"
+for text in README FORMAT; do
+    sed -e "s/@VERSION@/$version/g" -e 's/$/\r/' "$root/scripts/package-$text.txt" > "$folder/$text.txt"
+done
 (cd "$folder" && find . -type f ! -name SHA256SUMS -printf '%P\n' | LC_ALL=C sort | xargs -d '\n' sha256sum > SHA256SUMS)
 (cd "$stage" && zip -q -r -X "$name.zip" "$name")
 

@@ -1,12 +1,15 @@
 //===- help.cpp - The usage text ------------------------------------------===//
 //
-// The usage text. The settings' part is made from the settings table, so a
-// new setting shows here without an edit.
+// The usage text, one command's help and the test bench's. The commands come
+// from one table and the settings from the settings table, so a new command
+// or setting shows everywhere with one edit.
 //
 //===----------------------------------------------------------------------===//
 #include "help.h"
 
 #include <algorithm>
+#include <iterator>
+#include <string_view>
 
 #include "hostsim/storage/catalogue.h"
 #include "hostsim/plugin_config.h"
@@ -16,36 +19,59 @@
 namespace glavro {
 namespace {
 
+// One row per form of a command: the list of --help and each command's own
+// help (glavro.exe COMMAND --help) are both made from it.
+struct CommandHelp {
+    const char* name;     ///< what the command line begins with
+    const char* form;     ///< the command with its arguments
+    const char* summary;  ///< the line of the list
+    const char* details;  ///< what only the command's own help says; may be empty
+    bool data;            ///< a data command: the host on DIR without the plug-in
+};
+
+const CommandHelp kCommands[] = {
+    {"init", "init", "make an empty data directory (the only command that makes one)",
+     "DIR (--data) must not exist or be empty; init takes no other option than --data.", false},
+    {"menu", "menu", "load, register (30001), activate (30008, flag 0), show the menu",
+     "The first start shows the install notice; its box is ticked with the keys Space Enter (--keys).", false},
+    {"option", "option", "as menu, then open the plug-in's option (30010)", "", false},
+    {"unregister", "unregister", "load, then remove the menu (30001 with no callback)", "", false},
+    {"run", "run N",
+     "as menu, then run menu item N; ends with a summary: files in the input directory before and after, goods "
+     "changed, time",
+     "N: 1 the configuration dialog, 2 the price change (files of type HZC_ZMIANA), 3 the special price lists "
+     "(HZC_PROMOCJA). With --dry-run on a scratch copy; with --unattended the plug-in's messages go to its log; "
+     "--keys FILE answers the dialogs.",
+     false},
+    {"load-warehouses", "load-warehouses FILE",
+     "add warehouses (columns number;name) with their empty goods files and, when missing, the code table", "", true},
+    {"load-goods", "load-goods W FILE",
+     "add goods to warehouse W (columns code;name;unit;vat;net;gross[;group[;category]])",
+     "W: 0 to 999. vat: 23, 8, 5, 0 or zw; prices with a point or a comma, at most four decimals; goods get the "
+     "next free numbers.",
+     true},
+    {"load-codes", "load-codes FILE", "add further goods codes (columns code;warehouse;goods)",
+     "warehouse and goods: the numbers of goods already loaded.", true},
+    {"dump", "dump goods W | dump codes | dump warehouses | dump journal",
+     "the table as CSV on standard output (the journal: every price change)", "", true},
+    {"dump", "dump price-lists | dump price-list N", "the special price lists, the items of list N", "", true},
+    {"config", "config show", "the plug-in's configuration by its field names", "", true},
+    {"config", "config set NAME=VALUE...",
+     "write fields of the plug-in's configuration (texts in UTF-8); every other byte is kept; a value that does "
+     "not fit refuses the command and nothing is written",
+     "", true},
+};
+
 const char kHead[] =
     "usage: glavro.exe [options] COMMAND\n"
+    "       glavro.exe COMMAND --help       one command\n"
     "\n"
     "The stand-in host program: loads GLAVRO.dll and the plug-in, registers and\n"
-    "activates the plug-in and runs its commands.\n"
-    "\n"
-    "commands:\n"
-    "  init           make an empty data directory (the only command that makes one)\n"
-    "  menu           load, register (30001), activate (30008, flag 0), show the menu\n"
-    "  option         as menu, then open the plug-in's option (30010)\n"
-    "  unregister     load, then remove the menu (30001 with no callback)\n"
-    "  run N          as menu, then run menu item N; ends with a summary: files in\n"
-    "                 the input directory before and after, goods changed, time\n"
-    "\n"
-    "data commands (the host on DIR, without the plug-in):\n"
-    "  load-warehouses FILE   add warehouses (columns number;name) with their empty\n"
-    "                         goods files and, when missing, the code table\n"
-    "  load-goods W FILE      add goods to warehouse W (columns\n"
-    "                         code;name;unit;vat;net;gross[;group[;category]])\n"
-    "  load-codes FILE        add further goods codes (columns code;warehouse;goods)\n"
-    "  dump goods W | dump codes | dump warehouses | dump journal\n"
-    "  dump price-lists | dump price-list N\n"
-    "                         the table as CSV on standard output (the special price\n"
-    "                         lists, the items of list N)\n"
+    "activates the plug-in and runs its commands.\n";
+
+const char kCsv[] =
     "  CSV files are UTF-8 with ';' between fields and a header line; a bad row\n"
-    "  refuses the whole file (FILE line N: REASON) and nothing of it is stored.\n"
-    "  config show            the plug-in's configuration by its field names\n"
-    "  config set NAME=VALUE...  write fields of the plug-in's configuration (texts\n"
-    "                         in UTF-8); every other byte is kept; a value that does\n"
-    "                         not fit refuses the command and nothing is written\n";
+    "  refuses the whole file (FILE line N: REASON) and nothing of it is stored.\n";
 
 const char kOptions[] =
     "\n"
@@ -61,11 +87,7 @@ const char kOptions[] =
     "  --lock-wait S      seconds to wait for another host on the same DIR\n";
 
 const char kTail[] =
-    "  --fail SERVICE[:K[:N]]  the K-th call (default 1) of SERVICE and the N after it\n"
-    "                     answer the service's failure; repeatable\n"
-    "  --kill SERVICE[:K] the process is killed (exit status 9) right after the K-th\n"
-    "                     call (default 1) of SERVICE answered; repeatable\n"
-    "  --help             this text\n"
+    "  --help [COMMAND | testing]  this text, one command's, or the test bench's\n"
     "  --version          the Velmoran version this host was built with\n"
     "\n"
     "Numbers are decimal digits only. One host at a time works on a data directory:\n"
@@ -74,27 +96,55 @@ const char kTail[] =
     "DIR/transcript.txt. Exit status: 0 done, 1 the plug-in was not loaded,\n"
     "2 usage or host error, 3 the host's allocator found leaks or faults, 4 the host\n"
     "stopped (fatal_error), 5 another host held the shop for longer than the wait,\n"
-    "6 an exception left a menu command (the host caught it and ended the run),\n"
-    "9 killed at a --kill point.\n";
+    "6 an exception left a menu command (the host caught it and ended the run).\n"
+    "\n"
+    "The test bench's options (fault injection, the host's answers, call counts):\n"
+    "glavro.exe --help testing\n";
+
+const char kTestingHead[] =
+    "usage: glavro.exe [options] [test bench options] COMMAND\n"
+    "\n"
+    "The test bench: faults and answers of the stand-in host, to try the plug-in's\n"
+    "handling of them. Not for a shop's work.\n"
+    "\n"
+    "test bench options:\n"
+    "  --fail SERVICE[:K[:N]]  the K-th call (default 1) of SERVICE and the N after it\n"
+    "                     answer the service's failure; repeatable\n"
+    "  --kill SERVICE[:K] the process is killed (exit status 9) right after the K-th\n"
+    "                     call (default 1) of SERVICE answered; repeatable\n"
+    "  --set NAME=VALUE   test bench settings; repeatable:\n";
+
+const char kTestingTail[] =
+    "\n"
+    "Exit status 9: killed at a --kill point (no stop, no report).\n";
+
+// The settings a shop's user may need; every other one is the test bench's.
+const std::string_view kUserSettings[] = {"unattended", "keys", "date", "time", "quiet", "warehouse"};
+
+bool UserSetting(const SettingInfo& s) {
+    return std::find(std::begin(kUserSettings), std::end(kUserSettings), s.name) != std::end(kUserSettings);
+}
 
 constexpr std::size_t kLineWidth = 88;
 constexpr std::size_t kHelpColumn = 30;
+constexpr std::size_t kListColumn = 25;
 
-// NAME=VALUE, then its help from kHelpColumn on, wrapped at the blanks.
-std::string Entry(const std::string& head, const std::string& help) {
-    std::string out, line = "    " + head;
-    if (line.size() + 1 > kHelpColumn) {
+// The head indented, then its help from column on, wrapped at the blanks.
+std::string Entry(const std::string& head, const std::string& help, std::size_t indent = 4,
+                  std::size_t column = kHelpColumn) {
+    std::string out, line = std::string(indent, ' ') + head;
+    if (line.size() + 1 > column) {
         out = line + "\n";
         line.clear();
     }
-    line.resize(kHelpColumn, ' ');
+    line.resize(column, ' ');
     bool first = true;
     for (std::size_t at = 0; at < help.size();) {
         std::size_t end = std::min(help.find(' ', at), help.size());
         std::string word = help.substr(at, end - at);
         if (!first && line.size() + 1 + word.size() > kLineWidth) {
             out += line + "\n";
-            line.assign(kHelpColumn, ' ');
+            line.assign(column, ' ');
             first = true;
         }
         line += (first ? "" : " ") + word;
@@ -131,22 +181,76 @@ std::string SettingLine(const SettingInfo& s) {
     return Entry(std::string(s.name) + "=" + s.value, help);
 }
 
+std::string ConfigFields() {
+    std::string text = "  config fields:";
+    for (const ConfigField& f : kConfigFields)
+        text += std::string(" ") + f.name;
+    return text + "\n";
+}
+
+std::string CommandList(bool data) {
+    std::string text;
+    for (const CommandHelp& c : kCommands)
+        if (c.data == data)
+            text += Entry(c.form, c.summary, 2, kListColumn);
+    return text;
+}
+
+std::string Settings(bool user) {
+    std::string text;
+    for (const SettingInfo& s : kSettings)
+        if (UserSetting(s) == user)
+            text += SettingLine(s);
+    return text;
+}
+
+std::string CommandText(const std::string& name) {
+    std::string text, details;
+    for (const CommandHelp& c : kCommands) {
+        if (c.name != name)
+            continue;
+        text += text.empty() ? "usage: glavro.exe [options] " + std::string(c.form) + "\n"
+                             : "       glavro.exe [options] " + std::string(c.form) + "\n";
+        details += Entry(c.form, c.summary, 2, kListColumn);
+        if (c.details[0] != '\0')
+            details += Entry("", c.details, 2, kListColumn);
+    }
+    text += "\n" + details;
+    if (name == "config")
+        text += ConfigFields();
+    if (name.compare(0, 5, "load-") == 0)
+        text += kCsv;
+    return text + "\nThe options: glavro.exe --help\n";
+}
+
 }  // namespace
+
+bool IsCommand(const std::string& name) {
+    return std::any_of(std::begin(kCommands), std::end(kCommands), [&](const CommandHelp& c) { return c.name == name; });
+}
 
 std::string UsageText() {
     std::string text = kHead;
-    text += "  config fields:";
-    for (const ConfigField& f : kConfigFields)
-        text += std::string(" ") + f.name;
-    text += "\n";
+    text += "\ncommands:\n" + CommandList(false);
+    text += "\ndata commands (the host on DIR, without the plug-in):\n" + CommandList(true);
+    text += kCsv;
+    text += ConfigFields();
     text += kOptions;
     text += "                     (default " + std::to_string(kDefaultLockWait) + ", at most " +
             std::to_string(kLongestLockWait) + ")\n";
-    text += "  --set NAME=VALUE   a host setting; repeatable:\n";
-    for (const SettingInfo& s : kSettings)
-        text += SettingLine(s);
+    text += "  --set NAME=VALUE   a host setting; repeatable:\n" + Settings(true);
     text += kTail;
     return text;
+}
+
+std::string TestingText() { return kTestingHead + Settings(false) + kTestingTail; }
+
+std::string HelpText(const std::string& topic) {
+    if (topic.empty())
+        return UsageText();
+    if (topic == kTestingTopic)
+        return TestingText();
+    return CommandText(topic);
 }
 
 }  // namespace glavro

@@ -61,7 +61,7 @@ int RunOnShop(const Options& o) {
 int Run(const std::vector<std::string>& args) {
     Options o = ParseOptions(args);
     if (o.help) {
-        std::fputs(UsageText().c_str(), stdout);
+        std::fputs(HelpText(o.help_topic).c_str(), stdout);
         return kExitDone;
     }
     if (o.version) {

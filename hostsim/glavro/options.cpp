@@ -9,10 +9,13 @@
 #include <algorithm>
 
 #include "exit_status.h"
+#include "help.h"
 #include "hostsim/numbers.h"
 
 namespace glavro {
 namespace {
+
+[[noreturn]] void UnknownCommand(const std::string& c) { Fail("unknown command '" + c + "' (see --help)"); }
 
 int NumberArgument(const std::string& text, int min, int max, const std::string& what) {
     auto n = PlainNumber(text, min, max);
@@ -93,7 +96,7 @@ void ParseCommand(Options& o, const std::vector<std::string>& rest) {
             Fail(usage + ", not '" + o.what + "'");
         }
     } else {
-        Fail("unknown command '" + c + "' (see --help)");
+        UnknownCommand(c);
     }
 }
 
@@ -111,7 +114,14 @@ Options ParseOptions(const std::vector<std::string>& args) {
         };
         bool host_option = true;
         if (a == "--help" || a == "-h") {
+            // COMMAND --help, or --help TOPIC.
             o.help = true;
+            if (!rest.empty())
+                o.help_topic = rest.front();
+            else if (i + 1 < args.size() && args[i + 1].compare(0, 1, "-") != 0)
+                o.help_topic = args[i + 1];
+            if (!o.help_topic.empty() && o.help_topic != kTestingTopic && !IsCommand(o.help_topic))
+                UnknownCommand(o.help_topic);
             return o;
         } else if (a == "--version") {
             o.version = true;

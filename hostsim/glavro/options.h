@@ -26,6 +26,7 @@ inline constexpr int kLongestLockWait = 3600;
 
 struct Options {
     bool help = false;                     ///< --help: the usage text, nothing else
+    std::string help_topic;                ///< --help's topic: empty, a command or "testing"
     bool version = false;                  ///< --version: the version, nothing else
     std::string data = "glavro-data";      ///< --data, UTF-8
     std::string plugin;                    ///< --plugin, UTF-8; empty: beside glavro.exe

@@ -1,6 +1,6 @@
 // glavro.exe's command line: usage and host errors exit 2 with one line;
 // numbers are decimal digits in their range; --help names every command,
-// option and setting.
+// option and setting, the test bench's apart, and each command has its own.
 #include <gtest/gtest.h>
 
 #include "glavro_run.h"
@@ -108,18 +108,87 @@ TEST(GlavroUsage, InitRefusesADataDirectoryTooLongForTheShop) {
 TEST(GlavroUsage, HelpNamesEveryCommandAndSetting) {
     auto dir = testpaths::FreshDir("help");
     GlavroRun r = RunGlavro(dir, {"--help"});
+    GlavroRun testing = RunGlavro(dir, {"--help", "testing"});
     EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(testing.exit_code, 0);
     for (const char* word : {"init", "menu", "option", "unregister", "run N", "config show", "config set NAME=VALUE",
                              "--data", "--plugin", "--host", "--unattended", "--keys", "--dry-run", "--lock-wait",
-                             "--set", "--fail", "--help"})
+                             "--set", "--help"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
-    for (const glavro::SettingInfo& s : glavro::kSettings)
-        EXPECT_NE(r.out.find("    " + std::string(s.name) + "=" + s.value), std::string::npos) << s.name;
+    // Each setting in one of the two texts, never in both.
+    for (const glavro::SettingInfo& s : glavro::kSettings) {
+        const std::string line = "    " + std::string(s.name) + "=" + s.value;
+        EXPECT_NE(r.out.find(line) == std::string::npos, testing.out.find(line) == std::string::npos) << s.name;
+    }
     for (const glavro::ConfigField& f : glavro::kConfigFields)
         EXPECT_NE(r.out.find(std::string(" ") + f.name), std::string::npos) << f.name;
     for (const char* status : {"0 done", "1 the plug-in was not loaded", "2 usage", "3 the host's allocator",
                                "4 the host", "5 another host held the shop"})
         EXPECT_NE(r.out.find(status), std::string::npos) << status;
+}
+
+TEST(GlavroUsage, TestBenchOptionsOnlyInTheirOwnHelp) {
+    auto dir = testpaths::FreshDir("help-testing");
+    GlavroRun r = RunGlavro(dir, {"--help"});
+    GlavroRun testing = RunGlavro(dir, {"--help", "testing"});
+    for (const char* word : {"--fail", "--kill", "guard-fault=", "record-length.T=", "call-counts=", "handshake=",
+                             "interface-level=", "unlisted=", "state-flags=", "status 9"}) {
+        EXPECT_EQ(r.out.find(word), std::string::npos) << word;
+        EXPECT_NE(testing.out.find(word), std::string::npos) << word;
+    }
+    // The user's own text ends by saying where the rest is.
+    const std::string pointer = "glavro.exe --help testing\n";
+    ASSERT_GE(r.out.size(), pointer.size());
+    EXPECT_EQ(r.out.substr(r.out.size() - pointer.size()), pointer);
+}
+
+TEST(GlavroUsage, EachCommandHasItsOwnHelp) {
+    struct Case {
+        const char* command;
+        std::vector<std::string> forms;  // every form its help names, the first one first
+    } cases[] = {
+        {"init", {"init"}},
+        {"menu", {"menu"}},
+        {"option", {"option"}},
+        {"unregister", {"unregister"}},
+        {"run", {"run N", "HZC_ZMIANA", "--dry-run"}},
+        {"load-warehouses", {"load-warehouses FILE", "number;name"}},
+        {"load-goods", {"load-goods W FILE", "code;name;unit;vat;net;gross[;group[;category]]"}},
+        {"load-codes", {"load-codes FILE", "code;warehouse;goods"}},
+        {"dump", {"dump goods W", "dump journal", "dump price-list N"}},
+        {"config", {"config show", "config set NAME=VALUE...", "magNowych"}},
+    };
+    auto dir = testpaths::FreshDir("help-command");
+    for (const Case& c : cases) {
+        for (const auto& args : {std::vector<std::string>{c.command, "--help"},
+                                 std::vector<std::string>{"--help", c.command}}) {
+            GlavroRun r = RunGlavro(dir, args);
+            SCOPED_TRACE(args[0] + " " + args[1]);
+            EXPECT_EQ(r.exit_code, 0) << r.err;
+            EXPECT_EQ(r.out.rfind("usage: glavro.exe [options] " + c.forms.front(), 0), 0u) << r.out;
+            for (const std::string& form : c.forms)
+                EXPECT_NE(r.out.find(form), std::string::npos) << form;
+            // Its own help, not the whole list.
+            for (const char* other : {"load-codes FILE", "unregister", "--lock-wait"}) {
+                if (c.forms.front().find(other) == std::string::npos) {
+                    EXPECT_EQ(r.out.find(other), std::string::npos) << other;
+                }
+            }
+        }
+    }
+}
+
+TEST(GlavroUsage, AnUnknownCommandsHelpIsRefusedAsTheCommand) {
+    auto dir = testpaths::FreshDir("help-unknown");
+    GlavroRun command = RunGlavro(dir, {"dance"});
+    EXPECT_EQ(command.exit_code, 2);
+    for (const auto& args : {std::vector<std::string>{"dance", "--help"}, std::vector<std::string>{"--help", "dance"},
+                             std::vector<std::string>{"--data", "x", "dance", "-h"}}) {
+        GlavroRun r = RunGlavro(dir, args);
+        EXPECT_EQ(r.exit_code, command.exit_code) << args[0];
+        EXPECT_EQ(r.err, command.err) << args[0];
+        EXPECT_EQ(r.out, "") << args[0];
+    }
 }
 
 }  // namespace

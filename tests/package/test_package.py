@@ -4,16 +4,21 @@ The folder and its zip hold the shipped files and their sums; the binaries are
 stripped PE32 i386 files with the project's version resource and only
 Windows' own DLLs as imports; the plug-in exports exactly its four entry
 points by ordinal; and the packaged glavro.exe, unpacked outside the build
-tree, loads and registers the packaged plug-in. The checks are also shown to
-refuse binaries that must not ship.
+tree, loads and registers the packaged plug-in and imports a shipped sample
+price file into a shop made from the shipped CSV files. The format text names
+every header key and item field the plug-in's reader knows. The checks are
+also shown to refuse binaries that must not ship.
 
 Run by ctest after scripts/package.sh:
   test_package.py --package DIR --version X.Y.Z --source SRC --test-build BIN
 """
 
 import argparse
+import csv
 import hashlib
+import io
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -32,6 +37,8 @@ PLUGIN_ORDINALS = [30001, 30008, 30009, 30010]
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll",
                "ole32.dll", "oleaut32.dll", "msvcrt.dll", "ntdll.dll", "ws2_32.dll", "version.dll"}
 VERSION_FILE_TYPE = {".dll": 2, ".exe": 1}  # VFT_DLL, VFT_APP
+TEXTS = ("README.txt", "FORMAT.txt")
+READER = os.path.join("plugin", "import", "CzytanieCennika.cpp")
 
 ARGS = None
 
@@ -86,6 +93,18 @@ def plugin_problems(path):
     return problems
 
 
+def demo(*parts):
+    return os.path.join(ARGS.source, "demo", *parts)
+
+
+def reader_names():
+    """The header keys and item field names in the plug-in's reader's tables."""
+    source = read_bytes(os.path.join(ARGS.source, READER)).decode("utf-8")
+    keys = re.findall(r'\{"(\w+)", Rodzaj::', source)
+    fields = re.findall(r'POLE\("([^"]+)", \w+, (?:true|false)\)', source)
+    return keys, fields
+
+
 def files_under(folder):
     return sorted(os.path.relpath(os.path.join(d, f), folder).replace(os.sep, "/")
                   for d, _, names in os.walk(folder) for f in names)
@@ -100,15 +119,21 @@ class PackageContentsTest(unittest.TestCase):
     def setUp(self):
         self.folder = ARGS.package
         self.name = os.path.basename(self.folder.rstrip("/"))
-        self.shop = sorted(f for f in os.listdir(os.path.join(ARGS.source, "demo", "shop")) if f.endswith(".csv"))
+        self.shipped_as_they_are = {
+            "shop": sorted(f for f in os.listdir(demo("shop")) if f.endswith(".csv")),
+            "samples": sorted(f for f in os.listdir(demo("prices")) if f.endswith(".txt")),
+        }
 
     def test_folder_holds_the_shipped_files(self):
-        expected = sorted(list(BINARIES) + ["README.txt", "SHA256SUMS"] + [f"shop/{f}" for f in self.shop])
+        copied = [f"{d}/{f}" for d, names in self.shipped_as_they_are.items() for f in names]
+        expected = sorted(list(BINARIES) + list(TEXTS) + ["SHA256SUMS"] + copied)
         self.assertEqual(files_under(self.folder), expected)
-        for f in self.shop:
-            with self.subTest(csv=f):
-                self.assertEqual(read_bytes(os.path.join(self.folder, "shop", f)),
-                                 read_bytes(os.path.join(ARGS.source, "demo", "shop", f)))
+        self.assertTrue(self.shipped_as_they_are["samples"], "no demo price files to ship")
+        source = {"shop": "shop", "samples": "prices"}
+        for d, names in self.shipped_as_they_are.items():
+            for f in names:
+                with self.subTest(copied=f"{d}/{f}"):
+                    self.assertEqual(read_bytes(os.path.join(self.folder, d, f)), read_bytes(demo(source[d], f)))
 
     def test_zip_holds_the_folder_under_its_name(self):
         with zipfile.ZipFile(self.folder.rstrip("/") + ".zip") as z:
@@ -129,12 +154,29 @@ class PackageContentsTest(unittest.TestCase):
             with self.subTest(file=path):
                 self.assertEqual(hashlib.sha256(read_bytes(os.path.join(self.folder, path))).hexdigest(), digest)
 
-    def test_readme_names_this_version_with_windows_line_ends(self):
-        text = read_bytes(os.path.join(self.folder, "README.txt"))
-        self.assertIn(f"Velmoran {ARGS.version}".encode(), text)
-        self.assertNotIn(b"@", text, "a template field left unfilled")
-        self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
+    def test_texts_name_this_version_with_windows_line_ends(self):
+        for name in TEXTS:
+            with self.subTest(text=name):
+                text = read_bytes(os.path.join(self.folder, name))
+                self.assertIn(f"Velmoran {ARGS.version}".encode(), text)
+                self.assertNotIn(b"@", text, "a template field left unfilled")
+                self.assertEqual(text.count(b"\n"), text.count(b"\r\n"))
         self.assertEqual(self.name, f"velmoran-{ARGS.version}")
+
+    def test_format_names_every_key_and_field_the_reader_knows(self):
+        keys, fields = reader_names()
+        self.assertIn("TypDok", keys)
+        self.assertIn("CenaSp{b", fields)
+        text = read_bytes(os.path.join(self.folder, "FORMAT.txt")).decode("utf-8")
+        header, items = text.split("\r\nHeader lines\r\n", 1)[1].split("\r\nItem lines\r\n", 1)
+        for name in keys:
+            with self.subTest(key=name):
+                self.assertRegex(header, rf"\b{re.escape(name)}\b")
+        for name in fields:
+            with self.subTest(field=name):
+                self.assertRegex(items, rf"(?m)^\s+{re.escape(name)}\.\.\.}}")
+        readme = read_bytes(os.path.join(self.folder, "README.txt")).decode("utf-8")
+        self.assertIn("FORMAT.txt", readme)
 
 
 class ShippedBinariesTest(unittest.TestCase):
@@ -232,6 +274,66 @@ class RunFromPackageTest(unittest.TestCase):
         self.assertIn("Zainstalowano wtyczkę do programu:", out)
         self.assertNotIn("STOP!!!", out)
         self.assertTrue(os.path.isfile(os.path.join(data, "transcript.txt")))
+
+    def test_a_sample_price_change_imports(self):
+        """The shipped price change, run with item 2 on a shop of the shipped CSV files."""
+        data = os.path.join(self.place, "sample-shop")
+        shop = os.path.join(self.folder, "shop")
+        warehouses = [int(row["number"]) for row in read_csv(os.path.join(shop, "warehouses.csv"))]
+        steps = [("init",), ("load-warehouses", os.path.join(shop, "warehouses.csv"))]
+        steps += [("load-goods", str(w), os.path.join(shop, f"goods{w}.csv")) for w in warehouses]
+        steps += [("load-codes", os.path.join(shop, "codes.csv")),
+                  ("config", "set", "katalog=ceny", "magazyny=" + ",".join(map(str, warehouses)))]
+        for step in steps:
+            done = self.glavro("--data", data, *step)
+            self.assertEqual(done.returncode, 0, (step, done.stderr.decode("utf-8", "replace")))
+        sample = os.path.join(self.folder, "samples", "zmiana-grudzien.txt")
+        items = price_change_items(read_bytes(sample))
+        places = goods_places(shop, warehouses)
+        expected = {min(places[code]): price for code, price in items if code in places}
+        self.assertTrue(expected, "the sample names none of the shop's goods")
+        inbox = os.path.join(data, "ceny")
+        os.mkdir(inbox)
+        shutil.copyfile(sample, os.path.join(inbox, "zmiana-grudzien.txt"))
+
+        run = self.glavro("--data", data, "--unattended", "run", "2")
+        self.assertEqual(run.returncode, 0, run.stdout.decode("utf-8", "replace"))
+        self.assertEqual(os.listdir(inbox), [])
+        self.assertEqual(read_bytes(os.path.join(data, "ceny_arch", "zmiana-grudzien.txt")), read_bytes(sample))
+        journal = self.glavro("--data", data, "dump", "journal")
+        changed = {(int(row["warehouse"]), int(row["goods"])): row for row in read_csv(text=journal.stdout)}
+        self.assertEqual(sorted(changed), sorted(expected))
+        for place, (kind, price) in expected.items():
+            with self.subTest(goods=place):
+                self.assertEqual(changed[place]["new " + kind], price)
+
+
+def read_csv(path=None, text=None):
+    data = read_bytes(path) if path else text
+    return list(csv.DictReader(io.StringIO(data.decode("utf-8")), delimiter=";"))
+
+
+def price_change_items(data):
+    """(code, (net or gross, price)) of each item line of a price file, in order."""
+    items = []
+    for line in data.decode("cp1250").splitlines():
+        if line.startswith("Linia:"):
+            fields = dict(re.findall(r"(Kod\{|CenaSp\{[bn])([^}]*)\}", line))
+            # The gross price wins when both are given.
+            field = "CenaSp{b" if "CenaSp{b" in fields else "CenaSp{n"
+            items.append((fields["Kod{"], ("gross" if field == "CenaSp{b" else "net", fields[field])))
+    return items
+
+
+def goods_places(shop, warehouses):
+    """Every code of the shop's CSV files: the (warehouse, goods) pairs it names."""
+    places = {}
+    for w in warehouses:
+        for number, row in enumerate(read_csv(os.path.join(shop, f"goods{w}.csv")), start=1):
+            places.setdefault(row["code"], []).append((w, number))
+    for row in read_csv(os.path.join(shop, "codes.csv")):
+        places.setdefault(row["code"], []).append((int(row["warehouse"]), int(row["goods"])))
+    return places
 
 
 def main():
