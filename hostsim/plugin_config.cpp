@@ -11,10 +11,13 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
+#include "hostsim/shop/whole_tables.h"
 #include "hostsim/storage/fileio.h"
+#include "hostsim/storage/table_file.h"
 #include "host.h"
 #include "letters.h"
 #include "numbers.h"
@@ -187,6 +190,63 @@ std::string SetConfigField(std::string& record, const std::string& assignment) {
     return why;
 }
 
+// The shop's warehouses by number, each with its name (host letters, up to
+// its NUL); an empty text or why warehouses.tab cannot be read.
+std::string ShopWarehouses(std::map<int, std::string>& warehouses) {
+    Records records;
+    if (std::string why = ReadShopTable(sdk::kTableWarehouses, 0, records); !why.empty())
+        return why;
+    EachRecord(records, sdk::kTableWarehouses, [&](const unsigned char* r) {
+        const char* name = reinterpret_cast<const char*>(r + sdk::warehouse_record::kName);
+        std::size_t n = 0;
+        while (n < static_cast<std::size_t>(sdk::warehouse_record::kNameWidth) && name[n])
+            ++n;
+        warehouses[RecordShort(r, sdk::warehouse_record::kNumber)] = std::string(name, n);
+    });
+    return {};
+}
+
+// Why a warehouse of field is refused: the shop does not have it. The
+// plug-in would only fail at it in the next import.
+std::string NotInShop(const char* field, int warehouse, const std::map<int, std::string>& warehouses) {
+    std::string has;
+    for (const auto& w : warehouses)
+        has += (has.empty() ? "" : ", ") + std::to_string(w.first);
+    return std::string(field) + ": the shop has no warehouse " + std::to_string(warehouse) + " (" +
+           (has.empty() ? std::string("it has none") : "it has " + has) + ")";
+}
+
+// Holds the warehouses named by the assignments against the shop's table and
+// fills nazwaMagNowych as the configuration dialog does: the warehouse's name
+// cut to the field, "Brak nazwy" for none. A name set with it is kept. A shop
+// without a warehouse table yet may be configured ahead of loading it.
+std::string CheckWarehouses(std::string& record, const std::set<std::string>& named) {
+    if ((!named.count("magazyny") && !named.count("magNowych")) || !ShopFileExists(sdk::kTableWarehouses))
+        return {};
+    std::map<int, std::string> warehouses;
+    if (std::string why = ShopWarehouses(warehouses); !why.empty())
+        return why;
+    const ConfigField& flags = *ConfigFieldByName("magazyny");
+    if (named.count("magazyny"))
+        for (int w = flags.min; w <= flags.max; ++w)
+            if (ReadShort(record, flags.offset + 2 * (w - flags.min)) != 0 && !warehouses.count(w))
+                return NotInShop(flags.name, w, warehouses);
+    if (!named.count("magNowych"))
+        return {};
+    const ConfigField& number = *ConfigFieldByName("magNowych");
+    auto found = warehouses.find(ReadShort(record, number.offset));
+    if (found == warehouses.end())
+        return NotInShop(number.name, ReadShort(record, number.offset), warehouses);
+    if (named.count("nazwaMagNowych"))
+        return {};
+    const ConfigField& name = *ConfigFieldByName("nazwaMagNowych");
+    std::string field = found->second.empty() ? "Brak nazwy" : found->second;
+    field.resize(static_cast<std::size_t>(name.width - 1));  // cut, or zeros to the field's end
+    field.push_back('\0');
+    record.replace(static_cast<std::size_t>(name.offset), field.size(), field);
+    return {};
+}
+
 }  // namespace
 
 const ConfigField* ConfigFieldByName(const std::string& name) {
@@ -225,6 +285,8 @@ std::string SetConfig(const std::vector<std::string>& assignments) {
         if (!named.insert(name).second)
             return "config set names " + name + " twice";
     }
+    if (std::string why = CheckWarehouses(bytes, named); !why.empty())
+        return why;
     std::string why = ReplaceFile(ConfigPath(), [&](FILE* f) {
         return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     });

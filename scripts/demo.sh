@@ -2,7 +2,8 @@
 # The demo: the plug-in on the stand-in host, from a new data directory.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/build.sh"
+# The demo needs the plug-in and the stand-in host with its variants, not the tests.
+bash "$root/scripts/build.sh" VelmoranCenniki GLAVRO glavro glavro_variants
 build="${VELMORAN_BUILD_DIR:-$root/build}"
 export WINEDEBUG=-all
 glavro() { wine "$build/bin/glavro.exe" "$@"; }

@@ -7,4 +7,7 @@ build="${VELMORAN_BUILD_DIR:-$root/build}"
 export WINEDEBUG=-all
 rm -rf "$build/bin/scratch"
 cd "$build"
+# The suites run in shards side by side, one per core unless -j or
+# CTEST_PARALLEL_LEVEL says otherwise.
+export CTEST_PARALLEL_LEVEL="${CTEST_PARALLEL_LEVEL:-$(nproc)}"
 ctest --output-on-failure "$@"

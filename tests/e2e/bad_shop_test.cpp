@@ -440,7 +440,7 @@ TEST(BadShop, LongestDataDirectory) {
     }
     CheckImported(longest, kRun2, before);
     CheckImported(longest, kRun3, before);
-    GlavroRun set = RunGlavro(longest, {"config", "set", "magazyny=1,2"});
+    GlavroRun set = RunGlavro(longest, {"config", "set", "magazyny=1"});
     EXPECT_EQ(set.exit_code, 0) << set.err;
 
     CopyTemplate(past);

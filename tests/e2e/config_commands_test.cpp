@@ -54,4 +54,21 @@ TEST(ConfigCommands, RefusalsExitTwoWithOneLineAndWriteNothing) {
     }
 }
 
+TEST(ConfigCommands, WarehousesAreHeldAgainstTheShop) {
+    auto dir = testpaths::FreshDir("config-shop") / "shop";
+    ASSERT_EQ(RunGlavro(dir, {"init"}).exit_code, 0);
+    testpaths::WriteFile(dir.parent_path() / "warehouses.csv", "number;name\n1;Sklep Łódź\n2;Hurtownia\n");
+    ASSERT_EQ(RunGlavro(dir, {"load-warehouses", (dir.parent_path() / "warehouses.csv").string()}).exit_code, 0);
+    for (const char* refused : {"magazyny=1,7", "magNowych=7"}) {
+        GlavroRun r = RunGlavro(dir, {"config", "set", "katalog=ceny", refused});
+        EXPECT_EQ(r.exit_code, 2) << refused;
+        EXPECT_NE(r.err.find("the shop has no warehouse 7 (it has 1, 2)"), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "VelmoranCenniki.cnf")) << refused;
+    }
+    GlavroRun set = RunGlavro(dir, {"config", "set", "magazyny=1,2", "magNowych=1"});
+    EXPECT_EQ(set.exit_code, 0) << set.err;
+    GlavroRun show = RunGlavro(dir, {"config", "show"});
+    EXPECT_NE(show.out.find("magNowych=1\nnazwaMagNowych=Sklep Łódź\n"), std::string::npos) << show.out;
+}
+
 }  // namespace

@@ -287,3 +287,63 @@ TEST_F(PluginConfig, InputDirectoryIsResolvedAsTheHostResolvesThePluginsPaths) {
 }
 
 }  // namespace
+
+// A shop with warehouses 0, 1, 2, 99 and 999; 2's name is longer than the
+// configuration's field.
+class PluginConfigInShop : public PluginConfig {
+protected:
+    void SetUp() override {
+        PluginConfig::SetUp();
+        auto csv = data_dir.parent_path() / (data_dir.filename().string() + "-warehouses.csv");
+        testpaths::WriteFile(csv, "number;name\n0;Zero\n1;Sklep Łódź\n2;Hurtownia centralna nr 2\n99;Z\n999;Ostatni\n");
+        int loaded = 0;
+        const char* r = testhost::Api().load("warehouses", 0, csv.string().c_str(), &loaded);
+        ASSERT_EQ(r, nullptr) << r;
+        ASSERT_EQ(loaded, 5);
+    }
+    std::string Name() const { return Read().substr(105, 17); }
+};
+
+TEST_F(PluginConfigInShop, AWarehouseTheShopLacksIsRefusedNamingTheOnesItHas) {
+    struct Case {
+        std::vector<std::string> assignments;
+        const char* reason;
+    } cases[] = {
+        {{"magazyny=1,7"}, "magazyny: the shop has no warehouse 7 (it has 0, 1, 2, 99, 999)"},
+        {{"magazyny=3"}, "magazyny: the shop has no warehouse 3 (it has 0, 1, 2, 99, 999)"},
+        {{"magNowych=7"}, "magNowych: the shop has no warehouse 7 (it has 0, 1, 2, 99, 999)"},
+        {{"magazyny=1,2", "magNowych=998", "nazwaMagNowych=x"}, "magNowych: the shop has no warehouse 998"},
+    };
+    for (const Case& c : cases) {
+        for (bool existing : {true, false}) {
+            fs::remove(File());
+            if (existing)
+                Write(Pattern(glavro::kConfigSize));
+            const char* r = SetFields(c.assignments);
+            ASSERT_NE(r, nullptr) << c.reason;
+            EXPECT_NE(std::string(r).find(c.reason), std::string::npos) << r;
+            if (existing)
+                EXPECT_EQ(Read(), Pattern(glavro::kConfigSize)) << c.reason;
+            else
+                EXPECT_FALSE(fs::exists(File())) << c.reason;
+        }
+    }
+}
+
+TEST_F(PluginConfigInShop, MagNowychFillsTheWarehouseNameAsTheDialogDoes) {
+    struct Case {
+        std::vector<std::string> assignments;
+        std::string name;  // the 17 bytes of nazwaMagNowych after
+    } cases[] = {
+        {{"magNowych=1"}, std::string("Sklep \x9C\xA2" "d\xA6", 10) + std::string(7, '\0')},
+        {{"magNowych=2"}, "Hurtownia centra" + std::string(1, '\0')},
+        {{"magNowych=0999", "magazyny=0,99"}, "Ostatni" + std::string(10, '\0')},
+        {{"magNowych=1", "nazwaMagNowych=Inna"}, "Inna" + std::string(13, '\0')},
+        {{"magazyny=2"}, Pattern(glavro::kConfigSize).substr(105, 17)},
+    };
+    for (const Case& c : cases) {
+        Write(Pattern(glavro::kConfigSize));
+        ASSERT_EQ(SetFields(c.assignments), nullptr) << c.assignments[0];
+        EXPECT_EQ(Name(), c.name) << c.assignments[0];
+    }
+}
