@@ -96,10 +96,12 @@ TEST(InputDirectory, TwoShopsImportingFromOneLoseNoFile) {
             const bool in_input = fs::exists(root / "ceny" / name);
             const bool archived = fs::exists(root / "ceny_arch" / name);
             EXPECT_TRUE(in_input || archived) << name << " is in neither directory";
-            if (archived)
+            if (archived) {
                 EXPECT_EQ(testpaths::ReadFile(root / "ceny_arch" / name), bytes) << name;
-            if (in_input)
+            }
+            if (in_input) {
                 EXPECT_EQ(testpaths::ReadFile(root / "ceny" / name), bytes) << name;
+            }
         }
         // A copy refused while the other shop writes the same archive file
         // leaves the file to that shop, which archives it.

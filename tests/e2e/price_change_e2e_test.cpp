@@ -179,8 +179,9 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
             bool in_archive = fs::exists(dir / "ceny_arch" / name) &&
                               testpaths::ReadFile(dir / "ceny_arch" / name) == bytes;
             EXPECT_TRUE(in_input || in_archive) << name << " was lost\n" << r.transcript;
-            if (in_input)
+            if (in_input) {
                 EXPECT_EQ(testpaths::ReadFile(dir / "ceny" / name), bytes) << name;
+            }
             archived += in_archive && !in_input;
         }
         EXPECT_LT(archived, 2) << "the failure did not reach the files";
@@ -191,13 +192,15 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
                     << "warehouse " << w << ", goods " << goods;
                 kept_old += prices != new_prices->at(goods);
             }
-        if (c.goods_failed)
+        if (c.goods_failed) {
             EXPECT_GT(kept_old, 0) << "the failure did not reach the goods";
+        }
         // The archive holds b.txt only when maka-1 (goods 1 of warehouse 1)
         // holds its new price, a.txt only when both its goods do.
         const Prices now1 = GoodsPrices(dir, 1), now2 = GoodsPrices(dir, 2);
-        if (fs::exists(dir / "ceny_arch" / "b.txt"))
+        if (fs::exists(dir / "ceny_arch" / "b.txt")) {
             EXPECT_EQ(now1.at(1), new1.at(1)) << "b.txt archived with its price not written";
+        }
         if (fs::exists(dir / "ceny_arch" / "a.txt")) {
             EXPECT_EQ(now1.at(2), new1.at(2)) << "a.txt archived with a price not written";
             EXPECT_EQ(now2.at(2), new2.at(2)) << "a.txt archived with a price not written";

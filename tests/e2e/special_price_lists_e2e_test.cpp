@@ -145,8 +145,9 @@ TEST_F(SpecialPriceListsE2e, InjectedFailuresLeaveReadableListsOfTheirOwnItems) 
         Drop("c.txt", Promotion(kSwieta, "1.99"));
         GlavroRun r = Run3({"--fail", c.failure});
         EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
-        if (!c.shown.empty())
+        if (!c.shown.empty()) {
             EXPECT_TRUE(Has(r.out, c.shown)) << r.out;
+        }
         EXPECT_FALSE(Has(r.out, "[host] leak")) << r.out;
         EXPECT_FALSE(Has(r.out, "[host] fault")) << r.out;
         ListsHoldTheirOwnItems();

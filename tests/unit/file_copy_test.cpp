@@ -143,8 +143,9 @@ TEST_F(FileCopyTest, AnyFailedStepFailsTheCopy) {
         testhost::Api().clear_failures();
         const bool przed = std::string(awaria) == "file_length:1";
         EXPECT_EQ(uciety, !przed);
-        if (przed)
+        if (przed) {
             EXPECT_EQ(testpaths::ReadFile(data_dir / "stara"), "stara kopia");
+        }
     }
     // A source that does not exist makes no destination; a destination that
     // cannot be made leaves the source closed.

@@ -40,8 +40,9 @@ protected:
         std::vector<std::string> names;
         for (int r = find_first(pattern.c_str(), f.bytes, 0); r == 0; r = find_next(f.bytes)) {
             names.push_back(f.Name());
-            if (remove)
+            if (remove) {
                 EXPECT_TRUE(fs::remove(dir / names.back())) << names.back();
+            }
         }
         EXPECT_EQ(find_close(f.bytes), 1);
         find_object_destroy(f.bytes);

@@ -206,8 +206,9 @@ TEST_F(HostPriceLists, AHeaderNotStoredLeavesNothingOfIt) {
             }
             ++refused;
             EXPECT_EQ(fs::exists(data_dir / "pricelists.tab"), had_lists);
-            if (had_lists)
+            if (had_lists) {
                 EXPECT_EQ(testpaths::ReadFile(data_dir / "pricelists.tab"), before);
+            }
             EXPECT_FALSE(fs::exists(data_dir / "pricelist2.tab"));
             EXPECT_FALSE(fs::exists(data_dir / "pricelist2.idx"));
         }

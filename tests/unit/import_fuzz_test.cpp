@@ -236,10 +236,12 @@ TEST_F(ImportFuzz, HostileFilesWriteOnlyPositivePricesOfTheirGoodsAndLoseNothing
         }
         bool in_input = fs::exists(input / "f.txt"), in_archive = fs::exists(archive / "f.txt");
         ASSERT_TRUE(in_input || in_archive) << where << ": the file is lost";
-        if (in_input)
+        if (in_input) {
             ASSERT_EQ(testpaths::ReadFile(input / "f.txt"), file) << where;
-        if (in_archive)
+        }
+        if (in_archive) {
             ASSERT_EQ(testpaths::ReadFile(archive / "f.txt"), file) << where;
+        }
         archived += in_archive && !in_input;
         kept += in_input;
 

@@ -185,8 +185,9 @@ TEST_F(ImportTest, FileNotAppliedWholeStaysAndIsAppliedByTheNextImport) {
         EXPECT_NE(pokazane.find(pozostaje), std::string::npos) << pokazane;
         EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc);
         EXPECT_FALSE(fs::exists(archiwum / "a.txt"));
-        if (!p.rozpoznano)
+        if (!p.rozpoznano) {
             EXPECT_EQ(Brutto(1), 10000.0) << "a price of a file not searched whole was written";
+        }
 
         testhost::Api().clear_transcript();
         Importuj();
@@ -287,8 +288,9 @@ TEST_F(ImportTest, FailedArchiveCopyKeepsTheInputFile) {
         EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1) +
                                   Komunikat("Nie można przenieść pliku do archiwum!\n" + Windows("ceny") + "\\a.txt"));
         EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc) << "the only whole copy was removed";
-        if (!p.katalogWMiejscuKopii)
+        if (!p.katalogWMiejscuKopii) {
             EXPECT_FALSE(fs::exists(archiwum / "a.txt")) << "a cut copy left in the archive";
+        }
     }
 }
 
