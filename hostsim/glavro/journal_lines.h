@@ -42,4 +42,21 @@ inline std::vector<std::string> AddedJournalRecords(const std::string& before, c
     return added;
 }
 
+/// Whether a journal record (warehouse;goods;code;old net;old gross;new
+/// net;new gross;description) sets the goods to the prices they already
+/// had. Fields are split at ';' outside double quotes.
+inline bool SamePrices(const std::string& record) {
+    std::vector<std::string> fields(1);
+    bool quoted = false;
+    for (char c : record) {
+        if (c == '"')
+            quoted = !quoted;
+        if (c == ';' && !quoted)
+            fields.emplace_back();
+        else
+            fields.back() += c;
+    }
+    return fields.size() >= 7 && fields[3] == fields[5] && fields[4] == fields[6];
+}
+
 }  // namespace glavro

@@ -106,7 +106,14 @@ std::string RunSummary::Line(int item, bool dry_run) const {
                 " after";
     char time[32];
     std::snprintf(time, sizeof time, "%.2f s", seconds_);
-    return line + "; " + std::to_string(added_.size()) + " goods changed; " +
+    // A price set to the value it had is no change: counted apart.
+    std::size_t same = 0;
+    for (const std::string& record : added_)
+        same += SamePrices(record) ? 1 : 0;
+    std::string changed = std::to_string(added_.size() - same) + " goods changed";
+    if (same > 0)
+        changed += ", " + std::to_string(same) + " already at " + (same == 1 ? "its price" : "their prices");
+    return line + "; " + changed + "; " +
            Counted(new_lists_.size(), "price list", "price lists") + " made with " +
            Counted(new_items_.size(), "item", "items") + "; " + time;
 }

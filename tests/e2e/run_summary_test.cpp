@@ -4,6 +4,8 @@
 // they stay right whatever the menu item does with the files.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "shop_setup.h"
 #include "two_warehouse_shop.h"
 
@@ -46,13 +48,27 @@ TEST(RunSummary, CountsTheInputDirectoryAndTheJournal) {
         GlavroRun r = RunGlavro(dir, {"--unattended", "run", "2"});
         EXPECT_EQ(r.exit_code, 0) << r.err;
         int after = shop::FilesIn(input);
-        int changed = shop::Lines(shop::Added(journal, shop::Journal(dir)));
+        // The files hold the same prices: the second file's are no change.
+        std::vector<std::string> added = shop::LinesOf(shop::Added(journal, shop::Journal(dir)));
+        int same = 0;
+        for (const std::string& line : added) {
+            std::vector<std::string> f;
+            std::stringstream in(line);
+            for (std::string field; std::getline(in, field, ';');)
+                f.push_back(field);
+            ASSERT_GE(f.size(), 7u) << line;
+            same += f[3] == f[5] && f[4] == f[6];
+        }
+        const int changed = static_cast<int>(added.size()) - same;
+        EXPECT_EQ(same, c.files > 1 ? 2 : 0) << shop::Journal(dir);
         std::string where = Utf8(dir) + "\\" + c.input;
         std::string counts = before < 0 && after < 0
                                  ? "the input directory " + where + " does not exist"
                                  : "input directory " + where + ": " + shop::Files(before) + " before, " +
                                        shop::Files(after) + " after";
-        std::string expected = "[host] run 2: " + counts + "; " + std::to_string(changed) + " goods changed; ";
+        std::string expected = "[host] run 2: " + counts + "; " + std::to_string(changed) + " goods changed" +
+                               (same ? ", " + std::to_string(same) + " already at their prices" : std::string()) +
+                               "; ";
         EXPECT_TRUE(Has(r.out, "\n" + expected)) << expected << "\n" << r.out;
         // The summary is the last line, after the menu item's answer.
         EXPECT_GT(r.out.rfind(expected), r.out.find("[host] menu item 2 answered")) << r.out;
