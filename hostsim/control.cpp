@@ -70,8 +70,16 @@ void EndCommand(const std::string& what) {
 int CtlRunMenuItem(int n, int* answer) {
     using Handler = int (*)();
     auto h = reinterpret_cast<Handler>(MenuItemHandler(n));
-    if (!h)
+    if (!h) {
+        // Named with the items there are, so that the right one can be run.
+        const int count = MenuItemCount();
+        std::string items;
+        for (int i = 1; i <= count; ++i)
+            items += (i > 1 ? ", " : "") + std::to_string(i);
+        Show("[host] the menu has no item " + std::to_string(n) +
+             (count > 0 ? " (its items: " + items + ")" : " (no menu is registered)"));
         return -1;
+    }
     Show("[host] menu item " + std::to_string(n) + " chosen");
     // A command runs in the data directory: the plug-in removes files with
     // the C runtime, which resolves a relative name in the current

@@ -60,6 +60,8 @@ void ClearTranscript();
 
 /// The handler of item N (1-based) of the registered menu, or null.
 void* MenuItemHandler(int n);
+/// How many items the registered menu has (0 when none is registered).
+int MenuItemCount();
 
 /// Keeps the price-change journal open from now on (a menu command runs), or
 // closes it and opens it for every line again.

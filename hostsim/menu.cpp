@@ -90,6 +90,8 @@ GLAVRO_PROVIDE(menu_unregister, menu_unregister);
 
 }  // namespace
 
+int MenuItemCount() { return g_registered ? static_cast<int>(g_items.size()) : 0; }
+
 void* MenuItemHandler(int n) {
     if (!g_registered || n < 1 || n > static_cast<int>(g_items.size()))
         return nullptr;

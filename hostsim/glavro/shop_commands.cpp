@@ -113,8 +113,7 @@ int RunPluginCommand(HostSession& host, const Options& o, const DryRun* dry_run)
                 int answer = 0;
                 int ran = api.run_menu_item(o.item, &answer);
                 if (ran == -1) {
-                    api.say(("[host] the menu has no item " + std::to_string(o.item)).c_str());
-                    status = kExitUsage;
+                    status = kExitUsage;  // the host has said which items there are
                 } else if (ran != 0) {
                     // The host caught it and said so; the run ends cleanly.
                     status = kExitException;

@@ -111,7 +111,8 @@ TEST(PluginOnHost, MenuCommandsAttendedAndUnattended) {
 
     GlavroRun none = RunGlavro(dir, {"run", "4"});
     EXPECT_EQ(none.exit_code, 2);
-    EXPECT_TRUE(Has(none.transcript, "the menu has no item 4"));
+    EXPECT_TRUE(Has(none.transcript, "[host] the menu has no item 4 (its items: 1, 2, 3)\n")) << none.transcript;
+    EXPECT_FALSE(Has(none.transcript, "[host] menu item 4 chosen")) << none.transcript;
 }
 
 TEST(PluginOnHost, InjectedFailuresReachThePlugin) {
