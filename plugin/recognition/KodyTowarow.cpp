@@ -59,11 +59,12 @@ bool KodWLiterachHosta(const char* kod, Kod& cel) {
 }
 
 void KodDoKomunikatu(const char* kod, Kod& cel) {
-    if (KodWLiterachHosta(kod, cel))
-        return;
-    // The host's letters as far as they go, or, when its conversion gave
-    // another length or nothing, '?' for every letter outside ASCII.
     Skopiuj(kod, cel);
+    if (!ZLiteramiPliku(cel))
+        return;
+    // One conversion: exact, or with the host's '?' for the letters it
+    // lacks, serves as it is; one of another length, or none, gives '?' for
+    // every letter outside ASCII.
     char zamieniony[4 * sizeof(Kod)];
     if (Zamien(cel, zamieniony) && std::strlen(zamieniony) == std::strlen(cel)) {
         std::memcpy(cel, zamieniony, std::strlen(zamieniony) + 1);

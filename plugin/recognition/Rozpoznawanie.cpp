@@ -53,16 +53,19 @@ void OdrzucKod(PozycjaDokumentu& pozycja, std::int16_t powod) {
     PokazKomunikatF(powod == velmoran::kMagazynKodZaDlugi ? kKodZaDlugi : kKodBezLiter, kod);
 }
 
-// Whether two unrecognised items name the same goods: their codes equal
-// under the lookup's comparison. The file's letters compare as the host's
-// do, for only codes the host spells exactly are added, one letter to one.
-bool TenSamKod(const PozycjaDokumentu& a, const PozycjaDokumentu& b) {
+// The codes of two items under the lookup's comparison (0: the same
+// goods). The file's letters compare as the host's do, for only codes the
+// host spells exactly are added, one letter to one.
+int PorownajKody(const PozycjaDokumentu& a, const PozycjaDokumentu& b) {
     char ka[sizeof a.Kod], kb[sizeof b.Kod];
     std::memcpy(ka, a.Kod, sizeof ka);
     std::memcpy(kb, b.Kod, sizeof kb);
     ka[sizeof ka - 1] = kb[sizeof kb - 1] = '\0';
-    return PorownajTeksty(ka, kb) == 0;
+    return PorownajTeksty(ka, kb);
 }
+
+// An item that new goods may be made of: unrecognised, with a host code.
+bool DoDopisania(const PozycjaDokumentu& p) { return p.NrTowaru == 0 && velmoran::KodHosta(p.NrMagazynu); }
 }  // namespace
 
 int CImpVelmoranCen::RozpoznajTowaryNaMag(const char* nazwaPliku) {
@@ -182,11 +185,11 @@ std::uint8_t* CImpVelmoranCen::OznaczPowtorzoneKody() {
     if (!powtorzone)
         return nullptr;
     std::memset(powtorzone, 0, rozmiar);
+    // Items without a code are made as they are, each one.
+    auto kandydat = [](const PozycjaDokumentu& p) { return DoDopisania(p) && p.Kod[0] != '\0'; };
     std::int32_t kandydatow = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const PozycjaDokumentu& p = Dokument.Pozycje[i];
-        kandydatow += p.NrTowaru == 0 && velmoran::KodHosta(p.NrMagazynu) && p.Kod[0] != '\0';
-    }
+    for (std::int32_t i = 0; i < n; ++i)
+        kandydatow += kandydat(Dokument.Pozycje[i]);
     if (kandydatow < 2)
         return powtorzone;
     auto* kolejnosc = static_cast<std::int32_t*>(mem_alloc(static_cast<unsigned>(kandydatow) * sizeof(std::int32_t)));
@@ -195,23 +198,17 @@ std::uint8_t* CImpVelmoranCen::OznaczPowtorzoneKody() {
         return nullptr;
     }
     std::int32_t k = 0;
-    for (std::int32_t i = 0; i < n; ++i) {
-        const PozycjaDokumentu& p = Dokument.Pozycje[i];
-        if (p.NrTowaru == 0 && velmoran::KodHosta(p.NrMagazynu) && p.Kod[0] != '\0')
+    for (std::int32_t i = 0; i < n; ++i)
+        if (kandydat(Dokument.Pozycje[i]))
             kolejnosc[k++] = i;
-    }
     const PozycjaDokumentu* pozycje = Dokument.Pozycje;
     // By code, then by place in the file: of equal codes the last is kept.
     std::sort(kolejnosc, kolejnosc + kandydatow, [pozycje](std::int32_t a, std::int32_t b) {
-        char ka[sizeof pozycje[a].Kod], kb[sizeof pozycje[b].Kod];
-        std::memcpy(ka, pozycje[a].Kod, sizeof ka);
-        std::memcpy(kb, pozycje[b].Kod, sizeof kb);
-        ka[sizeof ka - 1] = kb[sizeof kb - 1] = '\0';
-        const int wynik = PorownajTeksty(ka, kb);
+        const int wynik = PorownajKody(pozycje[a], pozycje[b]);
         return wynik != 0 ? wynik < 0 : a < b;
     });
     for (std::int32_t j = 0; j + 1 < kandydatow; ++j)
-        if (TenSamKod(pozycje[kolejnosc[j]], pozycje[kolejnosc[j + 1]]))
+        if (PorownajKody(pozycje[kolejnosc[j]], pozycje[kolejnosc[j + 1]]) == 0)
             powtorzone[kolejnosc[j]] = 1;
     mem_free(kolejnosc);
     return powtorzone;
@@ -220,23 +217,27 @@ std::uint8_t* CImpVelmoranCen::OznaczPowtorzoneKody() {
 int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status,
                                    const std::uint8_t* powtorzone) {
     int dodano = 0;
+    // A message's code in the host's letters, made only for a message.
+    auto powiedz = [&](const char* tekst, const PozycjaDokumentu& pozycja) {
+        char kod[velmoran::kDlugoscKodu + 1];
+        KodDoKomunikatu(pozycja.Kod, kod);
+        PokazKomunikatF(tekst, kod, Konfiguracja.magNowych);
+    };
     // What the host failed to take keeps the file for the next import,
     // which finds the goods added now and adds the rest.
-    auto nieDopisano = [&](const char* kod) {
-        PokazKomunikatF(kNieDopisano, kod, Konfiguracja.magNowych);
+    auto nieDopisano = [&](const PozycjaDokumentu& pozycja) {
+        powiedz(kNieDopisano, pozycja);
         Dokument.Niepelny = true;
     };
     for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
         const PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
         // No host code: said already, when it was passed by.
-        if (pozycja.NrTowaru != 0 || !velmoran::KodHosta(pozycja.NrMagazynu) || powtorzone[i])
+        if (!DoDopisania(pozycja) || powtorzone[i])
             continue;
-        char kod[velmoran::kDlugoscKodu + 1];
-        KodDoKomunikatu(pozycja.Kod, kod);
         const std::int32_t numer = next_record_number(sdk::kFileGoods);
         // Goods numbered 0 are no goods.
         if (numer <= 0) {
-            nieDopisano(kod);
+            nieDopisano(pozycja);
             continue;
         }
         std::memset(RekK9, 0, sdk::k9::kSize);
@@ -255,7 +256,7 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         // did not give goods taxed at no rate it has.
         if (!zamienione || !ZamianaDokladna(pozycja.Kod, reinterpret_cast<const char*>(RekK9 + sdk::k9::kCode)) ||
             (pozycja.Nazwa[0] != '\0' && RekK9[sdk::k9::kName] == 0) || pozycja.KodVat1 < 0 || pozycja.KodVat2 < 0) {
-            nieDopisano(kod);
+            nieDopisano(pozycja);
             continue;
         }
         UstawPole<std::int16_t>(RekK9, sdk::k9::kVat2, pozycja.KodVat2);
@@ -268,7 +269,7 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         register_price_change(RekK9, przed, 0, 1, velmoran::kOpisZmianyCen);
         status = append_record(&liczbaRekordow, BufK9, strumien);
         if (!status) {
-            nieDopisano(kod);
+            nieDopisano(pozycja);
             continue;
         }
         ++dodano;
@@ -276,7 +277,7 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         // left out: said, so that the goods are priced by hand.
         bool cenaPodana = pozycja.CenaSpB[0] != '\0' || pozycja.CenaSpN[0] != '\0';
         if (cenaPodana && !cenaDobra)
-            PokazKomunikatF(kBezCeny, kod, Konfiguracja.magNowych);
+            powiedz(kBezCeny, pozycja);
     }
     return dodano;
 }

@@ -38,6 +38,22 @@ protected:
             list.push_back(a.c_str());
         return testhost::Api().config_set(static_cast<int>(list.size()), list.data());
     }
+    // A config set refused for reason, on an existing file and where there
+    // is none yet: the file stays as it was, or is not made.
+    void ExpectRefused(const std::vector<std::string>& assignments, const char* reason) {
+        for (bool existing : {true, false}) {
+            fs::remove(File());
+            if (existing)
+                Write(Pattern(glavro::kConfigSize));
+            const char* r = SetFields(assignments);
+            ASSERT_NE(r, nullptr) << reason;
+            EXPECT_NE(std::string(r).find(reason), std::string::npos) << r;
+            if (existing)
+                EXPECT_EQ(Read(), Pattern(glavro::kConfigSize)) << reason;
+            else
+                EXPECT_FALSE(fs::exists(File())) << reason;
+        }
+    }
     std::string Show(int& ok) { return testhost::Api().config_show(&ok); }
     std::string Input(int& ok, const char* dir = nullptr) { return testhost::Api().input_directory(dir, &ok); }
 };
@@ -179,21 +195,8 @@ TEST_F(PluginConfig, AValueThatDoesNotFitRefusesTheCommandAndWritesNothing) {
         {{"grupaNowych=3", "magNowych=x"}, "magNowych needs a number"},
         {{}, "config set needs at least one NAME=VALUE"},
     };
-    for (const Case& c : cases) {
-        // On an existing file and where there is none yet.
-        for (bool existing : {true, false}) {
-            fs::remove(File());
-            if (existing)
-                Write(Pattern(glavro::kConfigSize));
-            const char* r = SetFields(c.assignments);
-            ASSERT_NE(r, nullptr) << c.reason;
-            EXPECT_NE(std::string(r).find(c.reason), std::string::npos) << r;
-            if (existing)
-                EXPECT_EQ(Read(), Pattern(glavro::kConfigSize)) << c.reason;
-            else
-                EXPECT_FALSE(fs::exists(File())) << c.reason;
-        }
-    }
+    for (const Case& c : cases)
+        ExpectRefused(c.assignments, c.reason);
     for (const auto& e : fs::directory_iterator(data_dir))
         EXPECT_NE(e.path().extension(), ".tmp") << "a refused command leaves no temporary file";
 }
@@ -314,20 +317,8 @@ TEST_F(PluginConfigInShop, AWarehouseTheShopLacksIsRefusedNamingTheOnesItHas) {
         {{"magNowych=7"}, "magNowych: the shop has no warehouse 7 (it has 0, 1, 2, 99, 999)"},
         {{"magazyny=1,2", "magNowych=998", "nazwaMagNowych=x"}, "magNowych: the shop has no warehouse 998"},
     };
-    for (const Case& c : cases) {
-        for (bool existing : {true, false}) {
-            fs::remove(File());
-            if (existing)
-                Write(Pattern(glavro::kConfigSize));
-            const char* r = SetFields(c.assignments);
-            ASSERT_NE(r, nullptr) << c.reason;
-            EXPECT_NE(std::string(r).find(c.reason), std::string::npos) << r;
-            if (existing)
-                EXPECT_EQ(Read(), Pattern(glavro::kConfigSize)) << c.reason;
-            else
-                EXPECT_FALSE(fs::exists(File())) << c.reason;
-        }
-    }
+    for (const Case& c : cases)
+        ExpectRefused(c.assignments, c.reason);
 }
 
 TEST_F(PluginConfigInShop, MagNowychFillsTheWarehouseNameAsTheDialogDoes) {
