@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/plugin_binding.h"
-#include "hostsim/control.h"
+#include "hostsim/core/control.h"
 
 namespace bench {
 

@@ -5,7 +5,7 @@
 // it is copied on its own and the scratch configuration names the copy.
 //
 //===----------------------------------------------------------------------===//
-#include "dry_run.h"
+#include "hostsim/glavro/dry_run.h"
 
 #include <windows.h>
 
@@ -14,10 +14,10 @@
 #include <filesystem>
 #include <vector>
 
-#include "exit_status.h"
+#include "hostsim/glavro/exit_status.h"
 #include "hostsim/storage/fileio.h"
-#include "hostsim/plugin_config.h"
-#include "shop_lock.h"
+#include "hostsim/shop/plugin_config.h"
+#include "hostsim/glavro/shop_lock.h"
 
 namespace fs = std::filesystem;
 

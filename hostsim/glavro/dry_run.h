@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/control.h"
-#include "run_summary.h"
+#include "hostsim/core/control.h"
+#include "hostsim/glavro/run_summary.h"
 
 namespace glavro {
 

@@ -5,16 +5,16 @@
 // or setting shows everywhere with one edit.
 //
 //===----------------------------------------------------------------------===//
-#include "help.h"
+#include "hostsim/glavro/help.h"
 
 #include <algorithm>
 #include <iterator>
 #include <string_view>
 
 #include "hostsim/storage/catalogue.h"
-#include "hostsim/plugin_config.h"
-#include "hostsim/settings.h"
-#include "options.h"
+#include "hostsim/shop/plugin_config.h"
+#include "hostsim/core/settings.h"
+#include "hostsim/glavro/options.h"
 
 namespace glavro {
 namespace {

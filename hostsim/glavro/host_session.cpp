@@ -3,16 +3,16 @@
 // Loading GLAVRO.dll and starting it as the command line asks.
 //
 //===----------------------------------------------------------------------===//
-#include "host_session.h"
+#include "hostsim/glavro/host_session.h"
 
 #include <windows.h>
 
 #include <filesystem>
 
-#include "exit_status.h"
-#include "hostsim/failures.h"
+#include "hostsim/glavro/exit_status.h"
+#include "hostsim/core/failures.h"
 #include "hostsim/storage/fileio.h"
-#include "system.h"
+#include "hostsim/glavro/system.h"
 
 namespace fs = std::filesystem;
 

@@ -8,8 +8,8 @@
 #pragma once
 #include <string>
 
-#include "hostsim/control.h"
-#include "options.h"
+#include "hostsim/core/control.h"
+#include "hostsim/glavro/options.h"
 
 namespace glavro {
 

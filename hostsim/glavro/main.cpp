@@ -16,16 +16,16 @@
 #include <string>
 #include <vector>
 
-#include "dry_run.h"
-#include "exit_status.h"
-#include "help.h"
-#include "host_session.h"
+#include "hostsim/glavro/dry_run.h"
+#include "hostsim/glavro/exit_status.h"
+#include "hostsim/glavro/help.h"
+#include "hostsim/glavro/host_session.h"
 #include "hostsim/storage/fileio.h"
-#include "options.h"
-#include "shop.h"
-#include "shop_commands.h"
-#include "shop_lock.h"
-#include "shop_tables.h"
+#include "hostsim/glavro/options.h"
+#include "hostsim/glavro/shop.h"
+#include "hostsim/glavro/shop_commands.h"
+#include "hostsim/glavro/shop_lock.h"
+#include "hostsim/glavro/shop_tables.h"
 
 namespace glavro {
 namespace {

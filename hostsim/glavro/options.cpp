@@ -4,13 +4,13 @@
 // numbers in them (plain decimal digits within their range).
 //
 //===----------------------------------------------------------------------===//
-#include "options.h"
+#include "hostsim/glavro/options.h"
 
 #include <algorithm>
 
-#include "exit_status.h"
-#include "help.h"
-#include "hostsim/numbers.h"
+#include "hostsim/glavro/exit_status.h"
+#include "hostsim/glavro/help.h"
+#include "hostsim/texts/numbers.h"
 
 namespace glavro {
 namespace {

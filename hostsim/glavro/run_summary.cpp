@@ -5,15 +5,15 @@
 // directories) and the price-change journal.
 //
 //===----------------------------------------------------------------------===//
-#include "run_summary.h"
+#include "hostsim/glavro/run_summary.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
-#include "exit_status.h"
+#include "hostsim/glavro/exit_status.h"
 #include "hostsim/storage/fileio.h"
-#include "journal_lines.h"
+#include "hostsim/glavro/journal_lines.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/control.h"
+#include "hostsim/core/control.h"
 
 namespace glavro {
 

@@ -3,7 +3,7 @@
 // init and the check that a shop is there, by the directory's Unicode path.
 //
 //===----------------------------------------------------------------------===//
-#include "shop.h"
+#include "hostsim/glavro/shop.h"
 
 #include <windows.h>
 
@@ -11,9 +11,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "exit_status.h"
+#include "hostsim/glavro/exit_status.h"
 #include "hostsim/storage/fileio.h"
-#include "system.h"
+#include "hostsim/glavro/system.h"
 
 namespace fs = std::filesystem;
 

@@ -3,19 +3,19 @@
 // What each shop command asks of the host and of the plug-in.
 //
 //===----------------------------------------------------------------------===//
-#include "shop_commands.h"
+#include "hostsim/glavro/shop_commands.h"
 
 #include <windows.h>
 
 #include <cstdio>
 #include <cstring>
 
-#include "dry_run.h"
-#include "exit_status.h"
+#include "hostsim/glavro/dry_run.h"
+#include "hostsim/glavro/exit_status.h"
 #include "hostsim/storage/fileio.h"
-#include "run_summary.h"
+#include "hostsim/glavro/run_summary.h"
 #include "sdk/host_types.h"
-#include "system.h"
+#include "hostsim/glavro/system.h"
 
 namespace glavro {
 namespace {

@@ -6,8 +6,8 @@
 //
 //===----------------------------------------------------------------------===//
 #pragma once
-#include "host_session.h"
-#include "options.h"
+#include "hostsim/glavro/host_session.h"
+#include "hostsim/glavro/options.h"
 
 namespace glavro {
 

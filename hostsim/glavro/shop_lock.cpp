@@ -4,15 +4,15 @@
 // waits, polling, for a bounded time.
 //
 //===----------------------------------------------------------------------===//
-#include "shop_lock.h"
+#include "hostsim/glavro/shop_lock.h"
 
 #include <windows.h>
 
 #include <cstdio>
 
-#include "exit_status.h"
+#include "hostsim/glavro/exit_status.h"
 #include "hostsim/storage/fileio.h"
-#include "system.h"
+#include "hostsim/glavro/system.h"
 
 namespace glavro {
 

@@ -5,14 +5,14 @@
 // damage (a shop without lists has no file 931).
 //
 //===----------------------------------------------------------------------===//
-#include "shop_tables.h"
+#include "hostsim/glavro/shop_tables.h"
 
 #include <filesystem>
 #include <set>
 #include <system_error>
 #include <vector>
 
-#include "exit_status.h"
+#include "hostsim/glavro/exit_status.h"
 #include "hostsim/storage/catalogue.h"
 #include "hostsim/storage/fileio.h"
 #include "hostsim/storage/table_file.h"

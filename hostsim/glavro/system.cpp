@@ -3,7 +3,7 @@
 // FormatMessageW and GetModuleFileNameW, their UTF-16 made UTF-8.
 //
 //===----------------------------------------------------------------------===//
-#include "system.h"
+#include "hostsim/glavro/system.h"
 
 #include <windows.h>
 

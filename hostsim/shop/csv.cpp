@@ -1,11 +1,11 @@
 // The CSV reader reads the whole file first: the loads check every row
 // before they store anything, and a file of 32767 goods is a few MiB.
-#include "csv.h"
+#include "hostsim/shop/csv.h"
 
 #include <cstdio>
 
 #include "hostsim/storage/fileio.h"
-#include "hostsim/letters.h"
+#include "hostsim/texts/letters.h"
 
 namespace glavro {
 namespace {

@@ -5,14 +5,14 @@
 #include <filesystem>
 #include <string>
 
-#include "columns.h"
-#include "csv.h"
-#include "fields.h"
+#include "hostsim/shop/columns.h"
+#include "hostsim/shop/csv.h"
+#include "hostsim/shop/fields.h"
 #include "hostsim/shop/data_commands.h"
 #include "hostsim/storage/fileio.h"
-#include "hostsim/host.h"
+#include "hostsim/core/host.h"
 #include "hostsim/storage/table_file.h"
-#include "whole_tables.h"
+#include "hostsim/shop/whole_tables.h"
 
 namespace glavro {
 namespace {

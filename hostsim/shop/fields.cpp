@@ -1,16 +1,16 @@
 // A field of a load file into its record column, with the checks of its
 // kind, and a record column back into a dump's field.
-#include "fields.h"
+#include "hostsim/shop/fields.h"
 
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
-#include "csv.h"
-#include "hostsim/letters.h"
+#include "hostsim/shop/csv.h"
+#include "hostsim/texts/letters.h"
 #include "hostsim/storage/table_file.h"
-#include "hostsim/vat.h"
+#include "hostsim/texts/vat.h"
 
 namespace glavro {
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 #include <string>
 
-#include "columns.h"
+#include "hostsim/shop/columns.h"
 
 namespace glavro {
 

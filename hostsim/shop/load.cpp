@@ -11,14 +11,14 @@
 #include <utility>
 #include <vector>
 
-#include "columns.h"
-#include "csv.h"
+#include "hostsim/shop/columns.h"
+#include "hostsim/shop/csv.h"
 #include "hostsim/shop/data_commands.h"
-#include "hostsim/host.h"
-#include "hostsim/letters.h"
+#include "hostsim/core/host.h"
+#include "hostsim/texts/letters.h"
 #include "hostsim/storage/table_file.h"
-#include "load_file.h"
-#include "whole_tables.h"
+#include "hostsim/shop/load_file.h"
+#include "hostsim/shop/whole_tables.h"
 
 namespace glavro {
 namespace {

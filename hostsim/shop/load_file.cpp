@@ -1,8 +1,8 @@
 // The rows of a load file as records: the header names and the fields of
 // each row follow the column list.
-#include "load_file.h"
+#include "hostsim/shop/load_file.h"
 
-#include "fields.h"
+#include "hostsim/shop/fields.h"
 
 namespace glavro {
 namespace {

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "columns.h"
-#include "csv.h"
-#include "whole_tables.h"
+#include "hostsim/shop/columns.h"
+#include "hostsim/shop/csv.h"
+#include "hostsim/shop/whole_tables.h"
 
 namespace glavro {
 

@@ -1,15 +1,15 @@
 // Whole table files of the data directory for the data commands: opened by
 // their UTF-8 path, named by the table catalogue.
-#include "whole_tables.h"
+#include "hostsim/shop/whole_tables.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "hostsim/storage/fileio.h"
-#include "hostsim/host.h"
+#include "hostsim/core/host.h"
 #include "hostsim/storage/table_file.h"
-#include "hostsim/tables.h"
+#include "hostsim/tables/tables.h"
 
 namespace glavro {
 

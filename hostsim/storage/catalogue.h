@@ -1,4 +1,4 @@
-//===- catalogue.h - The host's tables, one row each -------------*- C++ -*-===//
+//===- catalogue.h - The host's tables, one row each ------------*- C++ -*-===//
 //
 // What the record buffers, the cursors, the streams of _fopensw_check,
 // next_record_number and the data commands know of a table. A new table is

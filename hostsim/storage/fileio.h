@@ -1,4 +1,4 @@
-//===- fileio.h - Files of the stand-in host ---------------------*- C++ -*-===//
+//===- fileio.h - Files of the stand-in host --------------------*- C++ -*-===//
 //
 // Files opened by their Unicode path, writes that never report a failure as
 // success, and whole files replaced in one step.

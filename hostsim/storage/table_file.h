@@ -1,4 +1,4 @@
-//===- storage/table_file.h - The stand-in host's table files -----*- C++ -*-===//
+//===- table_file.h - The stand-in host's table files -----------*- C++ -*-===//
 //
 // A 16-byte header, then fixed-size records:
 //

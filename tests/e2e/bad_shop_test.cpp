@@ -1,4 +1,4 @@
-//===- tests/e2e/bad_shop_test.cpp - Damaged files of a shop on glavro.exe ===//
+//===- bad_shop_test.cpp - Damaged files of a shop on glavro.exe ----------===//
 //
 // The plug-in's configuration file, the data directory and the shop's table
 // files as a damaged disk, another program or a mistyped path leave them:

@@ -1,4 +1,4 @@
-//===- tests/e2e/configuration_e2e_test.cpp - Menu item 1 on glavro.exe ---===//
+//===- configuration_e2e_test.cpp - Menu item 1 on glavro.exe -------------===//
 //
 // The configuration command as an operator runs it: keys from a keys file,
 // none at all, and typed at a real terminal (tmux), with the record file

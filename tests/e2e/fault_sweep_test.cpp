@@ -1,4 +1,4 @@
-//===- tests/e2e/fault_sweep_test.cpp - Every host call failing in turn ---===//
+//===- fault_sweep_test.cpp - Every host call failing in turn -------------===//
 //
 // The plug-in's commands run on a prepared shop, first once to count every
 // host call by service, then again from the same shop with each call number

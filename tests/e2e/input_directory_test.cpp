@@ -1,4 +1,4 @@
-//===- tests/e2e/input_directory_test.cpp - What an import takes ---------===//
+//===- input_directory_test.cpp - What an import takes --------------------===//
 //
 // Only the command's own price files leave the input directory, and none is
 // lost: an input directory that holds other files (the shop's own tables,

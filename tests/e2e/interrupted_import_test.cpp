@@ -1,4 +1,4 @@
-//===- tests/e2e/interrupted_import_test.cpp - Imports killed part way ----===//
+//===- interrupted_import_test.cpp - Imports killed part way --------------===//
 //
 // The price change (run 2) and the special price lists (run 3) over several
 // price files, the host killed (--kill SERVICE:K, TerminateProcess) right

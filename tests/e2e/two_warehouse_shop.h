@@ -1,4 +1,4 @@
-//===- tests/e2e/two_warehouse_shop.h - A shop of two warehouses -*- C++ -*-===//
+//===- two_warehouse_shop.h - A shop of two warehouses ----------*- C++ -*-===//
 //
 // The shop the price change and the fault sweep start from: two warehouses
 // that share one code, a code in the code table, loaded through the data

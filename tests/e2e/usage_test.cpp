@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "glavro_run.h"
-#include "hostsim/plugin_config.h"
-#include "hostsim/settings.h"
+#include "hostsim/shop/plugin_config.h"
+#include "hostsim/core/settings.h"
 
 namespace {
 

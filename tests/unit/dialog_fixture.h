@@ -1,4 +1,4 @@
-//===- tests/unit/dialog_fixture.h - Dialogs under test ---------*- C++ -*-===//
+//===- dialog_fixture.h - Dialogs under test --------------------*- C++ -*-===//
 //
 // What the dialog tests share: a keys file for the host's dialogs, and a probe
 // object derived from the host's WDialogBase that records every event the
@@ -12,7 +12,7 @@
 
 #include "config/SzablonyDialogow.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "host_fixture.h"
+#include "unit/host_fixture.h"
 #include "sdk/dialogs.h"
 #include "sdk/wdialogbase.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/paths.h"
-#include "hostsim/control.h"
+#include "hostsim/core/control.h"
 
 namespace testhost {
 

@@ -1,4 +1,4 @@
-//===- tests/unit/import_fixture.h - A shop for the directory import -*- C++ -*-===//
+//===- import_fixture.h - A shop for the directory import -------*- C++ -*-===//
 //
 // Warehouse 1 of a shop written straight into the host's files, an empty
 // code table, and the configuration file naming the input directory ceny of
@@ -11,9 +11,9 @@
 
 #include "common/config_file.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "host_fixture.h"
+#include "unit/host_fixture.h"
 #include "recognition/IndeksMagazynu.h"
-#include "table_files.h"
+#include "unit/table_files.h"
 
 /// The directory import's shop; the goods are the test's.
 class ImportShopTest : public HostTest {

@@ -4,7 +4,7 @@
 
 #include "common/plugin_binding.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "host_fixture.h"
+#include "unit/host_fixture.h"
 
 namespace testhost {
 namespace {

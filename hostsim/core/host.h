@@ -1,0 +1,76 @@
+//===- host.h - The host's own state ----------------------------*- C++ -*-===//
+//
+// The stand-in host's own state: data directory, settings, what a user saw.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+#include <string>
+
+namespace glavro {
+
+/// Starts the host on an existing data directory (UTF-8); an empty text, or
+/// the reason (a missing directory is refused: only init makes a shop).
+std::string StartHost(const std::string& data_dir);
+/// The data directory the host runs on (UTF-8, absolute).
+const std::string& DataDirectory();
+/// The data directory as the services name it: '\\' separated, no trailing one.
+std::string DataDirectoryWindows();
+/// The path of a file in the data directory.
+std::string DataPath(const std::string& name);
+/// A path as a service takes it: relative paths and bare names lie in the
+/// data directory; '\\' and '/' both separate.
+std::string ResolvePath(const std::string& path);
+/// ResolvePath for the shop in data_dir, whether or not the host runs on it.
+std::string ResolvePathIn(const std::string& data_dir, const std::string& path);
+
+/// Where a start or stop hook runs among the others (in one order, in the
+/// order they were made).
+enum class HookOrder { kFirst, kAny, kLast };
+/// Runs a function at every start of the host (to forget state of a run).
+struct OnStart {
+    explicit OnStart(void (*fn)(), HookOrder order = HookOrder::kAny);
+};
+/// Runs a function at every stop of the host (the leak report); it shows
+/// what it finds and answers how many faults or leaks that was.
+struct OnStop {
+    explicit OnStop(int (*fn)(), HookOrder order = HookOrder::kAny);
+};
+/// Runs for every setting applied whose name begins with prefix, before it is
+/// stored; an answer that is not empty refuses the setting with that reason.
+struct OnSetting {
+    OnSetting(const char* prefix, std::string (*fn)(const std::string& name, const std::string& value));
+};
+/// Everything the stop hooks and the allocator report; answers the total.
+int ReportStop();
+
+/// Applies --set NAME=VALUE, checked by its row of the settings table
+/// (settings.h); an empty text, or the reason.
+std::string ApplySetting(const std::string& name, const std::string& value);
+/// A setting's value as given, or fallback.
+std::string Setting(const std::string& name, const std::string& fallback = "");
+/// Whether the setting was given since the start.
+bool HasSetting(const std::string& name);
+/// A number or flags setting: its value, or the settings table's default.
+long SettingNumber(const std::string& name);
+
+/// Shows a text (UTF-8) to the user: standard output (unless quiet) and the
+/// transcript in the data directory. A line end is added when missing.
+void Show(const std::string& utf8);
+/// Everything shown since the start (or the last ClearTranscript).
+const std::string& Transcript();
+/// Forgets what was shown (the transcript file keeps it).
+void ClearTranscript();
+
+/// The handler of item N (1-based) of the registered menu, or null.
+void* MenuItemHandler(int n);
+/// How many items the registered menu has (0 when none is registered).
+int MenuItemCount();
+
+/// Keeps the price-change journal open from now on (a menu command runs), or
+// closes it and opens it for every line again.
+void HoldJournalOpen(bool hold);
+
+// Notes a call of a service that this host does not provide yet.
+void NoteNotProvided(int position);
+
+}  // namespace glavro

@@ -1,0 +1,73 @@
+// The host's own dialogs (host_dialog), rendered as text, with their keys
+// taken from the key queue.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "hostsim/core/host.h"
+#include "hostsim/dialogs/keys.h"
+#include "hostsim/texts/letters.h"
+#include "hostsim/core/registry.h"
+
+namespace glavro {
+namespace {
+
+std::string Box(std::int16_t v) { return v ? "[x]" : "[ ]"; }
+
+// "Pytaj": a check box over a signed 16-bit value.
+int Pytaj(std::int16_t* value, const char* text) {
+    const std::int16_t before = value ? *value : 0;
+    std::int16_t v = before;
+    std::string out = "[dialog 1668] Pytaj\n" + ScreenText(text ? text : "") + "\n" + Box(v) +
+                      " Nie pokazuj wi\xC4\x99" "cej tej informacji\n  keys:";
+    std::string typed;  // the number being typed; empty when none is
+    for (;;) {
+        int k = NextKey();
+        out += " " + KeyName(k);
+        if (k == key::kEnter || k == key::kF12 || k == key::kEsc) {
+            if (k == key::kEsc)
+                v = before;
+            if (value)
+                *value = v;
+            out += std::string(k == key::kEsc ? " (cancelled)" : "") + " -> value " + std::to_string(v) +
+                   ", answer " + KeyCodeText(k);
+            Show(out + "\n[end of dialog]");
+            return k;
+        }
+        bool digit = k >= '0' && k <= '9';
+        if (digit || (k == '-' && typed.empty())) {
+            std::string next = typed + static_cast<char>(k);
+            long n = next == "-" ? 0 : std::strtol(next.c_str(), nullptr, 10);
+            if (n < INT16_MIN || n > INT16_MAX) {
+                out += " (too large, not taken)";
+                continue;
+            }
+            typed = next;
+            v = static_cast<std::int16_t>(n);
+            out += " =" + std::to_string(v);
+            continue;
+        }
+        typed.clear();
+        if (k == key::kSpace) {
+            v = v ? 0 : 1;
+            out += " " + Box(v);
+        } else {
+            out += " (ignored)";
+        }
+    }
+}
+
+int host_dialog(int number, void* value, int, const char* text) {
+    if (number == sdk::kDialogPytaj)
+        return Pytaj(static_cast<std::int16_t*>(value), text);
+    Show("[dialog " + std::to_string(number) + "] " + ScreenText(text ? text : "") + "\n  (this host has no dialog " +
+         std::to_string(number) + "; answered 0)\n[end of dialog]");
+    return 0;
+}
+
+GLAVRO_PROVIDE(host_dialog, host_dialog);
+
+}  // namespace
+}  // namespace glavro

@@ -1,0 +1,10 @@
+//===- wdialog.h - The host's dialog objects --------------------*- C++ -*-===//
+#pragma once
+
+namespace glavro {
+
+/// True for an object the host's WDialogBase constructor made and its
+/// destructor has not ended.
+bool IsLiveDialogObject(const void* object);
+
+}  // namespace glavro

@@ -1,0 +1,45 @@
+//===- journal.h - Price changes paired with their goods writes -*- C++ -*-===//
+//
+// register_price_change holds the change it is given; the write of those
+// goods that follows puts its line into the journal, so the journal holds
+// the changes that the goods hold.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+#include <string>
+
+namespace glavro {
+
+/// One write of goods records (goods_record's write, append_record on a goods
+/// file) and the change register_price_change holds, which it takes: the
+/// change's line goes into the journal just before the record is written and
+/// out again when the write does not reach the file. A change that describes
+/// other goods than the write, or that no Journal call took, is dropped
+/// (shown), as a change held when the next one is registered or a command
+/// ends is.
+class PairedChange {
+public:
+    PairedChange();
+    ~PairedChange();
+    PairedChange(const PairedChange&) = delete;
+    PairedChange& operator=(const PairedChange&) = delete;
+
+    /// Right before goods `goods` of the goods file `goods_file_key` (FileKey)
+    /// are written: the change's line into the journal when it describes
+    /// them. False (shown) when the journal cannot take it: the write must not
+    /// be made.
+    bool Journal(int goods, const std::string& goods_file_key);
+    /// The record reached the file: its line stays.
+    void Written();
+
+private:
+    bool held_ = false;
+    short warehouse_ = 0;
+    int goods_ = 0;
+    std::string line_, shown_, path_;
+    long long before_ = -1;
+    bool journalled_ = false;
+    bool written_ = false;
+};
+
+}  // namespace glavro
