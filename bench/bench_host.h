@@ -10,7 +10,7 @@
 #include <string>
 
 #include "common/plugin_binding.h"
-#include "hostsim/core/control.h"
+#include "hostsim/control/control.h"
 
 namespace bench {
 

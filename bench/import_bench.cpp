@@ -51,7 +51,7 @@
 #include "host/BuforRekordu.h"
 #include "host/OtworzPlik.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "hostsim/shop/csv.h"
+#include "hostsim/texts/csv.h"
 #include "hostsim/storage/table_file.h"
 #include "import/CImpVelmoranCen.h"
 #include "import/KopiowaniePliku.h"

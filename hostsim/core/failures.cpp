@@ -13,7 +13,7 @@
 
 #include "hostsim/core/host.h"
 #include "hostsim/storage/fileio.h"
-#include "hostsim/texts/numbers.h"
+#include "hostsim/core/numbers.h"
 #include "hostsim/core/registry.h"
 
 namespace glavro {

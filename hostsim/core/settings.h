@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "hostsim/storage/catalogue.h"
-#include "hostsim/texts/numbers.h"
+#include "hostsim/core/numbers.h"
 #include "sdk/host_types.h"
 
 namespace glavro {

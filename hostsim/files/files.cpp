@@ -24,7 +24,7 @@
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/registry.h"
-#include "hostsim/tables/table_streams.h"
+#include "hostsim/files/table_streams.h"
 
 namespace fs = std::filesystem;
 

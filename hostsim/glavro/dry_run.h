@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/core/control.h"
+#include "hostsim/control/control.h"
 #include "hostsim/glavro/run_summary.h"
 
 namespace glavro {

@@ -8,7 +8,7 @@
 #pragma once
 #include <string>
 
-#include "hostsim/core/control.h"
+#include "hostsim/control/control.h"
 #include "hostsim/glavro/options.h"
 
 namespace glavro {

@@ -10,7 +10,7 @@
 
 #include "hostsim/glavro/exit_status.h"
 #include "hostsim/glavro/help.h"
-#include "hostsim/texts/numbers.h"
+#include "hostsim/core/numbers.h"
 
 namespace glavro {
 namespace {

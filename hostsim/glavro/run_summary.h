@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/core/control.h"
+#include "hostsim/control/control.h"
 
 namespace glavro {
 

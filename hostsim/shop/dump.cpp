@@ -6,7 +6,7 @@
 #include <string>
 
 #include "hostsim/shop/columns.h"
-#include "hostsim/shop/csv.h"
+#include "hostsim/texts/csv.h"
 #include "hostsim/shop/fields.h"
 #include "hostsim/shop/data_commands.h"
 #include "hostsim/storage/fileio.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <optional>
 
-#include "hostsim/shop/csv.h"
+#include "hostsim/texts/csv.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/storage/table_file.h"
 #include "hostsim/texts/vat.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "hostsim/shop/columns.h"
-#include "hostsim/shop/csv.h"
+#include "hostsim/texts/csv.h"
 #include "hostsim/shop/data_commands.h"
 #include "hostsim/core/host.h"
 #include "hostsim/texts/letters.h"

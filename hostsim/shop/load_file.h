@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "hostsim/shop/columns.h"
-#include "hostsim/shop/csv.h"
+#include "hostsim/texts/csv.h"
 #include "hostsim/shop/whole_tables.h"
 
 namespace glavro {

@@ -20,7 +20,7 @@
 #include "hostsim/storage/table_file.h"
 #include "hostsim/core/host.h"
 #include "hostsim/texts/letters.h"
-#include "hostsim/texts/numbers.h"
+#include "hostsim/core/numbers.h"
 
 namespace fs = std::filesystem;
 

@@ -18,7 +18,7 @@
 #include "hostsim/core/host.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
-#include "hostsim/shop/csv.h"
+#include "hostsim/texts/csv.h"
 #include "sdk/host_records.h"
 #include "hostsim/storage/table_file.h"
 #include "hostsim/tables/tables.h"

@@ -22,7 +22,7 @@
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
 #include "sdk/host_records.h"
-#include "hostsim/tables/table_streams.h"
+#include "hostsim/files/table_streams.h"
 #include "hostsim/tables/tables.h"
 
 namespace glavro {

@@ -25,7 +25,7 @@
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
 #include "sdk/host_records.h"
-#include "hostsim/tables/table_streams.h"
+#include "hostsim/files/table_streams.h"
 #include "hostsim/storage/table_file.h"
 #include "hostsim/tables/tables.h"
 

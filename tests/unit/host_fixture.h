@@ -8,7 +8,7 @@
 #include <string>
 
 #include "common/paths.h"
-#include "hostsim/core/control.h"
+#include "hostsim/control/control.h"
 
 namespace testhost {
 

@@ -12,7 +12,7 @@
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "unit/host_fixture.h"
-#include "hostsim/shop/csv.h"
+#include "hostsim/texts/csv.h"
 #include "unit/table_files.h"
 
 namespace fs = std::filesystem;

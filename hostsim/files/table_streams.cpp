@@ -4,7 +4,7 @@
 // at the stop when never closed.
 //
 //===----------------------------------------------------------------------===//
-#include "hostsim/tables/table_streams.h"
+#include "hostsim/files/table_streams.h"
 
 #include <io.h>
 

@@ -6,7 +6,7 @@
 // back to where the frame was set up.
 //
 //===----------------------------------------------------------------------===//
-#include "hostsim/core/command_frame.h"
+#include "hostsim/control/command_frame.h"
 
 #include <windows.h>
 

@@ -1,6 +1,6 @@
 // The CSV reader reads the whole file first: the loads check every row
 // before they store anything, and a file of 32767 goods is a few MiB.
-#include "hostsim/shop/csv.h"
+#include "hostsim/texts/csv.h"
 
 #include <cstdio>
 

@@ -5,7 +5,7 @@
 // unit that does the work.
 //
 //===----------------------------------------------------------------------===//
-#include "hostsim/core/control.h"
+#include "hostsim/control/control.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "hostsim/shop/data_commands.h"
-#include "hostsim/core/command_frame.h"
+#include "hostsim/control/command_frame.h"
 #include "hostsim/core/failures.h"
 #include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
