@@ -165,7 +165,7 @@ const KnownOpen* Known(const std::string& failure) {
     return nullptr;
 }
 
-// Services whose result no Part defines, or says is not used: the plug-in
+// Services whose result the plug-in is not given, or is told not to use: the plug-in
 // does not act on their answers, so their failure is one the host cannot
 // signal to it, and what a run with one failing leaves is shown, not
 // failed. These are limits of the host's interface, not faults; each is

@@ -1,5 +1,5 @@
-// A bound host service that still does its work but answers a value that no
-// Part promises, as a real host may: what the plug-in must not act on.
+// A bound host service that still does its work but answers a value that the
+// service does not promise, as a real host may: what the plug-in must not act on.
 #pragma once
 #include <gtest/gtest.h>
 

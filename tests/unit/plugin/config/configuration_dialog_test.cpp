@@ -278,7 +278,7 @@ TEST_F(ConfigurationDialogTest, WarehouseSelectionSaysNothingWhateverItAnswers) 
     }
 }
 
-// A host that does the work of a service and answers what no Part promises:
+// A host that does the work of a service and answers what the service does not promise:
 // the work is used as ever.
 TEST_F(ConfigurationDialogTest, AnswersNotPromisedAreNotActedOn) {
     {
