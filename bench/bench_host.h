@@ -1,5 +1,9 @@
+//===- bench_host.h - What every benchmark shares ---------------*- C++ -*-===//
+//
 // What every benchmark shares: the stand-in host loaded and the plug-in's
 // objects bound, as the unit tests do, and a clock.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <windows.h>
 #include <psapi.h>

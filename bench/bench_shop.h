@@ -1,7 +1,11 @@
+//===- bench_shop.h - The full-size shop of the benchmarks ------*- C++ -*-===//
+//
 // The full-size shop of the benchmarks: warehouses 0 ... 29 with 32,767 goods
 // each, and a code table of 1,000,000 rows over 100 warehouses, 10,000 of
 // them each warehouse's. Made once in a directory and reused (a marker file
 // says it is complete); about 1.2 GB.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstdint>
 #include <cstdio>

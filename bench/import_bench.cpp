@@ -1,3 +1,5 @@
+//===- import_bench.cpp - The price-change import, in parts ---------------===//
+//
 // The price-change import on the full-size shop: the data and the parts of
 // bench/import_bench.sh, which times the whole run against SQLite.
 //
@@ -32,6 +34,8 @@
 // warehouse i % 30, every tenth (i % 10 == 7) in lower case, every tenth
 // (i % 10 == 5) a code of the code table instead, and every hundredth
 // (i % 100 == 99) a code no warehouse knows.
+//
+//===----------------------------------------------------------------------===//
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>

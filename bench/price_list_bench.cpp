@@ -1,3 +1,5 @@
+//===- price_list_bench.cpp - A large promotion against the price change --===//
+//
 // A special price list of a large promotion against the price change.
 //
 //   price_list_bench.exe [--items N] [--change-items M] [--data DIR]
@@ -11,6 +13,8 @@
 //    cost per item;
 //  - the ratio of the two costs per item (goal: a list item costs no more
 //    than a price change item, ratio <= 1).
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+//===- price_reader_bench.cpp - The reader against bare line reading ------===//
+//
 // Price-file reader against the host's bare line reading of the same file.
 //
 //   price_reader_bench.exe [--n N[,N...]] [--runs R] [--services] [--data DIR]
@@ -8,6 +10,8 @@
 // line. Reported: items per second of both, the ratio (b)/(a) measured in the
 // same run, and the cost per item, which should stay flat as N grows.
 // --services adds the cost of one call of each host service the reader uses.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <algorithm>

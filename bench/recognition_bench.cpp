@@ -1,3 +1,5 @@
+//===- recognition_bench.cpp - The goods index and the recognition --------===//
+//
 // The goods index and the recognition on a shop of full size.
 //
 //   recognition_bench.exe [--runs R] [--items N] [--data DIR]
@@ -13,6 +15,8 @@
 //    capacity;
 //  - the recognition of an N-item price file (default 1,000,000) across the
 //    30 warehouses, 1 % of the items unknown, and the process's peak memory.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <algorithm>

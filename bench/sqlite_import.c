@@ -1,16 +1,20 @@
-/* The price change done with SQLite, for bench/import_bench.sh: the same
- * work as the plug-in's import of one price file, on the shop loaded by
- * bench/import_bench_load.sql. Built natively against Debian's libsqlite3.
- *
- *   sqlite_import DB FILE
- *
- * In one transaction: read FILE line by line and put its items in a table
- * (the reader's rules: header lines, at most seven fields an item, the
- * fields cut to the reader's widths, the prices in the host's units and
- * rounding), recognise each item in the lowest selected warehouse that knows
- * its code (goods or code table, A-Z folded to a-z), add a journal row per
- * change and apply the prices with one UPDATE ... FROM. Prints the seconds
- * of each step on standard output ("step NAME SECONDS"). */
+//===- sqlite_import.c - The price change done with SQLite ----------------===//
+//
+// The price change done with SQLite, for bench/import_bench.sh: the same
+// work as the plug-in's import of one price file, on the shop loaded by
+// bench/import_bench_load.sql. Built natively against Debian's libsqlite3.
+//
+//   sqlite_import DB FILE
+//
+// In one transaction: read FILE line by line and put its items in a table
+// (the reader's rules: header lines, at most seven fields an item, the
+// fields cut to the reader's widths, the prices in the host's units and
+// rounding), recognise each item in the lowest selected warehouse that knows
+// its code (goods or code table, A-Z folded to a-z), add a journal row per
+// change and apply the prices with one UPDATE ... FROM. Prints the seconds
+// of each step on standard output ("step NAME SECONDS").
+//
+//===----------------------------------------------------------------------===//
 #include <ctype.h>
 #include <math.h>
 #include <sqlite3.h>

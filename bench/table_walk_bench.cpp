@@ -1,8 +1,12 @@
+//===- table_walk_bench.cpp - The table services at the index's rate ------===//
+//
 // The host's table services at the rate the goods index uses them: a cursor
 // walk over a goods file of N records, and single calls of table_buffer and
 // next_record_number (with and without a stream open on the file).
 //
 //   table_walk_bench.exe [--n N] [--runs R] [--data DIR]
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-//===- sdk/dialogs.h - Dialog templates, keys and events -------*- C++ -*-===//
+//===- dialogs.h - Dialog templates, keys and events ------------*- C++ -*-===//
 //
 // What the plug-in and the host's text-mode dialog engine agree on: the
 // layout of a template block, the key codes, the event kinds of the

@@ -1,8 +1,12 @@
+//===- failure_answer.h - What a failed call answers ------------*- C++ -*-===//
+//
 // What a host service answers when a call fails without running it: the
 // failure answer of its row of host_services.inc. The plug-in answers it from
 // an empty entry (the host lacks the ordinal); the stand-in host answers it
 // for a service it does not provide yet and for an injected failure. Both
 // take it from here, so the two sides cannot disagree.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <type_traits>
 

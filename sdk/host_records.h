@@ -1,6 +1,10 @@
+//===- host_records.h - Layouts of the host records -------------*- C++ -*-===//
+//
 // Layouts of the host records that the plug-in reads and writes, and of the
 // host objects whose words it touches. Host records are packed; offsets are
 // bytes from the start of the record.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include "host_types.h"
 

@@ -1,4 +1,8 @@
+//===- host_types.h - Types the plug-in and host share ----------*- C++ -*-===//
+//
 // Types and numbers that the plug-in and the host agree on.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstdarg>
 #include <cstdint>

@@ -1,6 +1,10 @@
+//===- mazovia.h - Polish letters in the host's code pages ------*- C++ -*-===//
+//
 // Polish letters in the host's code page (Mazovia) and in Windows-1250, the
 // Unicode character of every Mazovia byte, and the compile-time conversion of
 // the plug-in's UTF-8 source texts to Mazovia.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <array>
 #include <cstddef>

@@ -1,3 +1,5 @@
+//===- wdialogbase.h - The host's dialog base class -------------*- C++ -*-===//
+//
 // The host's dialog base class as the plug-in derives from it.
 //
 // The host implements the constructor, the destructor and the inherited
@@ -5,6 +7,8 @@
 // named like these members. The virtual table order is the host's: it calls
 // the operations by position. Slot 0 is a scalar deleting destructor that
 // takes a flag (one slot; a C++ virtual destructor would take two here).
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include "host_types.h"
 

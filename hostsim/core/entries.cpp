@@ -1,4 +1,8 @@
+//===- entries.cpp - The exported entries of GLAVRO.dll -------------------===//
+//
 // The exported entries of GLAVRO.dll and their "not provided yet" answers.
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 
 #include "hostsim/core/failures.h"

@@ -1,5 +1,9 @@
+//===- identity.cpp - Identity and checks ---------------------------------===//
+//
 // Identity and checks: the handshake, the interface level, the default
 // host callback (export 30006).
+//
+//===----------------------------------------------------------------------===//
 #include <cstdio>
 #include <cstring>
 

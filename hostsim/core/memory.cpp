@@ -1,8 +1,12 @@
+//===- memory.cpp - The checking allocator --------------------------------===//
+//
 // Checking allocator: guard bytes on both sides of every block, a registry
 // of live blocks (so double frees and foreign pointers are caught), and a
 // leak report when the host ends. Large blocks live in reserved address
 // space and grow in place by committing pages, so a list that grows a little
 // at a time is not copied at every step.
+//
+//===----------------------------------------------------------------------===//
 #include "hostsim/core/memory.h"
 
 #include <windows.h>

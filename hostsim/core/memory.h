@@ -1,4 +1,8 @@
+//===- memory.h - The host's checking allocator -----------------*- C++ -*-===//
+//
 // The host's checking allocator (mem_alloc, mem_realloc, mem_free).
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstddef>
 #include <string>

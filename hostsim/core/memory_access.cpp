@@ -1,4 +1,10 @@
 //===- memory_access.cpp - Can the host touch this memory -----------------===//
+//
+// The plug-in hands the host addresses of its templates and data; before the
+// host reads or writes through one, it asks the platform whether the pages
+// are there, so a wrong address is refused instead of faulting in the host.
+//
+//===----------------------------------------------------------------------===//
 #include "hostsim/core/memory_access.h"
 
 #include <windows.h>

@@ -1,3 +1,5 @@
+//===- registry.h - How the host provides its services ----------*- C++ -*-===//
+//
 // How the stand-in host provides its services.
 //
 // GLAVRO.dll exports one entry per ordinal of the service list; each entry
@@ -5,6 +7,8 @@
 // "not provided yet" answer; a source file that implements a service puts its
 // function in place with GLAVRO_PROVIDE, which checks the function's type
 // against the signature of the service list.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <type_traits>
 

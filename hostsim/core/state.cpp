@@ -1,5 +1,9 @@
+//===- state.cpp - The host's state as the plug-in sees it ----------------===//
+//
 // The host's own state as the plug-in sees it: the unattended flag, the date
 // and time texts, the state flags.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <cstdio>

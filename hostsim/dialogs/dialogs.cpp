@@ -1,5 +1,9 @@
+//===- dialogs.cpp - The host's own dialogs -------------------------------===//
+//
 // The host's own dialogs (host_dialog), rendered as text, with their keys
 // taken from the key queue.
+//
+//===----------------------------------------------------------------------===//
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,9 @@
+//===- menu.cpp - Menu register and unregister ----------------------------===//
+//
 // Menu register and unregister: the host reads the plug-in's menu record in
 // the layout the plug-in hands over and shows what a user would see.
+//
+//===----------------------------------------------------------------------===//
 #include <cstdint>
 #include <cstring>
 #include <string>

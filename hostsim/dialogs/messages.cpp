@@ -1,4 +1,8 @@
+//===- messages.cpp - Message window and message box ----------------------===//
+//
 // Message window (load report) and message box.
+//
+//===----------------------------------------------------------------------===//
 #include <cstdarg>
 #include <cstdio>
 #include <string>

@@ -1,8 +1,12 @@
+//===- wdialog.cpp - WDialogBase as the host implements it ----------------===//
+//
 // WDialogBase as the host implements it: constructor, destructor and the
 // inherited virtual operations (thiscall). The object's first 4 bytes are its
 // virtual table, the next 60 the host's area: a mark and the object's serial.
 // The host also keeps the live objects, so a destructor of an object that was
 // never constructed, or a second one, is caught.
+//
+//===----------------------------------------------------------------------===//
 #include <cstdint>
 #include <cstring>
 #include <map>

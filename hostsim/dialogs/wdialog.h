@@ -1,4 +1,8 @@
 //===- wdialog.h - The host's dialog objects --------------------*- C++ -*-===//
+//
+// Whether an object is a live dialog object of the host's WDialogBase.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 namespace glavro {

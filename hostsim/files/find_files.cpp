@@ -1,7 +1,11 @@
+//===- find_files.cpp - The find-files object -----------------------------===//
+//
 // The find-files object (find_object_create, find_first, find_next,
 // find_close, find_object_destroy): a directory listing taken whole at
 // find_first, in name order, handed over one name at a time in the host's
 // letters.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <algorithm>

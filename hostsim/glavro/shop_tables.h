@@ -1,4 +1,4 @@
-//===- shop_tables.h - The shop's tables checked before an import -*- C++ -*-===//
+//===- shop_tables.h - Tables checked before an import ----------*- C++ -*-===//
 //
 // An import writes into goods files and price lists that it reads first; a
 // shop whose tables are damaged is not imported into, so no price file is

@@ -1,8 +1,12 @@
+//===- columns.h - The columns of the data commands -------------*- C++ -*-===//
+//
 // The columns of the tables that the data commands load and dump: one list per
 // table, each column with its place in the record, what it holds and what it
 // may hold. The loads, the dumps, the tests' record builders and the tables of
 // hostsim/README.md all follow these lists; a table for the data commands is
 // one list here and one row of the table catalogue.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <span>
 #include <string_view>

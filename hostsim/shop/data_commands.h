@@ -1,6 +1,10 @@
+//===- data_commands.h - The data commands ----------------------*- C++ -*-===//
+//
 // The data commands: set up a shop from CSV files and list the host's tables
 // as CSV. They work on the table files of the data directory directly; the
 // loads, the dumps, their CSV files and the tables' columns are in shop/.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 

@@ -1,6 +1,10 @@
+//===- dump.cpp - The dumps of the data commands --------------------------===//
+//
 // The dumps of the data commands: a table of the data directory as CSV, its
 // columns in the order of the column list, and the price-change journal as
 // it is.
+//
+//===----------------------------------------------------------------------===//
 #include <cstdio>
 #include <filesystem>
 #include <string>

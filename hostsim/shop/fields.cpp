@@ -1,5 +1,9 @@
+//===- fields.cpp - A load file field into its record ---------------------===//
+//
 // A field of a load file into its record column, with the checks of its
 // kind, and a record column back into a dump's field.
+//
+//===----------------------------------------------------------------------===//
 #include "hostsim/shop/fields.h"
 
 #include <cstdint>

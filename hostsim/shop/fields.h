@@ -1,5 +1,9 @@
+//===- fields.h - One field of a record -------------------------*- C++ -*-===//
+//
 // One field of a record as the column list reads it from a load file and
 // writes it into a dump.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 

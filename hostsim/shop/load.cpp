@@ -1,8 +1,12 @@
+//===- load.cpp - The loads of the data commands --------------------------===//
+//
 // The loads of the data commands: a CSV file into a table of the data
 // directory. The column list reads the rows; a table's own rules check them
 // against the shop. A file is checked whole before anything is stored and the
 // table is written whole in one step, so a refused or failed load leaves the
 // tables as they were.
+//
+//===----------------------------------------------------------------------===//
 #include <algorithm>
 #include <map>
 #include <memory>

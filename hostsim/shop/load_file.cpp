@@ -1,5 +1,9 @@
+//===- load_file.cpp - The rows of a load file as records -----------------===//
+//
 // The rows of a load file as records: the header names and the fields of
 // each row follow the column list.
+//
+//===----------------------------------------------------------------------===//
 #include "hostsim/shop/load_file.h"
 
 #include "hostsim/shop/fields.h"

@@ -1,5 +1,9 @@
+//===- load_file.h - A load file read as records ----------------*- C++ -*-===//
+//
 // A load file of the data commands read as records of its table: the header
 // checked against the column list, each row's fields stored in a record.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 #include <vector>

@@ -1,5 +1,9 @@
+//===- whole_tables.cpp - Whole table files of the data commands ----------===//
+//
 // Whole table files of the data directory for the data commands: opened by
 // their UTF-8 path, named by the table catalogue.
+//
+//===----------------------------------------------------------------------===//
 #include "hostsim/shop/whole_tables.h"
 
 #include <cstdio>

@@ -1,5 +1,9 @@
+//===- whole_tables.h - The tables of the data commands ---------*- C++ -*-===//
+//
 // The shop's tables as the data commands see them: whole table files of the
 // data directory, named by the table catalogue, read and written at once.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <set>
 #include <string>

@@ -1,9 +1,13 @@
+//===- goods.cpp - The current goods --------------------------------------===//
+//
 // The current goods (current_goods_number, goods_record): the goods given by
 // the current warehouse and the current goods number, read into table 49's
 // record buffer or written back from it, one record in place in the
 // warehouse's goods file. A write reaches the system before the call answers
 // and the disk by the next durable point (SyncFiles): the close of a file the
 // plug-in wrote, the end of the menu command, the stop.
+//
+//===----------------------------------------------------------------------===//
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>

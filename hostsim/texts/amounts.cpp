@@ -1,7 +1,11 @@
+//===- amounts.cpp - Amounts, VAT and rounding ----------------------------===//
+//
 // Amounts: the host's VAT table, rounding and the gross/net conversion.
 // Amounts arrive as doubles that carry the binary error of their decimal
 // source (12.99 * 10000 is 129899.99999999999), so a quotient is first
 // snapped to 15 significant digits; a decimal half then rounds as a half.
+//
+//===----------------------------------------------------------------------===//
 #include <cctype>
 #include <climits>
 #include <cmath>

@@ -1,5 +1,9 @@
+//===- csv.cpp - The CSV reader and writer --------------------------------===//
+//
 // The CSV reader reads the whole file first: the loads check every row
 // before they store anything, and a file of 32767 goods is a few MiB.
+//
+//===----------------------------------------------------------------------===//
 #include "hostsim/texts/csv.h"
 
 #include <cstdio>

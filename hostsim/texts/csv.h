@@ -1,9 +1,13 @@
+//===- csv.h - The CSV files of the stand-in host ---------------*- C++ -*-===//
+//
 // The CSV files of the stand-in host: reading a load file, writing fields and
 // rows, and showing a file's values in messages.
 //
 // A CSV file is UTF-8 (a BOM allowed), ';' between fields, LF or CR LF line
 // ends (line ends after the last row allowed), a header line first. A field
 // may be quoted: "a;b", "" inside for a quote.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 #include <vector>

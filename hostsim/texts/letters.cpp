@@ -1,3 +1,9 @@
+//===- letters.cpp - The host's letter kinds ------------------------------===//
+//
+// 1 Mazovia (the host's own), 2 Windows-1250 (price files), 3 Windows-1250
+// (the log). The console, the transcript and the host's paths are UTF-8.
+//
+//===----------------------------------------------------------------------===//
 #include "hostsim/texts/letters.h"
 
 #include <cstring>

@@ -1,4 +1,8 @@
+//===- texts.cpp - Texts, dates and numbers -------------------------------===//
+//
 // Texts: comparison, bounded copy, the price files' dates and numbers.
+//
+//===----------------------------------------------------------------------===//
 #include <charconv>
 #include <cstdio>
 #include <cstring>

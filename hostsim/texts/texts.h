@@ -1,4 +1,8 @@
+//===- texts.h - Text helpers of the amounts --------------------*- C++ -*-===//
+//
 // Text helpers the amount services share with the text services.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 

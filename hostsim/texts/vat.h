@@ -1,4 +1,8 @@
+//===- vat.h - The host's VAT table -----------------------------*- C++ -*-===//
+//
 // The host's VAT table, shared by the amount services and the data commands.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 namespace glavro {

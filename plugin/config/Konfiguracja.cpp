@@ -1,4 +1,8 @@
+//===- Konfiguracja.cpp - Reading and writing the configuration -----------===//
+//
 // Reading and writing the configuration record, and its default directory.
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 
 #include "host/OtworzPlik.h"

@@ -1,5 +1,9 @@
+//===- KonfiguracjaCennikow.h - The configuration record --------*- C++ -*-===//
+//
 // The plug-in's lasting settings: one packed record of 828 bytes, which is
 // also the whole content of VelmoranCenniki.cnf.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-//===- plugin/config/Konfiguruj.cpp - The configuration command -----------===//
+//===- Konfiguruj.cpp - The configuration command -------------------------===//
 //
 // Konfiguruj runs the configuration dialog over the record and saves it on
 // OK; ObsluzZdarzenie serves that dialog's warehouse button, its refreshes

@@ -1,4 +1,4 @@
-//===- plugin/config/NoweTowary.cpp - The new-goods dialog's call-back ----===//
+//===- NoweTowary.cpp - The new-goods dialog's call-back ------------------===//
 //
 // ufun2 keeps the warehouse name beside the warehouse number up to date. The
 // name is cut to the 16 characters of nazwaMagNowych, so the fields after it

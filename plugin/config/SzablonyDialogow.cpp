@@ -1,4 +1,4 @@
-//===- plugin/config/SzablonyDialogow.cpp - Dialog templates --------------===//
+//===- SzablonyDialogow.cpp - Dialog templates ----------------------------===//
 //
 // Each control is one row below; the block's bytes, and every size in it, are
 // made from the rows at compile time, so the binary holds the block as one

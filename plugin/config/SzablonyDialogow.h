@@ -1,4 +1,4 @@
-//===- plugin/config/SzablonyDialogow.h - Dialog templates ------*- C++ -*-===//
+//===- SzablonyDialogow.h - Dialog templates --------------------*- C++ -*-===//
 //
 // The template block of the configuration dialog (20081) and the new-goods
 // dialog (20082), handed whole to the host's run_dialog, and the ids of the

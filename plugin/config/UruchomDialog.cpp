@@ -1,4 +1,9 @@
-//===- plugin/config/UruchomDialog.cpp - One dialog with its call-back ----===//
+//===- UruchomDialog.cpp - One dialog with its call-back ------------------===//
+//
+// One dialog of the template block, its events routed through the host's
+// dispatcher.
+//
+//===----------------------------------------------------------------------===//
 #include "UruchomDialog.h"
 
 #include "SzablonyDialogow.h"

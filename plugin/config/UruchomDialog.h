@@ -1,4 +1,9 @@
-//===- plugin/config/UruchomDialog.h - One dialog with its call-back -*- C++ -*-===//
+//===- UruchomDialog.h - One dialog with its call-back ----------*- C++ -*-===//
+//
+// One dialog of the template block, its events routed through the host's
+// dispatcher.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 class CImpVelmoranCen;

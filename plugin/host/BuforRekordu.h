@@ -1,6 +1,10 @@
+//===- BuforRekordu.h - Fields of packed host records -----------*- C++ -*-===//
+//
 // Fields of packed host records and objects, read and written by offset, and
 // the two words of the host's record-buffer object: its record length and the
 // address of its record data.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstdint>
 #include <cstring>

@@ -1,3 +1,11 @@
+//===- OtworzPlik.cpp - The open functions --------------------------------===//
+//
+// The open functions: open a file through a host open service and wrap the
+// stream in a host file holder built in the caller's storage. The caller
+// takes the stream out (file_holder_release), destroys the holder
+// (file_holder_destroy), tests the stream and closes it.
+//
+//===----------------------------------------------------------------------===//
 #include "OtworzPlik.h"
 
 #include <cstring>

@@ -1,7 +1,11 @@
+//===- OtworzPlik.h - The open functions ------------------------*- C++ -*-===//
+//
 // The open functions: open a file through a host open service and wrap the
 // stream in a host file holder built in the caller's storage. The caller
 // takes the stream out (file_holder_release), destroys the holder
 // (file_holder_destroy), tests the stream and closes it.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include "sdk/host_types.h"
 

@@ -1,5 +1,9 @@
+//===- PunktWejscia.cpp - The DLL's own entry point -----------------------===//
+//
 // The DLL's own entry point and the eager pass. Only the DLL has these: the
 // unit tests run the hook and the binding themselves.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include "TablicaFunkcjiHosta.h"

@@ -1,3 +1,10 @@
+//===- RamkaSprzatania.cpp - A clean-up exception frame -------------------===//
+//
+// A structured exception frame that cleans up when an exception unwinds
+// through it: this compiler's C++ unwinding runs no destructor for a
+// structured exception, so what must not outlive it registers here.
+//
+//===----------------------------------------------------------------------===//
 #include "RamkaSprzatania.h"
 
 #include <windows.h>

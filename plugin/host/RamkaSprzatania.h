@@ -1,6 +1,10 @@
+//===- RamkaSprzatania.h - A clean-up exception frame -----------*- C++ -*-===//
+//
 // A structured exception frame that cleans up when an exception unwinds
 // through it: this compiler's C++ unwinding runs no destructor for a
 // structured exception, so what must not outlive it registers here.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 class RamkaSprzatania {

@@ -1,5 +1,9 @@
+//===- TablicaFunkcjiHosta.h - The host service table -----------*- C++ -*-===//
+//
 // The host service table and the typed entries through which plug-in code
 // calls the host. Every service is reached only through this table.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstdint>
 

@@ -1,5 +1,9 @@
+//===- Wiazanie.cpp - Binding of the host's services ----------------------===//
+//
 // Binding of the host's services by ordinal, the raw start-up hook and the
 // entry forms (lazy entry, jump-through) of every service.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <cstdio>

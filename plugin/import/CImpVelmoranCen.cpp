@@ -1,3 +1,9 @@
+//===- CImpVelmoranCen.cpp - The command object ---------------------------===//
+//
+// The command object of one menu command: the configuration, the host's
+// record buffers, the price file being read and its parsed document.
+//
+//===----------------------------------------------------------------------===//
 #include "CImpVelmoranCen.h"
 
 #include <climits>

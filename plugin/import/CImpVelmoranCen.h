@@ -1,5 +1,9 @@
+//===- CImpVelmoranCen.h - The command object of a command ------*- C++ -*-===//
+//
 // The command object of one menu command: the configuration, the host's
 // record buffers, the price file being read and its parsed document.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,8 @@
+//===- CzytanieCennika.cpp - The price-file reader ------------------------===//
+//
 // The price-file reader: header lines, item lines and time values.
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 
 #include "CImpVelmoranCen.h"

@@ -1,5 +1,9 @@
+//===- ImportKatalogu.cpp - The directory import --------------------------===//
+//
 // The directory import: every file of the input directory read as a price
 // file, recognised, applied and moved into the archive directory.
+//
+//===----------------------------------------------------------------------===//
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,8 @@
+//===- KopiowaniePliku.cpp - The file copy of archiving -------------------===//
+//
 // The file copy (KopiujPlik, KopiujStrumien) and the removal of a file.
+//
+//===----------------------------------------------------------------------===//
 #include "KopiowaniePliku.h"
 
 #include <windows.h>

@@ -1,5 +1,9 @@
+//===- KopiowaniePliku.h - The file copy of archiving -----------*- C++ -*-===//
+//
 // The file copy of archiving: one file to a new path, in large pieces
 // through one buffer of host memory, and the removal of a file by its name.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 namespace velmoran {

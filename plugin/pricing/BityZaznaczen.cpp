@@ -1,6 +1,10 @@
+//===- BityZaznaczen.cpp - One bit of a warehouse bit-set -----------------===//
+//
 // One bit of a warehouse bit-set, under a host trace guard and a structured
 // exception frame: a fault is reported through the host's hook and raised
 // again to the command's caller.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <cstdint>

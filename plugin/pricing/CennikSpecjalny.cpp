@@ -1,8 +1,12 @@
+//===- CennikSpecjalny.cpp - Special price lists --------------------------===//
+//
 // Special price lists: a promotion file becomes a list header of the host
 // and one list item per recognised goods. The header is stored not live,
 // made live once its items are stored whole, and only then are the older
 // lists of its name superseded: a host that dies at any point leaves the
 // older lists live, or the new one live and whole.
+//
+//===----------------------------------------------------------------------===//
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

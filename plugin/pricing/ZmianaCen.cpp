@@ -1,6 +1,10 @@
+//===- ZmianaCen.cpp - The warehouse price change -------------------------===//
+//
 // The warehouse price change: the prices of a price file written into the
 // goods that recognition found, each change handed to the host; any other
 // document type becomes a special price list (CennikSpecjalny.cpp).
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 
 #include "host/BuforRekordu.h"

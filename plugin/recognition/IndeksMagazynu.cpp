@@ -1,3 +1,9 @@
+//===- IndeksMagazynu.cpp - The goods index of one warehouse --------------===//
+//
+// The goods index of one warehouse: every code of its goods file and of the
+// code table, sorted once, answered by binary search.
+//
+//===----------------------------------------------------------------------===//
 #include "IndeksMagazynu.h"
 
 #include <climits>

@@ -1,5 +1,9 @@
+//===- IndeksMagazynu.h - The goods index of a warehouse --------*- C++ -*-===//
+//
 // The goods index of one warehouse: every code of its goods file and of the
 // code table, sorted once, answered by binary search.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstdint>
 

@@ -1,4 +1,8 @@
+//===- KodyTowarow.cpp - Goods codes in the host's letters ----------------===//
+//
 // Goods codes of a price file in the host's letters.
+//
+//===----------------------------------------------------------------------===//
 #include "KodyTowarow.h"
 
 #include <cstring>

@@ -1,5 +1,9 @@
+//===- KodyTowarow.h - Goods codes in the host's letters --------*- C++ -*-===//
+//
 // Goods codes of a price file in the host's letters: exactly, for the
 // lookup and new goods, or as near as they go, for a message.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstddef>
 

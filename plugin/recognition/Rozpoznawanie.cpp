@@ -1,5 +1,9 @@
+//===- Rozpoznawanie.cpp - Recognition of the items -----------------------===//
+//
 // Recognition of the items of a price file in the selected warehouses, and
 // the goods that no warehouse knows added as new goods.
+//
+//===----------------------------------------------------------------------===//
 #include <algorithm>
 #include <cstring>
 

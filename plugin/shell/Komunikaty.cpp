@@ -1,3 +1,8 @@
+//===- Komunikaty.cpp - Messages and the ini file -------------------------===//
+//
+// The one message function and the plug-in's access to its ini file.
+//
+//===----------------------------------------------------------------------===//
 #include "Komunikaty.h"
 
 #include <cstdarg>

@@ -1,4 +1,8 @@
+//===- Komunikaty.h - Messages and the ini file -----------------*- C++ -*-===//
+//
 // The one message function and the plug-in's access to its ini file.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 
 namespace velmoran {

@@ -1,3 +1,9 @@
+//===- Menu.cpp - The menu, the option and the notice ---------------------===//
+//
+// The plug-in's menu record, its command handlers, the option handler and
+// the first-install notice.
+//
+//===----------------------------------------------------------------------===//
 #include "Menu.h"
 
 #include <cstdio>

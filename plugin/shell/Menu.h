@@ -1,5 +1,9 @@
+//===- Menu.h - The menu, the option and the notice -------------*- C++ -*-===//
+//
 // The plug-in's menu record, its command handlers, the option handler and
 // the first-install notice.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <array>
 #include <cstdint>

@@ -1,3 +1,8 @@
+//===- PunktyWejscia.cpp - Entry points and load checks -------------------===//
+//
+// Entry points and load checks.
+//
+//===----------------------------------------------------------------------===//
 #include "PunktyWejscia.h"
 
 #include <algorithm>

@@ -1,4 +1,8 @@
+//===- PunktyWejscia.h - Entry points and load checks -----------*- C++ -*-===//
+//
 // Entry points and load checks.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstdint>
 

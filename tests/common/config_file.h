@@ -1,5 +1,9 @@
+//===- config_file.h - A test's configuration file --------------*- C++ -*-===//
+//
 // The plug-in's configuration file, written by a test as the configuration
 // command would leave it.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,9 @@
+//===- paths.h - Paths the tests use ----------------------------*- C++ -*-===//
+//
 // Paths the tests use: the folder of the test program (where the build puts
 // every binary) and fresh scratch folders; whole files and their bytes.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <windows.h>
 

@@ -1,5 +1,9 @@
+//===- config_commands_test.cpp - config show and config set --------------===//
+//
 // config show and config set through glavro.exe: a shop configured this way
 // and shown back; a value that does not fit exits 2 and writes nothing.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include "glavro_run.h"

@@ -1,4 +1,8 @@
+//===- data_commands_test.cpp - The data commands -------------------------===//
+//
 // glavro.exe's data commands: a shop set up from CSV files and listed back.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include <algorithm>

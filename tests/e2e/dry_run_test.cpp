@@ -1,7 +1,11 @@
+//===- dry_run_test.cpp - The dry run -------------------------------------===//
+//
 // --dry-run before run N: the command runs on a scratch copy of the data
 // directory and of the input and archive directories, prints the journal
 // lines it would add, and leaves the shop and the input files byte for byte.
 // What it predicts is held against the real run that follows.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include "shop_setup.h"

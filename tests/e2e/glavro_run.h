@@ -1,5 +1,9 @@
+//===- glavro_run.h - Running glavro.exe ------------------------*- C++ -*-===//
+//
 // Runs glavro.exe as a person would, with a Unicode command line, and
 // collects what it printed.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <windows.h>
 

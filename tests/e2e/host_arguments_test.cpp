@@ -1,8 +1,12 @@
+//===- host_arguments_test.cpp - Arguments without answers ----------------===//
+//
 // What the plug-in hands the host where no answer comes back to it: the two
 // numbers of every price change (the plug-in passes 0, 1) and the steps and
 // ticks of the walk over file 931 that supersedes the older lists of a
 // promotion's name. The host shows them; a plug-in that swaps the numbers or
 // drops the walk's calls fails here.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include <filesystem>

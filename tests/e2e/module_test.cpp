@@ -1,5 +1,9 @@
+//===- module_test.cpp - The plug-in module on disk -----------------------===//
+//
 // The plug-in module as a host sees it on disk: exactly four entry points by
 // ordinal and no names, and nothing imported but system libraries.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <gtest/gtest.h>

@@ -1,6 +1,10 @@
+//===- price_change_e2e_test.cpp - The price change end to end ------------===//
+//
 // The main job end to end: a shop set up with the data commands, price files
 // dropped into its input directory, `glavro.exe run 2`, and what the shop
 // holds afterwards; also under injected failures.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include <windows.h>

@@ -1,7 +1,11 @@
+//===- run_summary_test.cpp - The run summary -----------------------------===//
+//
 // `run N` ends with the host's summary: the files in the plug-in's input
 // directory before and after, the goods changed (journal lines added) and the
 // time. The counts are held against what the test itself finds on disk, so
 // they stay right whatever the menu item does with the files.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include <sstream>

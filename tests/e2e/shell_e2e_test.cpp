@@ -1,5 +1,9 @@
+//===- shell_e2e_test.cpp - The shell as a person sees it -----------------===//
+//
 // The plug-in on the stand-in host as a person sees it: menu, notice,
 // option, load-failure reports, unregister, menu commands, the log.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include "glavro_run.h"

@@ -1,6 +1,10 @@
+//===- shop_lock_test.cpp - One host per shop -----------------------------===//
+//
 // One host per shop: concurrent loads and imports are taken one after
 // another and lose no record; a host that finds the shop held waits, and
 // after its wait is refused with exit status 5, having changed nothing.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,10 @@
+//===- shop_setup.h - A small shop for the commands -------------*- C++ -*-===//
+//
 // A small shop for the end-to-end tests of the plug-in's commands: set up
 // through the data commands, with price files in its input directory; and
 // what a test compares before and after a run.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,6 +1,10 @@
+//===- shop_test.cpp - The shop -------------------------------------------===//
+//
 // The shop: only init makes a data directory; every other command refuses
 // one that does not exist and makes nothing; init tells a failed look into
 // the directory from one that holds files.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include "glavro_run.h"

@@ -1,7 +1,11 @@
+//===- special_price_lists_e2e_test.cpp - Price lists end to end ----------===//
+//
 // Special price lists end to end: a promotion dropped into the input
 // directory, `glavro.exe run 3`, the lists and items the shop holds after;
 // a second promotion of the name, injected failures, and an exception that
 // leaves the command.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include <cstring>

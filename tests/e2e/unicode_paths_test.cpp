@@ -1,6 +1,10 @@
+//===- unicode_paths_test.cpp - Paths beyond ASCII ------------------------===//
+//
 // Paths beyond ASCII on glavro.exe's command line: taken as Unicode, never
 // through the ANSI code page (where "Łódź" would become "Lodz", another
 // directory, or nothing).
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include "glavro_run.h"

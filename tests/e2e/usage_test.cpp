@@ -1,6 +1,10 @@
+//===- usage_test.cpp - glavro.exe's command line -------------------------===//
+//
 // glavro.exe's command line: usage and host errors exit 2 with one line;
 // numbers are decimal digits in their range; --help names every command,
 // option and setting, the test bench's apart, and each command has its own.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include "glavro_run.h"

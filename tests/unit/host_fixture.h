@@ -1,6 +1,10 @@
+//===- host_fixture.h - In-process tests ------------------------*- C++ -*-===//
+//
 // In-process tests run the plug-in's code against the real GLAVRO.dll: the
 // test program loads the host, runs the raw start-up hook and the eager
 // binding itself, and checks the host's allocator after every test.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,5 +1,9 @@
+//===- ini_call.h - Calls of the ini service --------------------*- C++ -*-===//
+//
 // Calls of the host's ini service as the plug-in makes them, and a text test
 // the host tests share.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstdarg>
 #include <string>

@@ -1,3 +1,8 @@
+//===- main.cpp - The test program ----------------------------------------===//
+//
+// Runs the tests of this program.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <cstdio>

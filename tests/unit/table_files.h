@@ -1,6 +1,10 @@
+//===- table_files.h - Table files written straight -------------*- C++ -*-===//
+//
 // Writes the stand-in host's table files straight into a data directory, so
 // a test sets up a shop without going through the services it tests. Records
 // are built by column name from the host's column lists.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,5 +1,9 @@
+//===- unpromised_answer.h - Answers a service does not promise -*- C++ -*-===//
+//
 // A bound host service that still does its work but answers a value that the
 // service does not promise, as a real host may: what the plug-in must not act on.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <gtest/gtest.h>
 

@@ -1,5 +1,9 @@
+//===- failures_test.cpp - Fault injection's numbers ----------------------===//
+//
 // Fault injection's numbers: SERVICE[:K[:N]] with K and N decimal digits in
 // range, and "from the K-th call on" a count that cannot overflow.
+//
+//===----------------------------------------------------------------------===//
 #include <string>
 
 #include "host/TablicaFunkcjiHosta.h"

@@ -1,6 +1,10 @@
+//===- services_test.cpp - The host's services ----------------------------===//
+//
 // The host's services as the plug-in calls them: ini and log, state, the
 // "Pytaj" dialog and its keys, files and holders, paths, record buffers,
 // WDialogBase, and fault injection.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <cstdarg>

@@ -1,6 +1,10 @@
+//===- settings_test.cpp - The host's settings ----------------------------===//
+//
 // The host's settings: every row of the settings table checks its kind and
 // range (numbers are decimal digits only and never overflow), names that are
 // no setting are refused, and a refused value leaves the one before.
+//
+//===----------------------------------------------------------------------===//
 #include <string>
 #include <vector>
 

@@ -1,4 +1,9 @@
 //===- keys_test.cpp - Keys files of the host's dialogs -------------------===//
+//
+// Keys files of the host's dialogs: texts in the host's letters, and every
+// refusal.
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 #include <string>
 

@@ -1,6 +1,10 @@
+//===- find_files_test.cpp - The find-files object ------------------------===//
+//
 // The host's find-files object: a listing of the normal files of a
 // directory in name order, names in the host's letters, taken whole at
 // find_first, and every misuse shown and answered with failure.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <filesystem>

@@ -1,5 +1,9 @@
+//===- journal_lines_test.cpp - The journal's records of a run ------------===//
+//
 // The journal's records a run added, as glavro.exe's summary and dry run
 // count and print them: records end at a line feed outside quotes.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include "hostsim/glavro/journal_lines.h"

@@ -1,5 +1,9 @@
+//===- data_commands_test.cpp - The data commands -------------------------===//
+//
 // The data commands through the host's control interface: CSV files into the
 // table files, and the tables back out as CSV.
+//
+//===----------------------------------------------------------------------===//
 #include <algorithm>
 #include <filesystem>
 #include <iterator>
@@ -397,7 +401,7 @@ std::string ReadmeTable(const glavro::ColumnList& list) {
 }
 
 TEST(DataCommandsReadme, ShowsEachTableAsItsColumnList) {
-    const fs::path readme = fs::path(__FILE__).parent_path().parent_path().parent_path() / "hostsim" / "README.md";
+    const fs::path readme = fs::path(VELMORAN_SOURCE_DIR) / "hostsim" / "README.md";
     const std::string text = testpaths::ReadFile(readme);
     ASSERT_FALSE(text.empty()) << readme << " cannot be read";
     for (const glavro::ColumnList& list : glavro::kColumnLists)

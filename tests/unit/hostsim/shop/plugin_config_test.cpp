@@ -1,7 +1,11 @@
+//===- plugin_config_test.cpp - The host's view of the configuration ------===//
+//
 // The host's view of the plug-in's configuration (config show, config set,
 // the input directory): its own column list held against the plug-in's
 // record, every field by name, every byte not named kept, a refusal writing
 // nothing.
+//
+//===----------------------------------------------------------------------===//
 #include <cstddef>
 #include <cstring>
 #include <filesystem>

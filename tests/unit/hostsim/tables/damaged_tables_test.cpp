@@ -1,6 +1,10 @@
+//===- damaged_tables_test.cpp - Damaged table files ----------------------===//
+//
 // Damaged goods files, code tables and lists' headers against every service
 // that reads or writes them: each answers its failure value, names the file,
 // and leaves its bytes as they were.
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 #include <filesystem>
 #include <functional>

@@ -1,6 +1,10 @@
+//===- goods_test.cpp - The host's current goods --------------------------===//
+//
 // The host's current goods: current_goods_number and goods_record, which
 // read the goods of the current warehouse into table 49's record buffer and
 // write them back in place.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <cstring>

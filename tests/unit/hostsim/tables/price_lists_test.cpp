@@ -1,6 +1,10 @@
+//===- price_lists_test.cpp - The host's special price lists --------------===//
+//
 // The stand-in host's special price lists: the record services, the two
 // appends, the index streams, and every misuse shown and answered as a
 // failure, never a crash.
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 #include <filesystem>
 #include <string>

@@ -1,7 +1,11 @@
+//===- tables_test.cpp - The host's warehouse tables ----------------------===//
+//
 // The host's warehouse tables as the plug-in uses them: the current
 // warehouse and the paths of the table files, cursors over the goods file and
 // the code table, appends through _fopensw_check, the next goods number, the
 // price-change journal.
+//
+//===----------------------------------------------------------------------===//
 #include <cstdint>
 #include <cstring>
 #include <filesystem>

@@ -1,5 +1,9 @@
+//===- texts_test.cpp - Text and amount services --------------------------===//
+//
 // The host's text and amount services, called as the plug-in calls them:
 // comparison and copy, dates, VAT codes, numbers, rounding and conversion.
+//
+//===----------------------------------------------------------------------===//
 #include <cmath>
 #include <cstring>
 #include <string>

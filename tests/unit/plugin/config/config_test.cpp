@@ -1,4 +1,8 @@
+//===- config_test.cpp - The configuration record -------------------------===//
+//
 // The configuration record and its file VelmoranCenniki.cnf.
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 #include <filesystem>
 #include <string>

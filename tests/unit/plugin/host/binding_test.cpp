@@ -1,5 +1,9 @@
+//===- binding_test.cpp - Binding by ordinal ------------------------------===//
+//
 // Binding by ordinal: the eager pass, the missing-service record, the entry
 // forms and the module name.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <algorithm>

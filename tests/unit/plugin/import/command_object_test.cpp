@@ -1,5 +1,9 @@
+//===- command_object_test.cpp - The command object -----------------------===//
+//
 // The command object: its virtual table as the host calls it, construction
 // and destruction over the host's base, the document and its item list.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <cstdlib>

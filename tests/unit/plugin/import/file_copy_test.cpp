@@ -1,5 +1,9 @@
+//===- file_copy_test.cpp - The file copy of archiving --------------------===//
+//
 // The file copy of archiving (KopiujPlik, KopiujStrumien) and the removal of
 // a file named in the host's letters (UsunPlik).
+//
+//===----------------------------------------------------------------------===//
 #include <filesystem>
 #include <string>
 #include <vector>

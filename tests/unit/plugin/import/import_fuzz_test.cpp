@@ -1,9 +1,13 @@
+//===- import_fuzz_test.cpp - Hostile price files -------------------------===//
+//
 // Hostile price files: mutations of valid ones imported in-process against
 // the real host. None may crash, fault the host's heap, write outside the
 // goods the file names, write a price of 0 or below, or lose the file.
 //
 // A fixed seed and a bounded count here; VELMORAN_FUZZ_COUNT (and
 // VELMORAN_FUZZ_SEED) in the environment run any number.
+//
+//===----------------------------------------------------------------------===//
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>

@@ -1,6 +1,10 @@
+//===- import_test.cpp - The directory import -----------------------------===//
+//
 // The directory import (ImportujDokumentyZKatalogu, PrzygotujBuforyTabel,
 // ImportujPlik, archiving) on a shop written straight into the host's
 // files, with the configuration file written by the test.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <algorithm>

@@ -1,5 +1,9 @@
+//===- price_reader_test.cpp - The price-file reader ----------------------===//
+//
 // The price-file reader: header lines, item lines, time values, and files
 // read line by line.
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 #include <map>
 #include <string>

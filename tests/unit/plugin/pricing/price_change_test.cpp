@@ -1,6 +1,10 @@
+//===- price_change_test.cpp - The warehouse price change -----------------===//
+//
 // The warehouse price change (ZastosujCennik): the recognised items' prices
 // written into their goods through the host, each change handed to the
 // host's journal, and the prices and codes that must not reprice anything.
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 #include <string>
 #include <vector>

@@ -1,6 +1,10 @@
+//===- special_price_lists_test.cpp - Special price lists -----------------===//
+//
 // Special price lists (the other-type branch of ZastosujCennik): older lists
 // of the name superseded, the header byte for byte, one item per recognised
 // goods, and every failure path of the three steps.
+//
+//===----------------------------------------------------------------------===//
 #include <cstring>
 #include <string>
 #include <vector>

@@ -1,6 +1,10 @@
+//===- recognition_test.cpp - The goods index and recognition -------------===//
+//
 // The goods index of a warehouse and the recognition of a price file's items
 // in the selected warehouses, with the new goods, on shops written straight
 // into the host's table files.
+//
+//===----------------------------------------------------------------------===//
 #include <cmath>
 #include <cstring>
 #include <string>

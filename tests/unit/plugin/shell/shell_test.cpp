@@ -1,5 +1,9 @@
+//===- shell_test.cpp - Entry points, load checks, menu -------------------===//
+//
 // Entry points, load checks and the load-failure report; the menu record;
 // the "Pytaj" option; messages and the log.
+//
+//===----------------------------------------------------------------------===//
 #include <windows.h>
 
 #include <cstring>
