@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "host/BuforRekordu.h"
+#include "host/KopiaTekstu.h"
 #include "host/OtworzPlik.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
@@ -55,19 +56,6 @@ unsigned Slowo16(const std::uint8_t* r, int o) { return Pole<std::uint16_t>(r, o
 unsigned Slowo32(const std::uint8_t* r, int o) { return Pole<std::uint32_t>(r, o); }
 
 bool Cyfra(char c) { return c >= '0' && c <= '9'; }
-
-// copy_text, and what it left checked (its answer means nothing here): a
-// header field is never left empty or other for a copy the host did not do.
-void KopiujTekst(char* cel, const char* zrodlo, int najwiecej) {
-    copy_text(cel, zrodlo, najwiecej);
-    int n = 0;
-    while (n < najwiecej && zrodlo[n])
-        ++n;
-    if (std::memcmp(cel, zrodlo, static_cast<std::size_t>(n)) != 0 || cel[n] != '\0') {
-        std::memcpy(cel, zrodlo, static_cast<std::size_t>(n));
-        cel[n] = '\0';
-    }
-}
 
 // The list's name as it is stored: at most 60 characters.
 struct NazwaCennika {
@@ -217,12 +205,14 @@ int CImpVelmoranCen::StworzCennikSpec() {
     std::memset(r, 0, sdk::prom::kSize);
     const DokumentCennika& d = Dokument;
     const int dzien = sdk::prom::kDayWidth;
-    KopiujTekst(Tekst(r, sdk::prom::kFirstDay), PierwszyNiepusty(d.Data, d.Data3), dzien);
-    KopiujTekst(Tekst(r, sdk::prom::kFirstHour), PierwszyNiepusty(d.DataOdCzas, d.Data3OdCzas), dzien);
-    KopiujTekst(Tekst(r, sdk::prom::kLastDay), PierwszyNiepusty(d.Data2, d.Data4), dzien);
-    KopiujTekst(Tekst(r, sdk::prom::kLastHour), PierwszyNiepusty(d.DataDoCzas, d.Data4DoCzas), dzien);
-    KopiujTekst(Tekst(r, sdk::prom::kName), d.NazwaHZC, sdk::prom::kNameWidth);
-    KopiujTekst(Tekst(r, sdk::prom::kDocumentType), d.TypDok, sdk::prom::kDocumentTypeWidth);
+    // What copy_text left is checked, its answer means nothing here: a
+    // header field is never left empty or other for a copy the host did not do.
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kFirstDay), PierwszyNiepusty(d.Data, d.Data3), dzien);
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kFirstHour), PierwszyNiepusty(d.DataOdCzas, d.Data3OdCzas), dzien);
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kLastDay), PierwszyNiepusty(d.Data2, d.Data4), dzien);
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kLastHour), PierwszyNiepusty(d.DataDoCzas, d.Data4DoCzas), dzien);
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kName), d.NazwaHZC, sdk::prom::kNameWidth);
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kDocumentType), d.TypDok, sdk::prom::kDocumentTypeWidth);
 
     // Stored not live: StworzCennik makes it live once its items are whole.
     UstawPole<std::int16_t>(r, sdk::prom::kStatus, kStatusZastapiony);
