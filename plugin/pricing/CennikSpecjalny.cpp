@@ -325,12 +325,16 @@ int CImpVelmoranCen::StworzTowCennSpec() {
         if (goods_record(kCzytajTowar, 0) == 0)
             continue;
         // Its answer is not the host's word on the item: the mark at 658 is.
-        fill_price_list_item(RekPromDok, RekK9, Slowo16(n, 117), Slowo16(n, 119), Slowo32(n, 121),
-                             Pole<unsigned long long>(n, 125), *magazyn, Slowo32(n, 766), Slowo32(n, 770),
-                             Slowo16(n, 774), Slowo32(n, 741), Slowo32(n, 745), n + 720, Slowo32(n, 760),
-                             Slowo16(n, 764), reinterpret_cast<const char*>(n + sdk::prom::kName),
-                             reinterpret_cast<const char*>(n + sdk::prom::kDocumentType), 1, Slowo32(n, 737),
-                             Slowo16(n, 714), Slowo32(n, 716), Slowo32(n, 706), Slowo32(n, 710), 1, n + 636, n + 367);
+        namespace p = sdk::prom;
+        fill_price_list_item(RekPromDok, RekK9, Slowo16(n, p::kKind), Slowo16(n, p::kFillValue2),
+                             Slowo32(n, p::kFillValue3), Pole<unsigned long long>(n, p::kFillValue4), *magazyn,
+                             Slowo32(n, p::kFillValue6), Slowo32(n, p::kFillValue7), Slowo16(n, p::kFillValue8),
+                             Slowo32(n, p::kFillValue9), Slowo32(n, p::kFillValue10), n + p::kFillValue11,
+                             Slowo32(n, p::kFillValue12), Slowo16(n, p::kFillValue13),
+                             reinterpret_cast<const char*>(n + p::kName),
+                             reinterpret_cast<const char*>(n + p::kDocumentType), 1, Slowo32(n, p::kFillValue17),
+                             Slowo16(n, p::kFillValue18), Slowo32(n, p::kFillValue19), Slowo32(n, p::kFillValue20),
+                             Slowo32(n, p::kFillValue21), 1, n + p::kFillValue23, n + p::kFillValue24);
         UstawPole<double>(RekPromDok, sdk::prom_dok::kGross, pozycja.CenaBrutto);
         UstawPole<double>(RekPromDok, sdk::prom_dok::kNet, pozycja.CenaNetto);
         if (Pole<std::int16_t>(RekPromDok, sdk::prom_dok::kListed) == 0)
