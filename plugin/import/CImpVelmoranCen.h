@@ -164,7 +164,7 @@ public:
     int modyfikujBityZaznaczen(std::uint8_t* bity, int n);
 
     // The command's state, in the order of the object. The configuration,
-    // the record buffers and the document are every folder's.
+    // the record buffers and the document are shared across the folders.
     KonfiguracjaCennikow Konfiguracja;
     std::uint8_t* RekK9;
     std::uint8_t* RekProm;
