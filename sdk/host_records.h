@@ -90,6 +90,28 @@ constexpr int kWarehouses = 834;    // 13-byte bit-set, bit n: warehouse n
 constexpr int kWarehouseBytes = 13;
 constexpr int kWarehouseBits = 100; // warehouses 0 ... 99
 constexpr int kHostInfoText = 54;   // the text's offset in the host_info_record record
+// The header's fields that fill_price_list_item takes, named by the number
+// of the value they give it (values 1, 14 and 15 are kKind, kName and
+// kDocumentType; 5, 16 and 22 are no field). Their meaning is the host's;
+// a header the plug-in builds holds 0 in each.
+constexpr int kFillValue2 = 119;    // 16-bit
+constexpr int kFillValue3 = 121;    // 32-bit
+constexpr int kFillValue4 = 125;    // 64-bit
+constexpr int kFillValue6 = 766;    // 32-bit
+constexpr int kFillValue7 = 770;    // 32-bit
+constexpr int kFillValue8 = 774;    // 16-bit
+constexpr int kFillValue9 = 741;    // 32-bit
+constexpr int kFillValue10 = 745;   // 32-bit
+constexpr int kFillValue11 = 720;   // passed by its address
+constexpr int kFillValue12 = 760;   // 32-bit
+constexpr int kFillValue13 = 764;   // 16-bit
+constexpr int kFillValue17 = 737;   // 32-bit
+constexpr int kFillValue18 = 714;   // 16-bit
+constexpr int kFillValue19 = 716;   // 32-bit
+constexpr int kFillValue20 = 706;   // 32-bit
+constexpr int kFillValue21 = 710;   // 32-bit
+constexpr int kFillValue23 = 636;   // passed by its address
+constexpr int kFillValue24 = 367;   // passed by its address
 }  // namespace prom
 
 // Special price list item "Prom_dok" (table 320, file 932 of one list). The

@@ -76,26 +76,34 @@ struct DokumentCennika {
     bool Niepelny;
 };
 
+// Each group of members is defined in the file named above it.
 class CImpVelmoranCen final : public WDialogBase {
 public:
+    // import/CImpVelmoranCen.cpp
     CImpVelmoranCen();
     ~CImpVelmoranCen();
-
     // Constructs the object in miejsce (its size, aligned). Null when the
     // host's constructor did not make the WDialogBase part: the object is
     // then not to be used nor destroyed, and holds nothing.
     static CImpVelmoranCen* Zbuduj(void* miejsce);
-
-    // Virtual table slots 0, 1 and 3; the others are the host's. The two
-    // call-backs serve the configuration dialog and the new-goods dialog
-    // (config/Konfiguruj.cpp, config/NoweTowary.cpp): -2 handled, 0 not.
+    // Virtual table slot 0; slots 1 and 3 are the dialogs' call-backs below,
+    // the others are the host's.
     void UsunSkalarnie(unsigned flagi) override;
+    // The first step of every file: no file open, an empty document.
+    void WyczyscDokument();
+
+    // config/Konfiguruj.cpp
+    // The configuration command: 0 when the dialog was closed with OK (the
+    // record then saved, or a failed save said), 1 when closed otherwise.
+    int Konfiguruj();
+    // Slot 1, the configuration dialog's call-back: -2 handled, 0 not.
     int ObsluzZdarzenie(int id, int rodzaj) override;
+
+    // config/NoweTowary.cpp
+    // Slot 3, the new-goods dialog's call-back: -2 handled, 0 not.
     int ufun2(int id, int rodzaj) override;
 
-    // The configuration command: 0 when closed with OK and saved, 1 otherwise.
-    int Konfiguruj();
-
+    // config/Konfiguracja.cpp
     // Configuration file. Read: 0 when the whole record was read and its
     // directory is usable (1 with the default in its place). Write: 1
     // when the record reached the file. Default directory: 0 when set, 1
@@ -104,6 +112,7 @@ public:
     int ZapiszKonfiguracje();
     int UstawDomyslnyKatalog();
 
+    // import/CzytanieCennika.cpp
     // Document and price-file reading. The line functions take any
     // zero-terminated text; an item line always answers 0 (a refused growth
     // is reported inside). NormalizujCzas writes at most 31 characters and
@@ -111,16 +120,17 @@ public:
     // to an item line of a type other than typ (false); it does not close it.
     // NieodczytanaLinia tells, after the line functions, that a line was not
     // read as the file has it (a host comparison or conversion failed).
-    void WyczyscDokument();
     void WczytajNaglowek(const char* linia);
     int DodajPozycjeDoDokumentu(const char* linia);
     static void NormalizujCzas(char* cel, const char* zrodlo);
     bool WczytajTrescPliku(const char* typ);
 
+    // recognition/Rozpoznawanie.cpp
     // Recognition of the items in the selected warehouses, then the new
     // goods; always 0. The file name is only shown in messages.
     int RozpoznajTowaryNaMag(const char* nazwaPliku);
 
+    // import/ImportKatalogu.cpp
     // The import of every file of the input directory as a document of typ:
     // read, recognised, applied, archived. It reports through messages only.
     void ImportujDokumentyZKatalogu(const char* typ);
@@ -129,12 +139,15 @@ public:
     // One price file at sciezka, named nazwaPliku in the listing; 1 (go on
     // with the next file) in every case.
     int ImportujPlik(const char* sciezka, const char* nazwaPliku, const char* typ);
+
+    // pricing/ZmianaCen.cpp
     // The recognised items' prices written into their goods (typ
     // "HZC_ZMIANA"), or a special price list for any other type: 0, or 1
     // when a price was not written, or the list's header or items step
     // failed.
     int ZastosujCennik(const char* typ);
 
+    // pricing/CennikSpecjalny.cpp
     // The special price list of a promotion, in its three steps. Marking:
     // older lists of NazwaHZC but list pominiety get status 1; 0, or -1 when
     // file 931 cannot be opened or walked whole. Header: RekProm built and
@@ -149,9 +162,13 @@ public:
     // when the list was not made live (the older lists untouched) or an
     // older list may still be live beside it.
     int StworzCennik();
+
+    // pricing/BityZaznaczen.cpp
     // Sets bit n of the 13-byte bit-set (nothing for n < 0 or past it); 0.
     int modyfikujBityZaznaczen(std::uint8_t* bity, int n);
 
+    // The command's state, in the order of the object. The configuration,
+    // the record buffers and the document are shared across the folders.
     KonfiguracjaCennikow Konfiguracja;
     std::uint8_t* RekK9;
     std::uint8_t* RekProm;
@@ -159,15 +176,22 @@ public:
     void* BufK9;
     void* BufProm;
     void* BufPromDok;
+    // The price file being read: import/'s alone, open only inside
+    // ImportujJedenPlik; left public for the unit tests, which hand the
+    // reader a file of their own.
     void* PlikImportu;
     DokumentCennika Dokument;
-    bool NieodczytanaLinia;
 
 private:
+    // import/CImpVelmoranCen.cpp
+    void DolaczPozycje(const PozycjaDokumentu& pozycja);
+
+    // import/CzytanieCennika.cpp
     // The host's comparison of n characters; false also when it failed (and
     // then NieodczytanaLinia is set).
     bool RowneTeksty(const char* a, const char* b, int dlugosc);
-    void DolaczPozycje(const PozycjaDokumentu& pozycja);
+
+    // recognition/Rozpoznawanie.cpp
     // false in przeszukane when a selected warehouse could not be searched.
     int RozpoznajWMagazynach(bool& przeszukane);
     void DopiszNoweTowary(const char* nazwaPliku);
@@ -175,10 +199,18 @@ private:
     // later unrecognised item repeats; null when the host gave no memory.
     std::uint8_t* OznaczPowtorzoneKody();
     int DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow, int& status, const std::uint8_t* powtorzone);
+
+    // import/ImportKatalogu.cpp
     // ImportujPlik's work: true when the file left the input directory.
     bool ImportujJedenPlik(const char* sciezka, const char* nazwaPliku, const char* typ);
     // True when the file was archived and removed from the input directory.
     bool ArchiwizujPlik(const char* sciezka, const char* nazwaPliku);
+
+    // pricing/ZmianaCen.cpp
     // False when the host did not write the price it was given.
     bool PrzecenTowar(const PozycjaDokumentu& pozycja);
+
+    // The reader's word to the import (import/ only): set by the line
+    // functions, cleared with the document.
+    bool NieodczytanaLinia;
 };

@@ -6,21 +6,10 @@
 #include <cstring>
 
 #include "CImpVelmoranCen.h"
+#include "host/KopiaTekstu.h"
 #include "host/TablicaFunkcjiHosta.h"
 
 namespace {
-// The host's text copy; when the host fails it, the same bounded copy done
-// here, so that an item never loses a field (a code or a VAT rate) to it.
-void KopiujTekst(char* pole, const char* zrodlo, int najwyzej) {
-    if (copy_text(pole, zrodlo, najwyzej))
-        return;
-    int n = 0;
-    for (; n < najwyzej && zrodlo[n] != '\0'; ++n)
-        pole[n] = zrodlo[n];
-    pole[n] = '\0';
-}
-
-
 // Working space of the header reader; a longer key is no known key, a longer
 // value is cut (no field keeps more that means anything to the plug-in).
 constexpr std::size_t kNajdluzszyKlucz = 255;

@@ -1,10 +1,12 @@
 //===- KopiowaniePliku.h - The file copy of archiving -----------*- C++ -*-===//
 //
 // The file copy of archiving: one file to a new path, in large pieces
-// through one buffer of host memory, and the removal of a file by its name.
+// through one buffer of host memory. The removal of a file by its name,
+// the platform's part of archiving, comes with it.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
+#include "host/PlikiSystemu.h"
 
 namespace velmoran {
 constexpr long kNajwiekszyKawalek = 1038336;  // bytes of one piece, at most
@@ -20,7 +22,3 @@ int KopiujPlik(const char* zrodlo, const char* cel, bool* ucietyCel = nullptr);
 /// Copies dlugosc bytes from the start of zrodlo ("rb") to cel ("wb"): 0 when
 /// all were copied, -1 otherwise.
 int KopiujStrumien(void* cel, void* zrodlo, long dlugosc);
-/// Removes the file named by a path in the host's letters: 0 when removed.
-int UsunPlik(const char* sciezka);
-/// False only when no file is at the path (host's letters): it is gone.
-bool PlikIstnieje(const char* sciezka);

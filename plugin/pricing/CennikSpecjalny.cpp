@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "host/BuforRekordu.h"
+#include "host/KopiaTekstu.h"
 #include "host/OtworzPlik.h"
 #include "host/TablicaFunkcjiHosta.h"
 #include "import/CImpVelmoranCen.h"
@@ -59,19 +60,6 @@ unsigned Slowo16(const std::uint8_t* r, int o) { return Pole<std::uint16_t>(r, o
 unsigned Slowo32(const std::uint8_t* r, int o) { return Pole<std::uint32_t>(r, o); }
 
 bool Cyfra(char c) { return c >= '0' && c <= '9'; }
-
-// copy_text, and what it left checked (its answer means nothing here): a
-// header field is never left empty or other for a copy the host did not do.
-void KopiujTekst(char* cel, const char* zrodlo, int najwiecej) {
-    copy_text(cel, zrodlo, najwiecej);
-    int n = 0;
-    while (n < najwiecej && zrodlo[n])
-        ++n;
-    if (std::memcmp(cel, zrodlo, static_cast<std::size_t>(n)) != 0 || cel[n] != '\0') {
-        std::memcpy(cel, zrodlo, static_cast<std::size_t>(n));
-        cel[n] = '\0';
-    }
-}
 
 // The list's name as it is stored: at most 60 characters.
 struct NazwaCennika {
@@ -221,12 +209,14 @@ int CImpVelmoranCen::StworzCennikSpec() {
     std::memset(r, 0, sdk::prom::kSize);
     const DokumentCennika& d = Dokument;
     const int dzien = sdk::prom::kDayWidth;
-    KopiujTekst(Tekst(r, sdk::prom::kFirstDay), PierwszyNiepusty(d.Data, d.Data3), dzien);
-    KopiujTekst(Tekst(r, sdk::prom::kFirstHour), PierwszyNiepusty(d.DataOdCzas, d.Data3OdCzas), dzien);
-    KopiujTekst(Tekst(r, sdk::prom::kLastDay), PierwszyNiepusty(d.Data2, d.Data4), dzien);
-    KopiujTekst(Tekst(r, sdk::prom::kLastHour), PierwszyNiepusty(d.DataDoCzas, d.Data4DoCzas), dzien);
-    KopiujTekst(Tekst(r, sdk::prom::kName), d.NazwaHZC, sdk::prom::kNameWidth);
-    KopiujTekst(Tekst(r, sdk::prom::kDocumentType), d.TypDok, sdk::prom::kDocumentTypeWidth);
+    // What copy_text left is checked, its answer means nothing here: a
+    // header field is never left empty or other for a copy the host did not do.
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kFirstDay), PierwszyNiepusty(d.Data, d.Data3), dzien);
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kFirstHour), PierwszyNiepusty(d.DataOdCzas, d.Data3OdCzas), dzien);
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kLastDay), PierwszyNiepusty(d.Data2, d.Data4), dzien);
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kLastHour), PierwszyNiepusty(d.DataDoCzas, d.Data4DoCzas), dzien);
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kName), d.NazwaHZC, sdk::prom::kNameWidth);
+    KopiujTekstSprawdzony(Tekst(r, sdk::prom::kDocumentType), d.TypDok, sdk::prom::kDocumentTypeWidth);
 
     // Stored not live: StworzCennik makes it live once its items are whole.
     UstawPole<std::int16_t>(r, sdk::prom::kStatus, kStatusZastapiony);
@@ -339,12 +329,16 @@ int CImpVelmoranCen::StworzTowCennSpec() {
         if (goods_record(kCzytajTowar, 0) == 0)
             continue;
         // Its answer is not the host's word on the item: the mark at 658 is.
-        fill_price_list_item(RekPromDok, RekK9, Slowo16(n, 117), Slowo16(n, 119), Slowo32(n, 121),
-                             Pole<unsigned long long>(n, 125), *magazyn, Slowo32(n, 766), Slowo32(n, 770),
-                             Slowo16(n, 774), Slowo32(n, 741), Slowo32(n, 745), n + 720, Slowo32(n, 760),
-                             Slowo16(n, 764), reinterpret_cast<const char*>(n + sdk::prom::kName),
-                             reinterpret_cast<const char*>(n + sdk::prom::kDocumentType), 1, Slowo32(n, 737),
-                             Slowo16(n, 714), Slowo32(n, 716), Slowo32(n, 706), Slowo32(n, 710), 1, n + 636, n + 367);
+        namespace p = sdk::prom;
+        fill_price_list_item(RekPromDok, RekK9, Slowo16(n, p::kKind), Slowo16(n, p::kFillValue2),
+                             Slowo32(n, p::kFillValue3), Pole<unsigned long long>(n, p::kFillValue4), *magazyn,
+                             Slowo32(n, p::kFillValue6), Slowo32(n, p::kFillValue7), Slowo16(n, p::kFillValue8),
+                             Slowo32(n, p::kFillValue9), Slowo32(n, p::kFillValue10), n + p::kFillValue11,
+                             Slowo32(n, p::kFillValue12), Slowo16(n, p::kFillValue13),
+                             reinterpret_cast<const char*>(n + p::kName),
+                             reinterpret_cast<const char*>(n + p::kDocumentType), 1, Slowo32(n, p::kFillValue17),
+                             Slowo16(n, p::kFillValue18), Slowo32(n, p::kFillValue19), Slowo32(n, p::kFillValue20),
+                             Slowo32(n, p::kFillValue21), 1, n + p::kFillValue23, n + p::kFillValue24);
         UstawPole<double>(RekPromDok, sdk::prom_dok::kGross, pozycja.CenaBrutto);
         UstawPole<double>(RekPromDok, sdk::prom_dok::kNet, pozycja.CenaNetto);
         if (Pole<std::int16_t>(RekPromDok, sdk::prom_dok::kListed) == 0)

@@ -1,6 +1,7 @@
 //===- PunktyWejscia.h - Entry points and load checks -----------*- C++ -*-===//
 //
-// Entry points and load checks.
+// The entry points the host calls by ordinal (VelmoranCenniki.def) and the
+// load checks. The DLL's own entry is host/StartBiblioteki.cpp.
 //
 //===----------------------------------------------------------------------===//
 #pragma once

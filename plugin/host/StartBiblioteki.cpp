@@ -1,7 +1,8 @@
-//===- PunktWejscia.cpp - The DLL's own entry point -----------------------===//
+//===- StartBiblioteki.cpp - The DLL's own entry point --------------------===//
 //
-// The DLL's own entry point and the eager pass. Only the DLL has these: the
-// unit tests run the hook and the binding themselves.
+// The DLL's own entry point (the linker's --entry) and the eager pass; the
+// entry points the host calls are shell/PunktyWejscia.cpp. Only the DLL has
+// these: the unit tests run the hook and the binding themselves.
 //
 //===----------------------------------------------------------------------===//
 #include <windows.h>
@@ -12,7 +13,7 @@ extern "C" BOOL WINAPI DllMainCRTStartup(HINSTANCE, DWORD, LPVOID);
 
 // The hook runs first; every event then goes on to the runtime's own entry,
 // which runs the static initialisers below on process attach.
-extern "C" BOOL WINAPI PunktWejscia(HINSTANCE modul, DWORD zdarzenie, LPVOID zarezerwowane) {
+extern "C" BOOL WINAPI StartBiblioteki(HINSTANCE modul, DWORD zdarzenie, LPVOID zarezerwowane) {
     ZnajdzModulGlowny(modul, zdarzenie, zarezerwowane);
     return DllMainCRTStartup(modul, zdarzenie, zarezerwowane);
 }
