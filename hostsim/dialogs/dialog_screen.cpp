@@ -19,6 +19,7 @@ namespace {
 constexpr const char kOpen[] = "\xC2\xAB";   // «
 constexpr const char kClose[] = "\xC2\xBB";  // »
 constexpr const char kFill[] = "_";          // the empty places of a field
+constexpr const char kBlank[] = " ";
 constexpr const char kMore[] = "\xE2\x80\xA6";  // … where a value does not fit
 
 using Cells = std::vector<std::string>;
@@ -102,19 +103,19 @@ int MarkColumns(const Cells& cells) {
     return marks;
 }
 
-// A row gives up blanks for its highlights' « and », the last of its widest
-// gap first, one blank kept between what stands apart: so its right border
-// stays in line with the frame's.
+// A row gives up blanks for its highlights' « and », from the widest gap
+// between its controls (the last of equals), one blank kept in each: so its
+// right border stays in line with the frame's. A control's own blanks stay.
 void MakeRoom(Cells& line) {
     for (int wanted = MarkColumns(line); wanted > 0; --wanted) {
         std::size_t best = 0, best_length = 1;
         for (std::size_t i = 1; i + 1 < line.size();) {
-            if (line[i] != " ") {
+            if (!line[i].empty()) {
                 ++i;
                 continue;
             }
             std::size_t from = i;
-            while (i + 1 < line.size() && line[i] == " ")
+            while (i + 1 < line.size() && line[i].empty())
                 ++i;
             if (i - from >= best_length) {
                 best = from;
@@ -130,7 +131,7 @@ void MakeRoom(Cells& line) {
 std::string Line(const Cells& cells) {
     std::string out;
     for (const std::string& c : cells)
-        out += c;
+        out += c.empty() ? kBlank : c;
     return out;
 }
 
@@ -179,7 +180,11 @@ Cells CaptionCells(const std::string& caption, bool* centred) {
 std::string DrawDialog(const Dialog& d, const std::vector<ControlView>& views, int focus) {
     const int width = std::max<int>(d.width, 2);
     const int height = std::max<int>(d.height, 2);
-    Grid g(static_cast<std::size_t>(height), Cells(static_cast<std::size_t>(width), " "));
+    Grid g(static_cast<std::size_t>(height), Cells(static_cast<std::size_t>(width), kBlank));
+    // What no control covers, empty until drawn: the room a row can give up.
+    for (int y = 1; y < height - 1; ++y)
+        for (int x = 1; x < width - 1; ++x)
+            g[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)].clear();
     for (int x = 1; x < width - 1; ++x)
         g.front()[static_cast<std::size_t>(x)] = g.back()[static_cast<std::size_t>(x)] = "\xE2\x94\x80";  // ─
     for (int y = 1; y < height - 1; ++y)
