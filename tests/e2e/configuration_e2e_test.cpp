@@ -144,7 +144,7 @@ wait_for '[end of warehouses: 1, 2]'
 $t send-keys F10
 wait_for '[dialog 20082] Nowe towary'
 $t send-keys Space Tab 2
-wait_for ' 2_____ Hurtownia'
+wait_for '2_____ Hurtownia'
 $t send-keys Tab 1 2 Tab 5
 wait_for '>5____'
 $t send-keys F12
