@@ -99,12 +99,7 @@ TEST(OnAPipe, APriceChangeLeavesItsItemsToTheTranscript) {
     EXPECT_EQ(Count(r.transcript, "[host] price change: warehouse 1, goods "), 3) << r.transcript;
     EXPECT_FALSE(Has(r.out, "[host] price change:")) << r.out;
     EXPECT_FALSE(Has(r.out, "items priced")) << r.out;
-    // Line for line the same, once those lines are taken out.
-    std::string kept;
-    for (const std::string& line : terminal::Lines(r.transcript))
-        if (line.rfind("[host] price change: ", 0) != 0)
-            kept += line + "\n";
-    EXPECT_EQ(r.out, kept);
+    EXPECT_EQ(r.out, OutputOf(r.transcript)) << "line for line the same, once those lines are taken out";
 }
 
 }  // namespace
