@@ -15,7 +15,7 @@ step "make a data directory"
 glavro --data "$data" init
 
 step "load the plug-in, register, activate and show the menu (first install)"
-glavro --data "$data" menu
+glavro --data "$data" menu </dev/null  # no one at the keyboard: the notice takes Enter
 
 step "tick the box of the first-install notice, then open the option"
 keys="$(mktemp)"

@@ -69,9 +69,20 @@ void Remember(const std::string& text) {
     g_transcript.replace(0, keep_from, kTranscriptCut);
 }
 
-// What is shown: the transcript in memory and, unless quiet, standard output.
-void Emit(const std::string& text) {
-    Remember(text);
+std::vector<void (*)(Progress, const std::string&)>& ProgressHooks() {
+    static std::vector<void (*)(Progress, const std::string&)> hooks;
+    return hooks;
+}
+
+void Tell(Progress what, const std::string& text) {
+    for (auto fn : ProgressHooks())
+        fn(what, text);
+}
+
+bool g_transcript_only = false;  // Show writes to the transcript only
+
+// Standard output, unless quiet.
+void Output(const std::string& text) {
     // A console shows the characters; a file or a pipe gets the transcript's
     // bytes, with no CR added before every LF.
     if (SettingNumber("quiet") == 0 && !WriteConsoleText(text)) {
@@ -80,6 +91,13 @@ void Emit(const std::string& text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     }
+}
+
+// What is shown: the transcript in memory and standard output.
+void Emit(const std::string& text) {
+    Remember(text);
+    Tell(Progress::kOutput, text);
+    Output(text);
 }
 
 // Said once while the transcript file cannot be written, so that its gap is
@@ -211,7 +229,10 @@ void Show(const std::string& utf8) {
     std::string text = utf8;
     if (text.empty() || text.back() != '\n')
         text += '\n';
-    Emit(text);
+    if (g_transcript_only)
+        Remember(text);
+    else
+        Emit(text);
     if (g_data_dir.empty())
         return;
     if (!g_transcript_file)
@@ -227,6 +248,28 @@ void Show(const std::string& utf8) {
         g_transcript_failing = false;
     }
 }
+
+void ShowInTranscript(const std::string& utf8) {
+    g_transcript_only = true;
+    Show(utf8);
+    g_transcript_only = false;
+}
+
+void ShowStep(const std::string& utf8) {
+    ShowInTranscript(utf8);
+    Tell(Progress::kStep, utf8);
+}
+
+void ShowOnOutput(const std::string& utf8) {
+    std::string text = utf8;
+    if (text.empty() || text.back() != '\n')
+        text += '\n';
+    Output(text);
+}
+
+void NoteFileRead(const std::string& path) { Tell(Progress::kFileRead, path); }
+
+OnProgress::OnProgress(void (*fn)(Progress, const std::string&)) { ProgressHooks().push_back(fn); }
 
 const std::string& Transcript() { return g_transcript; }
 void ClearTranscript() { g_transcript.clear(); }

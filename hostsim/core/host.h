@@ -56,6 +56,25 @@ long SettingNumber(const std::string& name);
 /// Shows a text (UTF-8) to the user: standard output (unless quiet) and the
 /// transcript in the data directory. A line end is added when missing.
 void Show(const std::string& utf8);
+/// Writes a line (UTF-8) to the transcript only, not to standard output: a
+/// dialog's key trace on a terminal, which draws the dialog in place instead.
+void ShowInTranscript(const std::string& utf8);
+/// ShowInTranscript for one step of long work (the price change of an item):
+/// standard output shows the steps as a progress line instead.
+void ShowStep(const std::string& utf8);
+/// Writes a line to standard output only (unless quiet), not to the
+/// transcript: a progress line, whose steps the transcript holds one by one.
+void ShowOnOutput(const std::string& utf8);
+/// Notes a file a service opened for reading (the progress display counts
+/// the items of a price file the plug-in reads).
+void NoteFileRead(const std::string& path);
+/// What the progress display hears of: a file opened for reading (its path),
+/// a step shown, other text about to go to standard output.
+enum class Progress { kFileRead, kStep, kOutput };
+/// Runs at each of them.
+struct OnProgress {
+    explicit OnProgress(void (*fn)(Progress what, const std::string& text));
+};
 /// Everything shown since the start (or the last ClearTranscript).
 const std::string& Transcript();
 /// Forgets what was shown (the transcript file keeps it).

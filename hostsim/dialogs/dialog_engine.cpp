@@ -24,6 +24,7 @@
 #include "hostsim/dialogs/dialog_screen.h"
 #include "hostsim/dialogs/dialog_templates.h"
 #include "hostsim/dialogs/dispatch.h"
+#include "hostsim/core/console.h"
 #include "hostsim/core/host.h"
 #include "hostsim/dialogs/keys.h"
 #include "hostsim/texts/letters.h"
@@ -51,7 +52,16 @@ struct Running {
     CallbackTarget target;
     bool refresh_asked = false;
     bool nested = false;
+    // Keys typed at a terminal: the dialog is drawn over itself after each
+    // key, with the key help and what the last key could not do; the key
+    // trace goes to the transcript only.
+    bool in_place = false;
+    ConsoleBlock screen;
+    std::string said;  // what the last key could not do, shown under the help
 };
+
+constexpr char kKeysHelp[] =
+    "  (Tab, Down, Up: next and previous control; Space, Enter: press or tick; the keys shown; Esc: close)";
 
 std::vector<Running*> g_running;
 
@@ -102,12 +112,29 @@ ControlView View(const Running& r, std::size_t i) {
     }
 }
 
-void Draw(const Running& r, const std::string& note) {
+void Draw(Running& r, const std::string& note) {
     std::vector<ControlView> views;
     for (std::size_t i = 0; i < r.d.controls.size(); ++i)
         views.push_back(View(r, i));
-    Show("[dialog " + std::to_string(r.d.id) + "] " + MazoviaToUtf8(r.d.title) + (note.empty() ? "" : " (" + note + ")") +
-         "\n" + DrawDialog(r.d, views, r.focus));
+    const std::string drawn = "[dialog " + std::to_string(r.d.id) + "] " + MazoviaToUtf8(r.d.title) +
+                              (note.empty() ? "" : " (" + note + ")") + "\n" + DrawDialog(r.d, views, r.focus);
+    if (!r.in_place) {
+        Show(drawn);
+        return;
+    }
+    ShowInTranscript(drawn);
+    const int columns = ConsoleColumns() - 1;
+    r.screen.Draw(drawn + Wrapped(kKeysHelp, columns) + (r.said.empty() ? "" : Wrapped("  " + r.said, columns)));
+}
+
+// A line of the key trace: shown, or in the transcript only when the dialog
+// is drawn in place. What a key could not do is shown under the dialog.
+void Trace(Running& r, const std::string& line, const std::string& refused = "") {
+    if (r.in_place)
+        ShowInTranscript(line);
+    else
+        Show(line);
+    r.said = refused;
 }
 
 int Raise(Running& r, int id, int kind) { return r.has_callback ? RaiseEvent(r.target, id & 0xFFFF, kind) : 0; }
@@ -195,17 +222,17 @@ bool Type(Running& r, int k, const std::string& shown) {
     if (!after)
         return false;
     if (!refusal.empty()) {
-        Show(shown + ": " + refusal);
+        Trace(r, shown + ": " + refusal, KeyName(k) + ": " + refusal);
         return true;
     }
     if (c.kind == Kind::kTextField) {
         SetText(r, c, *after);
-        Show(shown + ": " + Hex(c.id) + " = \"" + MazoviaToUtf8(*after) + "\"");
+        Trace(r, shown + ": " + Hex(c.id) + " = \"" + MazoviaToUtf8(*after) + "\"");
     } else {
         const std::int16_t old = Short(r, c);
         r.typing[i] = *after;
         SetShort(r, c, static_cast<std::int16_t>(*after == "-" ? 0 : std::strtol(after->c_str(), nullptr, 10)));
-        Show(shown + ": " + Hex(c.id) + " = " + *after);
+        Trace(r, shown + ": " + Hex(c.id) + " = " + *after);
         if (Short(r, c) == old)
             return true;
     }
@@ -217,13 +244,13 @@ bool Type(Running& r, int k, const std::string& shown) {
 void Toggle(Running& r, std::size_t i, const std::string& shown) {
     const Control& c = r.d.controls[i];
     SetShort(r, c, Short(r, c) ? 0 : 1);
-    Show(shown + ": " + Hex(c.id) + (Short(r, c) ? " [x]" : " [ ]"));
+    Trace(r, shown + ": " + Hex(c.id) + (Short(r, c) ? " [x]" : " [ ]"));
     Raise(r, c.id, sdk::dialog::kEventChanged);
 }
 
 std::optional<Closing> Press(Running& r, std::size_t i, const std::string& shown) {
     const Control& c = r.d.controls[i];
-    Show(shown + ": press " + Name(c));
+    Trace(r, shown + ": press " + Name(c));
     if (Raise(r, c.id, sdk::dialog::kEventPressed) != 0 || (c.flags & kFlagStaysOpen))
         return std::nullopt;
     return Closing{c.id, c.hot_key == key::kEsc};
@@ -237,7 +264,10 @@ std::optional<Closing> Handle(Running& r, int k) {
     const Control* focused = r.focus >= 0 ? &r.d.controls[static_cast<std::size_t>(r.focus)] : nullptr;
     if (k == key::kTab || k == key::kDown || k == key::kUp) {
         int to = Neighbour(r, r.focus < 0 ? -1 : r.focus, k == key::kUp ? -1 : 1);
-        Show(shown + (to < 0 ? ": nothing to focus" : ": focus " + Name(r.d.controls[static_cast<std::size_t>(to)])));
+        if (to < 0)
+            Trace(r, shown + ": nothing to focus", KeyName(k) + ": nothing to focus");
+        else
+            Trace(r, shown + ": focus " + Name(r.d.controls[static_cast<std::size_t>(to)]));
         if (to >= 0)
             Focus(r, to);
         return std::nullopt;
@@ -251,7 +281,7 @@ std::optional<Closing> Handle(Running& r, int k) {
         }
         if (k == key::kEnter) {
             int to = Neighbour(r, r.focus, 1);
-            Show(shown + ": focus " + Name(r.d.controls[static_cast<std::size_t>(to)]));
+            Trace(r, shown + ": focus " + Name(r.d.controls[static_cast<std::size_t>(to)]));
             Focus(r, to);
             return std::nullopt;
         }
@@ -279,15 +309,15 @@ std::optional<Closing> Handle(Running& r, int k) {
         int to = Neighbour(r, static_cast<int>(i), 1);
         if (to < 0)
             continue;
-        Show(shown + ": focus " + Name(r.d.controls[static_cast<std::size_t>(to)]));
+        Trace(r, shown + ": focus " + Name(r.d.controls[static_cast<std::size_t>(to)]));
         Focus(r, to);
         return std::nullopt;
     }
     if (k == key::kEsc) {
-        Show(shown + ": closed");
+        Trace(r, shown + ": closed");
         return Closing{key::kEsc, true};
     }
-    Show(shown + ": ignored");
+    Trace(r, shown + ": ignored", KeyName(k) + ": this dialog has no use for the key");
     return std::nullopt;
 }
 
@@ -367,13 +397,16 @@ int run_dialog(void* object, const void* templates, int id, void* data, void* ca
         r.typing[static_cast<std::size_t>(r.focus)] =
             std::to_string(Short(r, r.d.controls[static_cast<std::size_t>(r.focus)]));
 
+    const bool console = KeysFromConsole();
+    r.in_place = console && ConsoleOnOutput();
     Raise(r, r.d.id, sdk::dialog::kEventRefresh);
     Draw(r, "");
     r.refresh_asked = false;
     r.nested = false;
-    const bool console = KeysFromConsole();
-    if (console)
-        Show("  (Tab, Down, Up: next and previous control; Space, Enter: press or tick; the keys shown; Esc: close)");
+    if (r.in_place)
+        ShowInTranscript(kKeysHelp);
+    else if (console)
+        Show(kKeysHelp);
 
     Closing closing{0, true};
     for (;;) {

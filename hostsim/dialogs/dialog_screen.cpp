@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "hostsim/core/console.h"
 #include "hostsim/texts/letters.h"
 
 namespace glavro::dialogs {
@@ -18,6 +19,7 @@ namespace {
 constexpr const char kOpen[] = "\xC2\xAB";   // «
 constexpr const char kClose[] = "\xC2\xBB";  // »
 constexpr const char kFill[] = "_";          // the empty places of a field
+constexpr const char kBlank[] = " ";
 constexpr const char kMore[] = "\xE2\x80\xA6";  // … where a value does not fit
 
 using Cells = std::vector<std::string>;
@@ -91,10 +93,45 @@ Cells ControlCells(const Control& c, const ControlView& v) {
     return {};
 }
 
+// The columns a highlight's « and » add to a row.
+int MarkColumns(const Cells& cells) {
+    int marks = 0;
+    for (const std::string& c : cells)
+        for (std::size_t at = 0; (at = c.find("\xC2", at)) != std::string::npos; ++at)
+            if (c.compare(at, 2, kOpen) == 0 || c.compare(at, 2, kClose) == 0)
+                ++marks;
+    return marks;
+}
+
+// A row gives up blanks for its highlights' « and », from the widest gap
+// between its controls (the last of equals), one blank kept in each: so its
+// right border stays in line with the frame's. A control's own blanks stay.
+void MakeRoom(Cells& line) {
+    for (int wanted = MarkColumns(line); wanted > 0; --wanted) {
+        std::size_t best = 0, best_length = 1;
+        for (std::size_t i = 1; i + 1 < line.size();) {
+            if (!line[i].empty()) {
+                ++i;
+                continue;
+            }
+            std::size_t from = i;
+            while (i + 1 < line.size() && line[i].empty())
+                ++i;
+            if (i - from >= best_length) {
+                best = from;
+                best_length = i - from;
+            }
+        }
+        if (best_length < 2)
+            return;
+        line.erase(line.begin() + static_cast<std::ptrdiff_t>(best + best_length - 1));
+    }
+}
+
 std::string Line(const Cells& cells) {
     std::string out;
     for (const std::string& c : cells)
-        out += c;
+        out += c.empty() ? kBlank : c;
     return out;
 }
 
@@ -143,7 +180,11 @@ Cells CaptionCells(const std::string& caption, bool* centred) {
 std::string DrawDialog(const Dialog& d, const std::vector<ControlView>& views, int focus) {
     const int width = std::max<int>(d.width, 2);
     const int height = std::max<int>(d.height, 2);
-    Grid g(static_cast<std::size_t>(height), Cells(static_cast<std::size_t>(width), " "));
+    Grid g(static_cast<std::size_t>(height), Cells(static_cast<std::size_t>(width), kBlank));
+    // What no control covers, empty until drawn: the room a row can give up.
+    for (int y = 1; y < height - 1; ++y)
+        for (int x = 1; x < width - 1; ++x)
+            g[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)].clear();
     for (int x = 1; x < width - 1; ++x)
         g.front()[static_cast<std::size_t>(x)] = g.back()[static_cast<std::size_t>(x)] = "\xE2\x94\x80";  // ─
     for (int y = 1; y < height - 1; ++y)
@@ -167,9 +208,44 @@ std::string DrawDialog(const Dialog& d, const std::vector<ControlView>& views, i
             Put(g, c.column - 1, c.row, {">"}, 1);
     }
     std::string out;
-    for (const Cells& line : g)
+    for (Cells& line : g) {
+        MakeRoom(line);
         out += Line(line) + "\n";
+    }
     return out;
+}
+
+std::string Wrapped(const std::string& utf8, int columns) {
+    if (columns <= 0)
+        return utf8 + "\n";
+    // Continued lines stand under the first's text, past its indent.
+    const std::size_t indent = std::min(utf8.find_first_not_of(' '), utf8.size());
+    const std::string lead(indent + 1, ' ');
+    std::string out, line = utf8.substr(0, indent);
+    int width = static_cast<int>(indent);
+    bool words = false;  // the line holds a word
+    for (std::size_t at = indent; at < utf8.size();) {
+        std::size_t end = utf8.find(' ', at);
+        if (end == std::string::npos)
+            end = utf8.size();
+        const std::string word = utf8.substr(at, end - at);
+        const int w = ScreenColumns(word);
+        if (words && width + 1 + w > columns) {
+            out += line + "\n";
+            line = lead;
+            width = static_cast<int>(lead.size());
+            words = false;
+        }
+        if (words) {
+            line += " ";
+            ++width;
+        }
+        line += word;
+        width += w;
+        words = true;
+        at = end + 1;
+    }
+    return out + line + "\n";
 }
 
 }  // namespace glavro::dialogs

@@ -31,4 +31,9 @@ std::vector<std::string> CaptionCells(const std::string& caption, bool* centred 
 /// the index of the focused control (-1: none).
 std::string DrawDialog(const Dialog& d, const std::vector<ControlView>& views, int focus);
 
+/// A line of words (UTF-8) wrapped into lines of at most `columns` screen
+/// columns, each ending in a line end; the lines after the first stand one
+/// column past its indent. A word wider than that stands alone.
+std::string Wrapped(const std::string& utf8, int columns);
+
 }  // namespace glavro::dialogs

@@ -1,19 +1,31 @@
-//===- progress.cpp - The host's display of a walk over records -----------===//
+//===- progress.cpp - The host's display of long work ---------------------===//
 //
 // progress_begin, progress_step, progress_tick and progress_end: one line
 // that updates in place on an attended console; the transcript gets the
 // begin and the end only, the end with the steps and ticks the walk had.
 //
+// The price change calls none of them, so the host shows its own progress of
+// a price file: the items are the file's item lines, counted when the
+// plug-in opens the file to read it, and each price change shown is one item
+// priced. On a console the line updates in place; on a file or a pipe it is
+// printed every few seconds, and a walk shorter than that prints nothing.
+// The transcript holds every price change instead.
+//
 //===----------------------------------------------------------------------===//
+#include <chrono>
+#include <cstdio>
 #include <string>
 
 #include "hostsim/core/console.h"
 #include "hostsim/core/host.h"
 #include "hostsim/core/registry.h"
 #include "hostsim/dialogs/keys.h"
+#include "hostsim/storage/fileio.h"
 
 namespace glavro {
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 struct Walk {
     bool open = false;
@@ -25,7 +37,20 @@ struct Walk {
 };
 Walk g_walk;
 
-OnStart g_reset([] { g_walk = Walk{}; });
+// A price file being priced.
+struct PriceFile {
+    std::string path;  // as opened, UTF-8; empty: none
+    std::string name;  // its file name
+    int items = 0;
+    int priced = 0;
+    Clock::time_point start, shown_at;
+    int shown = 0;         // items priced when the line was last shown
+    bool printed = false;  // a line went to a file or a pipe
+};
+PriceFile g_file;
+
+constexpr auto kRedraw = std::chrono::milliseconds(100);  // on a console
+constexpr auto kPrintEvery = std::chrono::seconds(5);     // elsewhere
 
 std::string Name(int number) { return "[progress " + std::to_string(number) + "]"; }
 
@@ -34,10 +59,100 @@ std::string Counts(const Walk& w) {
     return std::to_string(w.steps) + " steps and " + std::to_string(w.ticks) + " ticks";
 }
 
+bool OnConsole() { return SettingNumber("quiet") == 0 && ConsoleOnOutput(); }
+
+std::string FileLine(Clock::time_point now) {
+    char elapsed[32];
+    std::snprintf(elapsed, sizeof elapsed, "%.1f s",
+                  std::chrono::duration_cast<std::chrono::duration<double>>(now - g_file.start).count());
+    return "[host] " + g_file.name + ": " + std::to_string(g_file.priced) + " of " + std::to_string(g_file.items) +
+           " items priced, " + elapsed;
+}
+
+void ShowFileLine(Clock::time_point now) {
+    if (OnConsole())
+        WriteConsoleStatus(FileLine(now));
+    else {
+        ShowOnOutput(FileLine(now));
+        g_file.printed = true;
+    }
+    g_file.shown = g_file.priced;
+    g_file.shown_at = now;
+}
+
+// Before other text: the line as it is now, where one was shown before.
+void BringUpToDate() {
+    if (g_file.path.empty() || g_file.priced == g_file.shown)
+        return;
+    if (OnConsole() || g_file.printed)
+        ShowFileLine(Clock::now());
+}
+
+int ItemLines(const std::string& path) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes).empty())
+        return 0;
+    int items = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (bytes.compare(at, 6, "Linia:") == 0)
+            ++items;
+        std::size_t end = bytes.find('\n', at);
+        at = end == std::string::npos ? bytes.size() : end + 1;
+    }
+    return items;
+}
+
+void Heard(Progress what, const std::string& text) {
+    switch (what) {
+    case Progress::kFileRead: {
+        // The archive copy reads the file again; a file without items (the
+        // configuration) is no price file.
+        if (text == g_file.path)
+            return;
+        int items = ItemLines(text);
+        if (items == 0)
+            return;
+        BringUpToDate();
+        g_file = PriceFile{};
+        g_file.path = text;
+        std::size_t slash = text.find_last_of("\\/");
+        g_file.name = slash == std::string::npos ? text : text.substr(slash + 1);
+        g_file.items = items;
+        g_file.start = g_file.shown_at = Clock::now();
+        return;
+    }
+    case Progress::kStep: {
+        if (g_file.path.empty())
+            return;
+        ++g_file.priced;
+        Clock::time_point now = Clock::now();
+        if (OnConsole() ? g_file.priced == 1 || g_file.priced == g_file.items || now - g_file.shown_at >= kRedraw
+                        : now - g_file.shown_at >= kPrintEvery)
+            ShowFileLine(now);
+        return;
+    }
+    case Progress::kOutput:
+        BringUpToDate();
+        return;
+    }
+}
+
+OnProgress g_heard(Heard);
+OnStart g_reset([] {
+    g_walk = Walk{};
+    g_file = PriceFile{};
+});
+OnStop g_last([] {
+    BringUpToDate();
+    WriteConsoleText("");
+    g_file = PriceFile{};
+    return 0;
+});
+
 // The drawn line is ended before anything else is shown.
 void EndLine() {
     if (g_walk.drawn)
-        WriteConsoleText("\n");
+        WriteConsoleText("");
     g_walk.drawn = false;
 }
 
@@ -65,8 +180,8 @@ int progress_step(int index, int count) {
     int percent = static_cast<int>((static_cast<long long>(index) + 1) * 100 / count);
     if (percent != g_walk.shown_percent) {
         g_walk.shown_percent = percent;
-        g_walk.drawn = WriteConsoleText("\r" + Name(g_walk.number) + " " + std::to_string(index + 1) + " / " +
-                                        std::to_string(count) + " (" + std::to_string(percent) + " %)");
+        g_walk.drawn = WriteConsoleStatus(Name(g_walk.number) + " " + std::to_string(index + 1) + " / " +
+                                          std::to_string(count) + " (" + std::to_string(percent) + " %)");
     }
     return 1;
 }

@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "hostsim/storage/catalogue.h"
+#include "hostsim/core/console.h"
 #include "hostsim/dialogs/dialog_engine.h"
+#include "hostsim/dialogs/dialog_screen.h"
 #include "hostsim/core/host.h"
 #include "hostsim/dialogs/keys.h"
 #include "hostsim/texts/letters.h"
@@ -33,6 +35,7 @@ namespace wr = sdk::warehouse_record;
 
 constexpr int kFlags = 100;  // the flags cover warehouses 0 ... 99
 constexpr const char kNone[] = "brak";
+constexpr char kKeysHelp[] = "  (Up, Down: move; Space: mark; Enter or F12: take the marks; Esc: leave them as they were)";
 
 // The host's warehouses by number (names in host letters), or why the table cannot be read.
 std::string Warehouses(std::map<int, std::string>& out) {
@@ -94,9 +97,30 @@ bool Choose(std::vector<short>& marks) {
 
     std::size_t at = 0;
     const bool console = KeysFromConsole();
-    Show(DrawList(rows, marks, at));
-    if (console)
-        Show("  (Up, Down: move; Space: mark; Enter or F12: take the marks; Esc: leave them as they were)");
+    // Keys typed at a terminal: the list is drawn over itself after each
+    // key, and the key trace goes to the transcript only.
+    const bool in_place = console && ConsoleOnOutput();
+    ConsoleBlock screen;
+    auto draw = [&] {
+        const std::string list = DrawList(rows, marks, at);
+        if (!in_place) {
+            Show(list);
+            return;
+        }
+        ShowInTranscript(list);
+        screen.Draw(list + dialogs::Wrapped(kKeysHelp, ConsoleColumns() - 1));
+    };
+    auto trace = [&](const std::string& line) {
+        if (in_place)
+            ShowInTranscript(line);
+        else
+            Show(line);
+    };
+    draw();
+    if (in_place)
+        ShowInTranscript(kKeysHelp);
+    else if (console)
+        Show(kKeysHelp);
     for (;;) {
         int k = 0;
         if (!NextDialogKey(k)) {
@@ -105,11 +129,11 @@ bool Choose(std::vector<short>& marks) {
         }
         std::string line = "  key " + KeyName(k);
         if (k == key::kEnter || k == key::kF12) {
-            Show(line);
+            trace(line);
             return true;
         }
         if (k == key::kEsc) {
-            Show(line);
+            trace(line);
             return false;
         }
         if (k == key::kDown || k == key::kUp || k == key::kHome || k == key::kEnd) {
@@ -136,9 +160,9 @@ bool Choose(std::vector<short>& marks) {
         } else {
             line += ": ignored";
         }
-        Show(line);
+        trace(line);
         if (console)
-            Show(DrawList(rows, marks, at));
+            draw();
     }
 }
 

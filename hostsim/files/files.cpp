@@ -116,6 +116,8 @@ void* fopen_share(const char* name, const char* mode, int share, int, int, int, 
     }
     if (f)
         g_open[f] = OpenStream{path, mode[0] != 'r' || std::strchr(mode, '+') != nullptr, ++g_open_serial, temp};
+    if (f && mode[0] == 'r')
+        NoteFileRead(path);
     return f;
 }
 

@@ -174,8 +174,8 @@ int register_price_change(void* record, const void* before, int a, int b, const 
     g_change.shown = "warehouse " + warehouse + ", goods " + goods + " (" + code + ")";
     // The two numbers are the host's to read; shown so that what the plug-in
     // passed can be seen.
-    Show("[host] price change: " + g_change.shown + ": net " + old_net + " -> " + new_net + ", gross " + old_gross +
-         " -> " + new_gross + " (" + what + "), with " + std::to_string(a) + ", " + std::to_string(b));
+    ShowStep("[host] price change: " + g_change.shown + ": net " + old_net + " -> " + new_net + ", gross " + old_gross +
+             " -> " + new_gross + " (" + what + "), with " + std::to_string(a) + ", " + std::to_string(b));
     return 1;
 }
 

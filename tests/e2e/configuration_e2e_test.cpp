@@ -9,12 +9,13 @@
 
 #include <windows.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstring>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "glavro_run.h"
+#include "terminal_run.h"
 #include "plugin/config/KonfiguracjaCennikow.h"
 
 namespace {
@@ -125,51 +126,17 @@ TEST(ConfigurationOnHost, DamagedDirectoryIsRefusedAndMadeOnlyWhenSaved) {
 
 // --- typed at a terminal ---------------------------------------------------------
 
-// A Unix path of a Windows one, as Wine maps it; empty when not under Wine.
-std::string UnixPath(const fs::path& p) {
-    using Fn = char*(CDECL*)(const wchar_t*);
-    auto fn = reinterpret_cast<Fn>(
-        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
-    if (!fn)
-        return {};
-    char* unix_path = fn(fs::absolute(p).wstring().c_str());
-    if (!unix_path)
-        return {};
-    std::string out = unix_path;
-    HeapFree(GetProcessHeap(), 0, unix_path);
-    return out;
-}
-
-std::string ShQuote(const std::string& s) {
-    std::string q = "'";
-    for (char c : s)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
-// Drives glavro.exe in a tmux session of its own: waits for each screen,
-// sends the keys a person would type, and writes ok, skip: … or fail: … to
-// RESULT. Its tmux server is its own and ends with it.
-const char kTerminalScript[] = R"sh(#!/bin/sh
-result="$1"; screen="$2"; run="$3"
-say() { printf '%s\n' "$1" > "$result.tmp"; mv "$result.tmp" "$result"; }
-command -v tmux >/dev/null 2>&1 || { say "skip: tmux is not installed (scripts/setup.sh installs it)"; exit 0; }
-unset TMUX
-t="tmux -L velmoran-test-$$"
-$t -f /dev/null new-session -d -x 140 -y 50 "sh $run" 2>/dev/null || { say "skip: tmux cannot start a session here"; exit 0; }
-$t set-option -g history-limit 50000 >/dev/null 2>&1
-wait_for() {
-    i=0
-    while [ $i -lt 600 ]; do
-        $t capture-pane -p -J -S - > "$screen" 2>/dev/null
-        grep -qF -- "$1" "$screen" && return 0
-        sleep 0.1; i=$((i + 1))
-    done
-    say "fail: the screen never showed: $1"; $t kill-server 2>/dev/null; exit 0
-}
+// Each step waits for what the screen shows: the dialog drawn in place, no
+// key trace. The screen then holds each dialog once for every time it was
+// shown (the configuration three times: at the start, refreshed after the
+// warehouses, shown again after the new goods), every row of a frame as
+// wide as the frame, and nothing the terminal had to wrap.
+TEST(ConfigurationOnHost, TypedAtARealTerminal) {
+    auto dir = Shop("config-terminal");
+    const terminal::Run run = terminal::AtTerminal(dir, "run 1", R"sh(
 wait_for '(Tab, Down, Up'
 $t send-keys -l 'C:\ceny'
-wait_for '0x4102 = "C:\ceny"'
+wait_for '>C:\ceny____'
 $t send-keys F3
 wait_for '[warehouses] Magazyny'
 $t send-keys Space Down Space Enter
@@ -177,53 +144,42 @@ wait_for '[end of warehouses: 1, 2]'
 $t send-keys F10
 wait_for '[dialog 20082] Nowe towary'
 $t send-keys Space Tab 2
-wait_for '0x4103 = 2'
+wait_for '2_____ Hurtownia'
 $t send-keys Tab 1 2 Tab 5
-wait_for '0x4306 = 5'
+wait_for '>5____'
 $t send-keys F12
 wait_for '[end of dialog 20082: 0x5001]'
 $t send-keys F12
 wait_for 'menu item 1 answered 0'
-$t kill-server 2>/dev/null
-say ok
-)sh";
-
-TEST(ConfigurationOnHost, TypedAtARealTerminal) {
-    auto dir = Shop("config-terminal");
-    const std::string sh = UnixPath("Z:\\bin\\sh");
-    const std::string bin = UnixPath(testpaths::BinDir());
-    if (sh.empty() || bin.empty() || !fs::exists("Z:\\bin\\sh"))
-        GTEST_SKIP() << "not under Wine on a Unix host: no terminal to drive";
-    auto work = dir.parent_path() / (dir.filename().string() + "-tty");
-    fs::create_directories(work);
-    testpaths::WriteFile(work / "drive.sh", kTerminalScript);
-    testpaths::WriteFile(work / "run.sh", "cd " + ShQuote(bin) + " && WINEDEBUG=-all wine ./glavro.exe --data " +
-                                              ShQuote(fs::absolute(dir).string()) + " run 1\nsleep 2\n");
-    const std::string result = UnixPath(work / "result");
-    // Wine splits this line as Windows does, then starts the Unix program with it.
-    std::string cmd = Quote(sh) + " " + Quote(UnixPath(work / "drive.sh")) + " " + Quote(result) + " " +
-                      Quote(UnixPath(work / "screen.txt")) + " " + Quote(UnixPath(work / "run.sh"));
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    STARTUPINFOA si{};
-    si.cb = sizeof si;
-    PROCESS_INFORMATION pi{};
-    ASSERT_TRUE(CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi));
-    CloseHandle(pi.hProcess);
-    CloseHandle(pi.hThread);
-    // Wine cannot wait for a Unix process: the script says when it is done.
-    std::string said;
-    for (int i = 0; i < 1200 && said.empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        said = testpaths::ReadFile(work / "result");
-    }
-    ASSERT_FALSE(said.empty()) << "the terminal script did not finish\n" << testpaths::ReadFile(work / "screen.txt");
-    if (said.rfind("skip: ", 0) == 0)
-        GTEST_SKIP() << said.substr(6);
-    ASSERT_EQ(said, "ok\n") << testpaths::ReadFile(work / "screen.txt");
+)sh", 100);
+    if (run.Skipped())
+        GTEST_SKIP() << run.said.substr(6);
+    ASSERT_EQ(run.said, "ok\n") << run.screen;
     EXPECT_EQ(testpaths::ReadFile(dir / "VelmoranCenniki.cnf"), Bytes(Edited()));
+    const std::vector<std::string> lines = terminal::Lines(run.screen);
+    const auto shown = [&](const std::string& start) {
+        return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(start, 0) == 0; });
+    };
+    EXPECT_EQ(shown("[dialog 20081] Konfiguracja"), 3) << run.screen;
+    EXPECT_EQ(shown("[dialog 20082] Nowe towary"), 1) << run.screen;
+    EXPECT_EQ(shown("[warehouses] Magazyny"), 1) << run.screen;
+    EXPECT_FALSE(Has(run.screen, "  key ")) << run.screen;
+    EXPECT_FALSE(Has(run.screen, "0x4102")) << run.screen;
+    int frame = 0;  // the width of the frame drawn last
+    for (const std::string& l : lines) {
+        EXPECT_LE(terminal::Columns(l), 100) << "wrapped by the terminal: " << l;
+        if (l.rfind("\xE2\x94\x8C", 0) == 0) {  // ┌
+            frame = terminal::Columns(l);
+        } else if (l.rfind("\xE2\x94\x82", 0) == 0 || l.rfind("\xE2\x94\x94", 0) == 0) {  // │ └
+            EXPECT_EQ(terminal::Columns(l), frame) << l;
+        }
+    }
+    // The transcript keeps what a keys file gives it: the key trace and
+    // every drawing.
     const std::string transcript = testpaths::ReadFile(dir / "transcript.txt");
-    EXPECT_TRUE(Has(transcript, "  (Tab, Down, Up: next and previous control")) << "keys came from the console";
+    for (const char* part : {"  (Tab, Down, Up: next and previous control", "  key 'C': 0x4102 = \"C\"\n",
+                             "  key F3: press 0x430E (button)", "[dialog 20081] Konfiguracja (shown again)\n"})
+        EXPECT_TRUE(Has(transcript, part)) << part << "\n" << transcript;
 }
 
 }  // namespace

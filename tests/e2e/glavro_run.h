@@ -152,6 +152,20 @@ private:
     GlavroRun result_;
 };
 
+// What standard output gets of a transcript: every line but the price
+// change of each item, which the transcript holds alone.
+inline std::string OutputOf(const std::string& transcript) {
+    std::string out;
+    for (std::size_t at = 0; at < transcript.size();) {
+        std::size_t end = transcript.find('\n', at);
+        end = end == std::string::npos ? transcript.size() : end + 1;
+        if (transcript.compare(at, 21, "[host] price change: ") != 0)
+            out.append(transcript, at, end - at);
+        at = end;
+    }
+    return out;
+}
+
 // Runs glavro.exe --data DATA ARGS... (UTF-8) and waits for it.
 inline GlavroRun RunGlavro(const std::filesystem::path& data, const std::vector<std::string>& args,
                            const std::string& exe_dir = "") {

@@ -77,7 +77,7 @@ TEST(RunSummary, CountsTheInputDirectoryAndTheJournal) {
         // The summary is the last line, after the menu item's answer.
         EXPECT_GT(r.out.rfind(expected), r.out.find("[host] menu item 2 answered")) << r.out;
         EXPECT_EQ(r.out.substr(r.out.size() - 3), " s\n") << r.out;
-        EXPECT_EQ(r.out, r.transcript);
+        EXPECT_EQ(r.out, OutputOf(r.transcript));
     }
 }
 

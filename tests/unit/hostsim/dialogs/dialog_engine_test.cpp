@@ -199,6 +199,48 @@ TEST_F(DialogEngineTest, DrawingShowsFrameControlsValuesAndFocus) {
     EXPECT_NE(t.find("  key '2': 0x4103 = 42"), std::string::npos) << t;
 }
 
+// The columns a drawn line takes: one per character, none for the hot key's
+// combining underline.
+int ScreenColumns(const std::string& line) {
+    int columns = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(line[i]);
+        if ((c & 0xC0) != 0x80 && c != 0xCC)
+            ++columns;
+    }
+    return columns;
+}
+
+// Highlighted keys («F12») take columns on a screen: a row that holds them
+// gives up blanks, so every row of each frame is as wide as the frame.
+TEST_F(DialogEngineTest, EveryRowOfAFrameIsAsWideAsTheFrame) {
+    const struct {
+        int dialog;
+        int dispatcher;
+        int rows_with_keys;  // rows that hold a «key»
+    } dialogs[] = {{dlg::kConfiguration, kHandler, 3}, {dlg::kNewGoods, kUser, 1}};
+    for (const auto& c : dialogs) {
+        SCOPED_TRACE(c.dialog);
+        testhost::Api().clear_transcript();
+        Keys("Esc");
+        Probe p;
+        KonfiguracjaCennikow k{};
+        RunWithBinding(p, c.dialog, &k, c.dispatcher);
+        std::string t = Transcript();
+        t = t.substr(0, t.find("  key"));
+        std::vector<std::string> rows;
+        for (std::size_t at = t.find('\n') + 1; at < t.size(); at = t.find('\n', at) + 1)
+            rows.push_back(t.substr(at, t.find('\n', at) - at));
+        ASSERT_GT(rows.size(), 2u) << t;
+        int keys = 0;
+        for (const std::string& row : rows) {
+            EXPECT_EQ(ScreenColumns(row), ScreenColumns(rows.front())) << row;
+            keys += row.find("\xC2\xAB") != std::string::npos;
+        }
+        EXPECT_EQ(keys, c.rows_with_keys) << t;
+    }
+}
+
 TEST_F(DialogEngineTest, RefreshAsksForOneDrawing) {
     Keys("Space Space Tab \"1\" F12");
     Probe p;

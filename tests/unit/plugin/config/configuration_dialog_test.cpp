@@ -134,7 +134,8 @@ TEST_F(ConfigurationDialogTest, ShownDialogBringsTheWarehouseButtonUpToDate) {
     CImpVelmoranCen o;
     o.Konfiguruj();
     const std::string t = Transcript();
-    EXPECT_NE(t.find("\xC2\xBB Magazyny   [1, 7 "), std::string::npos) << t;
+    // The row gives a blank of its gap for the «F3» marks.
+    EXPECT_NE(t.find("\xC2\xBB Magazyny  [1, 7 "), std::string::npos) << t;
     EXPECT_EQ(t.find("[warehouses]"), std::string::npos) << t;
 }
 
