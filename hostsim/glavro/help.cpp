@@ -49,7 +49,7 @@ const CommandHelp kCommands[] = {
      "Reports the document type and the command that takes it, header lines no key matches, item fields not "
      "read, prices refused or changed, codes too long, unspellable or given twice, UTF-8 text; with --data also "
      "the codes no selected warehouse knows and the price changes: up, down, the same, the largest, and each "
-     "one past --threshold PERCENT (default 50). Without --data the file is tried on an empty shop. The shop "
+     "one past --threshold PERCENT (default 50). Without --data (or with an empty one) the file is tried on an empty shop. The shop "
      "and the files are left as they are. Exit status 0: every file imported whole, no price past the "
      "threshold; 10: a file would not be imported as written; 11: imported whole, but a price moves past the "
      "threshold.",

@@ -133,7 +133,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             return o;
         } else if (a == "--data") {
             o.data = value();
-            o.data_given = true;
+            o.data_given = !o.data.empty();
             host_option = false;
         } else if (a == "--plugin") {
             o.plugin = value();

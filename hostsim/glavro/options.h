@@ -30,7 +30,7 @@ struct Options {
     std::string help_topic;                ///< --help's topic: empty, a command or "testing"
     bool version = false;                  ///< --version: the version, nothing else
     std::string data = "glavro-data";      ///< --data, UTF-8
-    bool data_given = false;               ///< --data was given
+    bool data_given = false;               ///< --data was given, not empty
     std::string plugin;                    ///< --plugin, UTF-8; empty: beside glavro.exe
     std::string host;                      ///< --host, UTF-8; empty: beside glavro.exe
     bool unattended = false;               ///< --unattended
