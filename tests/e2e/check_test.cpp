@@ -56,12 +56,19 @@ const std::string kEmptyShop = "  the plug-in on a scratch copy of an empty shop
 
 TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
     std::vector<Case> cases = {
-        {"good", kHead + Items({"Nazwa{M\xB9ka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b2.99}", "Kod{KOD-2}VAT{5}CenaSp{n3.80}"}),
+        {"good", kHead + Items({"Nazwa{M\xB9ka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b2.99}", "Nazwa{CI\xCA\xAFKI}Kod{KOD-2}VAT{5}CenaSp{n3.80}"}),
          0,
          "  document type HZC_ZMIANA (a price change, taken by run 2); 2 item lines\n" + kEmptyShop +
              "the file is archived\n"
              "  the plug-in says: Wczytano plik: good.txt; rozpoznano: 0 z 2 towarów\n"
              "  verdict: imported whole\n"},
+        {"utf8", kHead + Items({"Nazwa{Mąka pszenna}Kod{KOD-1}VAT{5}CenaSp{b2.99}"}), 10,
+         "  document type HZC_ZMIANA (a price change, taken by run 2); 1 item line\n"
+         "  line 4: UTF-8 text in a file read as Windows-1250: Mąka would be garbled\n" +
+             kEmptyShop +
+             "the file is archived\n"
+             "  the plug-in says: Wczytano plik: utf8.txt; rozpoznano: 0 z 1 towarów\n"
+             "  verdict: not imported as written\n"},
         {"header", "\xEF\xBB\xBFTypPolskichLiter:WIN1250\r\nTypDok :HZC_ZMIANA\r\nCzas:08:00\r\nData:jutro\r\n" +
                        Items({"Kod{KOD-1}VAT{5}CenaSp{b2.99}"}),
          10,
@@ -127,4 +134,111 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
     CheckTable(testpaths::FreshDir("check-alone"), {"--data", ""}, cases);
 }
 
+const std::string kShop = "  the plug-in on a scratch copy of the shop: ";
+
+// The two-goods shop of the end-to-end tests, its plug-in reading ceny.
+fs::path Shop(const char* name) {
+    auto dir = testpaths::FreshDir(name);
+    shop::SetUp(dir);
+    EXPECT_EQ(RunGlavro(dir, {"config", "set", "katalog=" + Utf8(dir / "ceny"), "magazyny=1"}).exit_code, 0);
+    return dir;
+}
+
+TEST(Check, WithAShopReportsTheImportAndThePricesItMoves) {
+    const std::string promotion = "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nData:2026-12-01\r\nData2:2026-12-31\r\n" +
+                                  Items({"Kod{KOD-1}VAT{5}CenaSp{b2.49}", "Kod{KOD-2}VAT{5}CenaSp{b3.49}"});
+    std::vector<Case> cases = {
+        {"slip", shop::PriceChange("2.99", "399"), 11,
+         "  document type HZC_ZMIANA (a price change, taken by run 2); 2 item lines\n" + kShop +
+             "the file is archived\n"
+             "  the plug-in says: Wczytano plik: slip.txt; rozpoznano: 2 z 2 towarów\n"
+             "  prices: 1 up, 0 down, 1 the same\n"
+             "  the largest changes: KOD-2 3.99 -> 399.00 (+9900.0 %)\n"
+             "  past the threshold of 50 %: KOD-2 3.99 -> 399.00 (+9900.0 %)\n"
+             "  verdict: imported whole, but prices move past the threshold of 50 %\n"},
+        {"unknown", kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b2.49}", "Kod{KOD-9}VAT{5}CenaSp{b1.00}",
+                                   "Kod{KOD-2}VAT{5}CenaSp{b4.19}"}),
+         0,
+         "  document type HZC_ZMIANA (a price change, taken by run 2); 3 item lines\n" + kShop +
+             "the file is archived\n"
+             "  the plug-in says: Wczytano plik: unknown.txt; rozpoznano: 2 z 3 towarów\n"
+             "  1 code no selected warehouse knows: KOD-9\n"
+             "  prices: 1 up, 1 down, 0 the same\n"
+             "  the largest changes: KOD-1 2.99 -> 2.49 (-16.7 %), KOD-2 3.99 -> 4.19 (+5.0 %)\n"
+             "  verdict: imported whole\n"},
+        {"promotion", promotion, 0,
+         "  document type HZC_PROMOCJA (a promotion, taken by run 3); 2 item lines\n" + kShop +
+             "the file is archived\n"
+             "  the plug-in says: Wczytano plik: promotion.txt; rozpoznano: 2 z 2 towarów\n"
+             "  2 price-list items would be made\n"
+             "  verdict: imported whole\n"},
+        {"mixed", kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b2.49}"}) + "TypDok:HZC_PROMOCJA\r\n" +
+                      Items({"Kod{KOD-2}VAT{5}CenaSp{b3.49}"}),
+         10,
+         "  document type 'HZC_ZMIANA': no command takes it; 2 item lines\n"
+         "  line 6: TypDok is now 'HZC_PROMOCJA', not 'HZC_ZMIANA': the import stops here and leaves the file in "
+         "the input directory\n"
+         "  verdict: not imported as written\n"},
+    };
+    auto dir = Shop("check-shop");
+    auto before = shop::Below(dir, {L"transcript.txt", L"glavro.lock"});
+    CheckTable(dir, {}, cases);
+    EXPECT_EQ(shop::Below(dir, {L"transcript.txt", L"glavro.lock"}), before) << "the shop is changed";
+    EXPECT_FALSE(fs::exists(dir / "ceny")) << "the check made the input directory";
+}
+
+TEST(Check, TheThresholdIsASettingAndTheWorstFileGivesTheStatus) {
+    auto dir = Shop("check-threshold");
+    std::string slip = shop::Beside(dir, "slip.txt", shop::PriceChange("2.99", "399"));
+    std::string cheaper = shop::Beside(dir, "cheaper.txt", shop::PriceChange("1.49", "3.99"));
+    std::string empty = shop::Beside(dir, "empty.txt", "");
+    struct Run {
+        std::vector<std::string> args;
+        int status;
+        std::vector<std::string> said;  // parts of the report
+    } runs[] = {
+        {{"check", cheaper}, 11, {"past the threshold of 50 %: KOD-1 2.99 -> 1.49 (-50.2 %)"}},
+        {{"--threshold", "51", "check", cheaper}, 0, {"verdict: imported whole"}},
+        {{"--threshold", "10000", "check", slip}, 0, {"KOD-2 3.99 -> 399.00 (+9900.0 %)", "imported whole\n"}},
+        {{"check", slip, empty, cheaper}, 10,
+         {"check: " + empty + "\n  document type '': no command takes it; 0 item lines\n"
+          "  no item lines: the file would be archived and change nothing (remark)\n"
+          "  verdict: not imported as written\n"}},
+        {{"check", slip, cheaper}, 11, {"check: " + slip + "\n", "check: " + cheaper + "\n"}},
+    };
+    for (const Run& run : runs) {
+        SCOPED_TRACE(run.args.size() > 2 ? run.args[run.args.size() - 1] : run.args.back());
+        GlavroRun r = RunGlavro(dir, run.args);
+        EXPECT_EQ(r.exit_code, run.status) << r.out << r.err;
+        for (const std::string& part : run.said)
+            EXPECT_NE(r.out.find(part), std::string::npos) << part << "\n" << r.out;
+    }
+}
+
+TEST(Check, RefusesWhatItCannotTry) {
+    auto dir = testpaths::FreshDir("check-refused");
+    ASSERT_EQ(RunGlavro(dir, {"init"}).exit_code, 0);
+    std::string file = shop::Beside(dir, "f.txt", shop::PriceChange("2.99", "3.99"));
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string said;
+    } cases[] = {
+        {{"check"}, 2, "glavro: check needs at least one price file"},
+        {{"check", Utf8(dir / "none.txt")}, 2, "cannot be opened"},
+        {{"--threshold", "0", "check", file}, 2, "--threshold needs a percentage from 1 to 100000, not '0'"},
+        {{"--threshold", "20", "dump", "journal"}, 2, "--threshold goes with check only"},
+    };
+    for (const Case& c : cases) {
+        GlavroRun r = RunGlavro(dir, c.args);
+        EXPECT_EQ(r.exit_code, c.status) << r.out << r.err;
+        EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
+    }
+    // A shop whose plug-in names no input directory cannot import anything.
+    GlavroRun r = RunGlavro(dir, {"check", file});
+    EXPECT_EQ(r.exit_code, 10) << r.out << r.err;
+    EXPECT_NE(r.out.find("  the plug-in cannot be tried on the shop: "), std::string::npos) << r.out;
+}
+
 }  // namespace
+
