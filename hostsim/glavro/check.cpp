@@ -120,16 +120,7 @@ struct Import {
     std::vector<std::string> items;  // price-list item rows
     std::vector<std::string> said;   // the plug-in's log lines
     bool adds_new_goods = false;     // the configuration adds unknown goods
-    /// The codes (letter case folded) that the journal records or the list
-    /// items name.
-    std::vector<std::string> Reached() const {
-        std::vector<std::string> codes;
-        for (const std::string& r : added)
-            codes.push_back(Folded(Fields(r).size() > 2 ? Fields(r)[2] : ""));
-        for (const std::string& r : items)
-            codes.push_back(Folded(Fields(r).size() > 3 ? Fields(r)[3] : ""));
-        return codes;
-    }
+    std::vector<std::string> known;  // the codes (letter case folded) the selected warehouses know
 };
 
 // One price change of the journal, by its gross price.
@@ -229,6 +220,36 @@ private:
     std::string data_;
 };
 
+// The codes that the selected warehouses of the configuration know: their
+// goods' own codes and the further codes of the code table that name them.
+std::vector<std::string> KnownCodes(const GlavroControlApi& api, const std::string& config) {
+    std::vector<int> selected;
+    std::size_t at = config.find("\nmagazyny=");
+    if (at != std::string::npos)
+        for (const char* c = config.c_str() + at + 10; *c >= '0' && *c <= '9';) {
+            char* end = nullptr;
+            selected.push_back(static_cast<int>(std::strtol(c, &end, 10)));
+            c = *end == ',' ? end + 1 : end;
+        }
+    auto is_selected = [&](const std::string& w) {
+        return std::find(selected.begin(), selected.end(), std::atoi(w.c_str())) != selected.end();
+    };
+    std::vector<std::string> codes;
+    int ok = 0;
+    for (int w : selected) {
+        std::vector<std::string> rows = JournalRecords(api.dump("goods", w, &ok));
+        for (std::size_t i = 1; ok && i < rows.size(); ++i)
+            codes.push_back(Folded(Fields(rows[i]).size() > 1 ? Fields(rows[i])[1] : ""));
+    }
+    std::vector<std::string> rows = JournalRecords(api.dump("codes", 0, &ok));
+    for (std::size_t i = 1; ok && i < rows.size(); ++i) {
+        std::vector<std::string> f = Fields(rows[i]);
+        if (f.size() > 1 && is_selected(f[1]))
+            codes.push_back(Folded(f[0]));
+    }
+    return codes;
+}
+
 // Imports the file alone (its name, its bytes) into the dry run's copy with
 // menu item `command`, unattended and quiet.
 Import TryImport(HostSession& host, const Options& o, const DryRun& dry, const std::string& name,
@@ -251,6 +272,7 @@ Import TryImport(HostSession& host, const Options& o, const DryRun& dry, const s
     int ok = 0;
     std::string config = api.config_show(&ok);
     im.adds_new_goods = ok && config.find("dopiszNowe=0") == std::string::npos;
+    im.known = KnownCodes(api, ok ? config : "");
     std::string log_before = LogOf(api.data_directory());
     std::string journal_before = api.dump("journal", 0, &ok);
     Options run = o;
@@ -328,8 +350,8 @@ private:
         if (!o_.data_given)
             return !im_.left;
         // Items no selected warehouse knows: priced items with a host code
-        // that the run did not reach.
-        std::vector<std::string> reached = im_.Reached();
+        // that neither the goods nor the code table of one has.
+        const std::vector<std::string>& reached = im_.known;
         std::vector<std::string> unknown;
         for (const CheckedItem& item : r_.items) {
             if (!item.priced || !item.host_code)

@@ -136,10 +136,13 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
 
 const std::string kShop = "  the plug-in on a scratch copy of the shop: ";
 
-// The two-goods shop of the end-to-end tests, its plug-in reading ceny.
+// The two-goods shop of the end-to-end tests with a further code ALT-1 of
+// KOD-1, its plug-in reading ceny.
 fs::path Shop(const char* name) {
     auto dir = testpaths::FreshDir(name);
     shop::SetUp(dir);
+    EXPECT_EQ(RunGlavro(dir, {"load-codes", shop::Beside(dir, "c.csv", "code;warehouse;goods\nALT-1;1;1\n")}).exit_code,
+              0);
     EXPECT_EQ(RunGlavro(dir, {"config", "set", "katalog=" + Utf8(dir / "ceny"), "magazyny=1"}).exit_code, 0);
     return dir;
 }
@@ -156,7 +159,7 @@ TEST(Check, WithAShopReportsTheImportAndThePricesItMoves) {
              "  the largest changes: KOD-2 3.99 -> 399.00 (+9900.0 %)\n"
              "  past the threshold of 50 %: KOD-2 3.99 -> 399.00 (+9900.0 %)\n"
              "  verdict: imported whole, but prices move past the threshold of 50 %\n"},
-        {"unknown", kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b2.49}", "Kod{KOD-9}VAT{5}CenaSp{b1.00}",
+        {"unknown", kHead + Items({"Kod{alt-1}VAT{5}CenaSp{b2.49}", "Kod{KOD-9}VAT{5}CenaSp{b1.00}",
                                    "Kod{KOD-2}VAT{5}CenaSp{b4.19}"}),
          0,
          "  document type HZC_ZMIANA (a price change, taken by run 2); 3 item lines\n" + kShop +
