@@ -1,7 +1,11 @@
+//===- price_file.h - The price file's rules --------------------*- C++ -*-===//
+//
 // The price file as the plug-in reads it: the item-line prefix, the line
 // length, the header keys with their kinds and widths, the item fields with
 // their widths, the document types and the price scale. The plug-in's reader
 // and the host's price-file check both read files by these rules.
+//
+//===----------------------------------------------------------------------===//
 #pragma once
 #include <cstddef>
 

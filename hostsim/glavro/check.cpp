@@ -102,6 +102,8 @@ std::string Folded(std::string s) {
 }
 
 std::string Percent(double p) {
+    if (std::isinf(p))
+        return "from none";
     char text[32];
     std::snprintf(text, sizeof text, "%+.1f %%", p);
     return text;
@@ -389,7 +391,8 @@ private:
             up += after > before;
             down += after < before;
             same += after == before;
-            double percent = before > 0 ? 100.0 * (after - before) / before : 0.0;
+            // A price set where there was none moves past any threshold.
+            double percent = before > 0 ? 100.0 * (after - before) / before : after > 0 ? HUGE_VAL : 0.0;
             moves.push_back({f[2], f[4], f[6], percent});
         }
         Line("  prices: " + std::to_string(up) + " up, " + std::to_string(down) + " down, " + std::to_string(same) +

@@ -1,4 +1,4 @@
-//===- check_reader.cpp - A price file read as the plug-in reads it -------===//
+//===- check_reader.cpp - Price files read as the plug-in will ------------===//
 //
 // Lines are cut as the plug-in's line reader cuts them (its buffer, its line
 // ends, a NUL ending the text), header keys and field names are compared by

@@ -1,4 +1,4 @@
-//===- check_reader.h - A price file read as the plug-in reads it -*- C++ -*-===//
+//===- check_reader.h - Price files read as the plug-in will ----*- C++ -*-===//
 //
 // The reading of `check`: a price file's bytes taken line by line by the
 // plug-in's rules (sdk/price_file.h) and the host's own services, with what

@@ -1,7 +1,11 @@
+//===- check_test.cpp - The price-file check ------------------------------===//
+//
 // check FILE...: what the import would make of a price file, by line, from a
 // table of files each with its report; with a shop, the plug-in's own import
 // on a scratch copy, the prices it moves and the threshold; the shop and
 // the files stay as they were.
+//
+//===----------------------------------------------------------------------===//
 #include <gtest/gtest.h>
 
 #include "shop_setup.h"
@@ -195,6 +199,10 @@ TEST(Check, TheThresholdIsASettingAndTheWorstFileGivesTheStatus) {
     std::string slip = shop::Beside(dir, "slip.txt", shop::PriceChange("2.99", "399"));
     std::string cheaper = shop::Beside(dir, "cheaper.txt", shop::PriceChange("1.49", "3.99"));
     std::string empty = shop::Beside(dir, "empty.txt", "");
+    ASSERT_EQ(RunGlavro(dir, {"load-goods", "1", shop::Beside(dir, "g0.csv", "code;name;unit;vat;net;gross\nKOD-0;S\xC3\xB3l;kg;5;0;0\n")})
+                  .exit_code,
+              0);
+    std::string unpriced = shop::Beside(dir, "unpriced.txt", kHead + Items({"Kod{KOD-0}VAT{5}CenaSp{b1.99}"}));
     struct Run {
         std::vector<std::string> args;
         int status;
@@ -202,6 +210,7 @@ TEST(Check, TheThresholdIsASettingAndTheWorstFileGivesTheStatus) {
     } runs[] = {
         {{"check", cheaper}, 11, {"past the threshold of 50 %: KOD-1 2.99 -> 1.49 (-50.2 %)"}},
         {{"--threshold", "51", "check", cheaper}, 0, {"verdict: imported whole"}},
+        {{"--threshold", "100000", "check", unpriced}, 11, {"past the threshold of 100000 %: KOD-0 0.00 -> 1.99 (from none)"}},
         {{"--threshold", "10000", "check", slip}, 0, {"KOD-2 3.99 -> 399.00 (+9900.0 %)", "imported whole\n"}},
         {{"check", slip, empty, cheaper}, 10,
          {"check: " + empty + "\n  document type '': no command takes it; 0 item lines\n"
