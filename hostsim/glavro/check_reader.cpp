@@ -22,7 +22,11 @@ namespace {
 
 namespace pf = sdk::price_file;
 
-std::string Quoted(const std::string& bytes) { return "'" + Shown(bytes) + "'"; }
+// A text of the file in quotes; a long one by its beginning.
+std::string Quoted(const std::string& bytes) {
+    constexpr std::size_t kShown = 40;
+    return "'" + (bytes.size() > kShown ? Shown(bytes.substr(0, kShown)) + "..." : Shown(bytes)) + "'";
+}
 
 std::string Amount(double times10000) {
     char text[64];

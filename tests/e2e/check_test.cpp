@@ -118,6 +118,19 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
              "the file is archived\n"
              "  the plug-in says: Wczytano plik: prices.txt; rozpoznano: 0 z 9 towarów\n"
              "  verdict: not imported as written\n"},
+        {"lines",
+         kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b2.99}Nazwa{" + std::string(1100, 'x') + "}",
+                        std::string("Kod{KOD-2}VAT{5}CenaSp{b3.99}\0Kod{KOD-3}", 39)}) +
+             "Linia:Kod{KOD-4}VAT{5}CenaSp{b4.99}",
+         10,
+         "  document type HZC_ZMIANA (a price change, taken by run 2); 3 item lines\n"
+         "  line 4: longer than 1022 bytes and its line end: the rest of the line is not read\n"
+         "  line 4: 'Nazwa{xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx...' has no closing brace: not read\n"
+         "  line 5: a NUL byte: the rest of the line is not read\n" +
+             kEmptyShop +
+             "the file is archived\n"
+             "  the plug-in says: Wczytano plik: lines.txt; rozpoznano: 0 z 3 towarów\n"
+             "  verdict: not imported as written\n"},
         {"codes",
          kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b1.00}", "Kod{59000010000281234}VAT{5}CenaSp{b1.00}",
                         "Kod{K\x80}VAT{5}CenaSp{b1.00}", "Kod{kod-1}VAT{5}CenaSp{b1.10}", "VAT{5}CenaSp{b1.00}"}),
