@@ -120,7 +120,7 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
              "  verdict: not imported as written\n"},
         {"lines",
          kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b2.99}Nazwa{" + std::string(1100, 'x') + "}",
-                        std::string("Kod{KOD-2}VAT{5}CenaSp{b3.99}\0Kod{KOD-3}", 39)}) +
+                        std::string("Kod{KOD-2}VAT{5}CenaSp{b3.99}\0Kod{KOD-3}", 40)}) +
              "Linia:Kod{KOD-4}VAT{5}CenaSp{b4.99}",
          10,
          "  document type HZC_ZMIANA (a price change, taken by run 2); 3 item lines\n"
