@@ -38,31 +38,32 @@ struct KluczNaglowka {
     const pf::HeaderKey& klucz;
     std::size_t polozenie;  // of the field in DokumentCennika
     int dlugosc;            // characters the field keeps
+    const char* pole;       // the field's name, which is the key's
 };
 
-// The document's fields of the shared keys, in their order; a width the
-// field does not have stops the build.
-#define POLE(n, nazwa) \
-    {pf::kHeaderKeys[n], offsetof(DokumentCennika, nazwa), static_cast<int>(sizeof(DokumentCennika::nazwa) - 1)}
-const KluczNaglowka kKlucze[] = {
+// The document's fields of the shared keys, in their order; a field of
+// another name or width than its key's stops the build.
+#define POLE(n, nazwa)                                                                                          \
+    {pf::kHeaderKeys[n], offsetof(DokumentCennika, nazwa), static_cast<int>(sizeof(DokumentCennika::nazwa) - 1), \
+     #nazwa}
+constexpr KluczNaglowka kKlucze[] = {
     POLE(0, TypPolskichLiter), POLE(1, TypDok),  POLE(2, NazwaHZC),    POLE(3, Data),
     POLE(4, DataOdCzas),       POLE(5, Data2),   POLE(6, DataDoCzas),  POLE(7, Data3),
     POLE(8, Data3OdCzas),      POLE(9, Data4),   POLE(10, Data4DoCzas),
 };
 #undef POLE
-static_assert(std::size(kKlucze) == std::size(pf::kHeaderKeys));
+
+constexpr bool RowneNazwy(const char* a, const char* b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
 
 constexpr bool PolaZgodne() {
-    constexpr int szerokosci[] = {
-        sizeof(DokumentCennika::TypPolskichLiter) - 1, sizeof(DokumentCennika::TypDok) - 1,
-        sizeof(DokumentCennika::NazwaHZC) - 1,         sizeof(DokumentCennika::Data) - 1,
-        sizeof(DokumentCennika::DataOdCzas) - 1,       sizeof(DokumentCennika::Data2) - 1,
-        sizeof(DokumentCennika::DataDoCzas) - 1,       sizeof(DokumentCennika::Data3) - 1,
-        sizeof(DokumentCennika::Data3OdCzas) - 1,      sizeof(DokumentCennika::Data4) - 1,
-        sizeof(DokumentCennika::Data4DoCzas) - 1,
-    };
-    for (std::size_t i = 0; i < std::size(szerokosci); ++i)
-        if (szerokosci[i] != pf::kHeaderKeys[i].width)
+    if (std::size(kKlucze) != std::size(pf::kHeaderKeys))
+        return false;
+    for (const KluczNaglowka& k : kKlucze)
+        if (k.dlugosc != k.klucz.width || !RowneNazwy(k.pole, k.klucz.name))
             return false;
     return true;
 }
