@@ -18,6 +18,8 @@ enum ExitStatus {
     kExitShopBusy = 5,   ///< another host held the shop for longer than the wait
     kExitException = 6,  ///< a structured exception left a menu command; the host caught it
     kExitKilled = 9,     ///< the host's kill point ended the process (no stop, no report)
+    kExitCheckLoses = 10,      ///< check: a file would not be imported whole, as it is written
+    kExitCheckThreshold = 11,  ///< check: imported whole, but a price would move past the threshold
 };
 
 /// Ends the command: glavro.exe writes "glavro: REASON" on standard error and

@@ -43,6 +43,17 @@ const CommandHelp kCommands[] = {
      "(HZC_PROMOCJA). With --dry-run on a scratch copy; with --unattended the plug-in's messages go to its log; "
      "--keys FILE answers the dialogs.",
      false},
+    {"check", "check FILE...",
+     "read price files as the plug-in will and report by line; with --data, the import tried on a scratch "
+     "copy of the shop",
+     "Reports the document type and the command that takes it, header lines no key matches, item fields not "
+     "read, prices refused or changed, codes too long, unspellable or given twice, UTF-8 text; with --data also "
+     "the codes no selected warehouse knows and the price changes: up, down, the same, the largest, and each "
+     "one past --threshold PERCENT (default 50). Without --data (or with an empty one) the file is tried on an empty shop. The shop "
+     "and the files are left as they are. Exit status 0: every file imported whole, no price past the "
+     "threshold; 10: a file would not be imported as written; 11: imported whole, but a price moves past the "
+     "threshold.",
+     false},
     {"load-warehouses", "load-warehouses FILE",
      "add warehouses (columns number;name) with their empty goods files and, when missing, the code table", "", true},
     {"load-goods", "load-goods W FILE",
@@ -84,6 +95,7 @@ const char kOptions[] =
     "  --dry-run          with run N: run on a scratch copy of DIR and of the input and\n"
     "                     archive directories, print the journal lines it would add,\n"
     "                     leave the shop and the input files as they were\n"
+    "  --threshold P      with check: say each price that would move by more than P %\n"
     "  --lock-wait S      seconds to wait for another host on the same DIR\n";
 
 const char kTail[] =

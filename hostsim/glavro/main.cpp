@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/glavro/check.h"
 #include "hostsim/glavro/dry_run.h"
 #include "hostsim/glavro/exit_status.h"
 #include "hostsim/glavro/help.h"
@@ -72,6 +73,8 @@ int Run(const std::vector<std::string>& args) {
         InitShop(o.data);
         return kExitDone;
     }
+    if (o.kind == CommandKind::kCheck)
+        return RunCheck(o);
     return RunOnShop(o);
 }
 

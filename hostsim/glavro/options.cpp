@@ -95,6 +95,11 @@ void ParseCommand(Options& o, const std::vector<std::string>& rest) {
         } else {
             Fail(usage + ", not '" + o.what + "'");
         }
+    } else if (c == "check") {
+        o.kind = CommandKind::kCheck;
+        if (rest.size() < 2)
+            Fail("check needs at least one price file");
+        o.files.assign(rest.begin() + 1, rest.end());
     } else {
         UnknownCommand(c);
     }
@@ -128,6 +133,7 @@ Options ParseOptions(const std::vector<std::string>& args) {
             return o;
         } else if (a == "--data") {
             o.data = value();
+            o.data_given = !o.data.empty();
             host_option = false;
         } else if (a == "--plugin") {
             o.plugin = value();
@@ -149,6 +155,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
             o.kills.push_back(value());
         } else if (a == "--dry-run") {
             o.dry_run = true;
+        } else if (a == "--threshold") {
+            o.threshold = NumberArgument(value(), 1, 100000, "--threshold needs a percentage");
         } else if (a == "--lock-wait") {
             o.lock_wait = NumberArgument(value(), 0, kLongestLockWait, "--lock-wait needs seconds");
         } else if (a.size() > 1 && a[0] == '-') {
@@ -166,6 +174,8 @@ Options ParseOptions(const std::vector<std::string>& args) {
         Fail("init takes no " + o.host_options.front() + " (it makes the data directory and starts no host)");
     if (o.dry_run && o.command != "run")
         Fail("--dry-run goes with run N only");
+    if (std::find(args.begin(), args.end(), "--threshold") != args.end() && o.kind != CommandKind::kCheck)
+        Fail("--threshold goes with check only");
     return o;
 }
 

@@ -17,6 +17,7 @@ enum class CommandKind {
     kPlugin,  ///< menu, option, unregister, run N: the host with the plug-in
     kData,    ///< load-*, dump: the host's tables, without the plug-in
     kConfig,  ///< config show, config set: the plug-in's configuration file, without the plug-in
+    kCheck,   ///< check: price files read, and tried by the plug-in on a scratch copy of the shop
 };
 
 /// The default wait, in seconds, for another host to let the shop go.
@@ -29,6 +30,7 @@ struct Options {
     std::string help_topic;                ///< --help's topic: empty, a command or "testing"
     bool version = false;                  ///< --version: the version, nothing else
     std::string data = "glavro-data";      ///< --data, UTF-8
+    bool data_given = false;               ///< --data was given, not empty
     std::string plugin;                    ///< --plugin, UTF-8; empty: beside glavro.exe
     std::string host;                      ///< --host, UTF-8; empty: beside glavro.exe
     bool unattended = false;               ///< --unattended
@@ -46,6 +48,8 @@ struct Options {
     int warehouse = -1;                    ///< load-goods, dump goods: the warehouse
     std::string file;                      ///< load-*: the CSV file, UTF-8
     std::vector<std::string> assignments;  ///< config set: NAME=VALUE, UTF-8
+    std::vector<std::string> files;        ///< check: the price files, UTF-8
+    int threshold = 50;                    ///< check --threshold: the price move in percent said one by one
 };
 
 /// Reads the arguments (UTF-8, without the program's name); a usage error

@@ -120,6 +120,7 @@ public:
     // to an item line of a type other than typ (false); it does not close it.
     // NieodczytanaLinia tells, after the line functions, that a line was not
     // read as the file has it (a host comparison or conversion failed).
+    bool CzyNieodczytanaLinia() const { return NieodczytanaLinia; }
     void WczytajNaglowek(const char* linia);
     int DodajPozycjeDoDokumentu(const char* linia);
     static void NormalizujCzas(char* cel, const char* zrodlo);

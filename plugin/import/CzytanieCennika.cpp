@@ -4,66 +4,85 @@
 //
 //===----------------------------------------------------------------------===//
 #include <cstring>
+#include <iterator>
 
 #include "CImpVelmoranCen.h"
 #include "host/KopiaTekstu.h"
 #include "host/TablicaFunkcjiHosta.h"
+#include "sdk/price_file.h"
 
 namespace {
+namespace pf = sdk::price_file;
+
 // Working space of the header reader; a longer key is no known key, a longer
 // value is cut (no field keeps more that means anything to the plug-in).
-constexpr std::size_t kNajdluzszyKlucz = 255;
-constexpr std::size_t kNajdluzszaWartosc = 511;
+constexpr std::size_t kNajdluzszyKlucz = pf::kLongestKey;
+constexpr std::size_t kNajdluzszaWartosc = pf::kLongestValue;
 // A time is cut to this many characters so that its normalised form fits.
-constexpr std::size_t kNajdluzszyCzas = 27;
+constexpr std::size_t kNajdluzszyCzas = pf::kLongestTime;
 constexpr std::size_t kPoleCzasu = 32;
-constexpr int kPolaLinii = 7;
-constexpr char kPrefiksPozycji[] = "Linia:";
-constexpr std::size_t kDlugoscPrefiksu = sizeof kPrefiksPozycji - 1;
+constexpr int kPolaLinii = pf::kFieldsRead;
+constexpr const char* kPrefiksPozycji = pf::kItemPrefix;
+constexpr std::size_t kDlugoscPrefiksu = pf::kItemPrefixLength;
 
-enum class Rodzaj { Tekst, NazwaZLiterami, Data, Czas };
+using Rodzaj = pf::HeaderKind;
 
 struct KluczNaglowka {
-    const char* nazwa;
-    Rodzaj rodzaj;
+    const pf::HeaderKey& klucz;
     std::size_t polozenie;  // of the field in DokumentCennika
     int dlugosc;            // characters the field keeps
+    const char* pole;       // the field's name, which is the key's
 };
 
-#define POLE(nazwa) offsetof(DokumentCennika, nazwa), static_cast<int>(sizeof(DokumentCennika::nazwa) - 1)
-const KluczNaglowka kKlucze[] = {
-    {"TypPolskichLiter", Rodzaj::Tekst, POLE(TypPolskichLiter)},
-    {"TypDok", Rodzaj::Tekst, POLE(TypDok)},
-    {"NazwaHZC", Rodzaj::NazwaZLiterami, POLE(NazwaHZC)},
-    {"Data", Rodzaj::Data, POLE(Data)},
-    {"DataOdCzas", Rodzaj::Czas, POLE(DataOdCzas)},
-    {"Data2", Rodzaj::Data, POLE(Data2)},
-    {"DataDoCzas", Rodzaj::Czas, POLE(DataDoCzas)},
-    {"Data3", Rodzaj::Data, POLE(Data3)},
-    {"Data3OdCzas", Rodzaj::Czas, POLE(Data3OdCzas)},
-    {"Data4", Rodzaj::Data, POLE(Data4)},
-    {"Data4DoCzas", Rodzaj::Czas, POLE(Data4DoCzas)},
+// The document's fields of the shared keys, in their order; a field of
+// another name or width than its key's stops the build.
+#define POLE(n, nazwa)                                                                                          \
+    {pf::kHeaderKeys[n], offsetof(DokumentCennika, nazwa), static_cast<int>(sizeof(DokumentCennika::nazwa) - 1), \
+     #nazwa}
+constexpr KluczNaglowka kKlucze[] = {
+    POLE(0, TypPolskichLiter), POLE(1, TypDok),  POLE(2, NazwaHZC),    POLE(3, Data),
+    POLE(4, DataOdCzas),       POLE(5, Data2),   POLE(6, DataDoCzas),  POLE(7, Data3),
+    POLE(8, Data3OdCzas),      POLE(9, Data4),   POLE(10, Data4DoCzas),
 };
 #undef POLE
+
+constexpr bool RowneNazwy(const char* a, const char* b) {
+    for (; *a != '\0' && *a == *b; ++a, ++b) {
+    }
+    return *a == *b;
+}
+
+constexpr bool PolaZgodne() {
+    if (std::size(kKlucze) != std::size(pf::kHeaderKeys))
+        return false;
+    for (const KluczNaglowka& k : kKlucze)
+        if (k.dlugosc != k.klucz.width || !RowneNazwy(k.pole, k.klucz.name))
+            return false;
+    return true;
+}
+static_assert(PolaZgodne(), "the document's header fields are not the price file's");
 
 struct PoleLinii {
-    const char* nazwa;
-    int dlugoscNazwy;
+    const pf::ItemField& pole;
     std::size_t polozenie;  // of the field in PozycjaDokumentu
-    int szerokosc;
-    bool klucz;  // goods are found by it: a cut value would find other goods
 };
 
-#define POLE(tekst, nazwa, klucz) \
-    tekst, static_cast<int>(sizeof tekst - 1), offsetof(PozycjaDokumentu, nazwa), \
-        static_cast<int>(sizeof(PozycjaDokumentu::nazwa) - 1), klucz
+#define POLE(n, nazwa) {pf::kItemFields[pf::n], offsetof(PozycjaDokumentu, nazwa)}
 const PoleLinii kPola[] = {
-    {POLE("Nazwa{", Nazwa, false)},       {POLE("Kod{", Kod, true)},
-    {POLE("VAT{", Vat, false)},           {POLE("JM{", Jm, false)},
-    {POLE("CenaSp{b", CenaSpB, false)},   {POLE("CenaSp{n", CenaSpN, false)},
-    {POLE("Asortyment{", Asortyment, false)},
+    POLE(kName, Nazwa),    POLE(kCode, Kod),   POLE(kVat, Vat),         POLE(kUnit, Jm),
+    POLE(kGross, CenaSpB), POLE(kNet, CenaSpN), POLE(kAssortment, Asortyment),
 };
 #undef POLE
+static_assert(sizeof(PozycjaDokumentu::Nazwa) - 1 == pf::kItemFields[pf::kName].width &&
+              sizeof(PozycjaDokumentu::Kod) - 1 == pf::kItemFields[pf::kCode].width &&
+              sizeof(PozycjaDokumentu::Vat) - 1 == pf::kItemFields[pf::kVat].width &&
+              sizeof(PozycjaDokumentu::Jm) - 1 == pf::kItemFields[pf::kUnit].width &&
+              sizeof(PozycjaDokumentu::CenaSpB) - 1 == pf::kItemFields[pf::kGross].width &&
+              sizeof(PozycjaDokumentu::CenaSpN) - 1 == pf::kItemFields[pf::kNet].width &&
+              sizeof(PozycjaDokumentu::Asortyment) - 1 == pf::kItemFields[pf::kAssortment].width,
+              "the item record's fields are not the price file's");
+static_assert(velmoran::kKodVatBrak == pf::kNoVatCode && velmoran::kGranicaCeny == pf::kPriceLimit &&
+              velmoran::kRozmiarLiniiPliku == pf::kLineBuffer);
 
 static_assert(sizeof(DokumentCennika::Data) == kPoleCzasu && sizeof(DokumentCennika::DataOdCzas) == kPoleCzasu);
 
@@ -118,15 +137,15 @@ void CImpVelmoranCen::WczytajNaglowek(const char* linia) {
 
     for (const KluczNaglowka& k : kKlucze) {
         // Over the name and its terminator: equal keys only.
-        if (!RowneTeksty(klucz, k.nazwa, static_cast<int>(std::strlen(k.nazwa)) + 1))
+        if (!RowneTeksty(klucz, k.klucz.name, static_cast<int>(std::strlen(k.klucz.name)) + 1))
             continue;
         char* pole = reinterpret_cast<char*>(&Dokument) + k.polozenie;
-        switch (k.rodzaj) {
-        case Rodzaj::Tekst:
+        switch (k.klucz.kind) {
+        case Rodzaj::kText:
             pole[0] = '\0';
             KopiujTekst(pole, wartosc, k.dlugosc);
             break;
-        case Rodzaj::NazwaZLiterami: {
+        case Rodzaj::kLetters: {
             // Converted into a buffer of its own, so a conversion that changes
             // the length can still be cut to the field's width.
             char zamienione[4 * (kNajdluzszaWartosc + 1)];
@@ -139,11 +158,11 @@ void CImpVelmoranCen::WczytajNaglowek(const char* linia) {
             KopiujTekst(pole, zamienione, k.dlugosc);
             break;
         }
-        case Rodzaj::Data:
+        case Rodzaj::kDate:
             pole[0] = '\0';
             date_text_convert(pole, wartosc);
             break;
-        case Rodzaj::Czas:
+        case Rodzaj::kTime:
             NormalizujCzas(pole, wartosc);
             break;
         }
@@ -169,14 +188,16 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
         if (!klamra)
             break;
         for (const PoleLinii& p : kPola) {
-            if (!RowneTeksty(r, p.nazwa, p.dlugoscNazwy))
+            int dlugoscNazwy = static_cast<int>(std::strlen(p.pole.name));
+            if (!RowneTeksty(r, p.pole.name, dlugoscNazwy))
                 continue;
-            const char* wartosc = r + p.dlugoscNazwy;
+            const char* wartosc = r + dlugoscNazwy;
             std::size_t dlugosc = static_cast<std::size_t>(klamra - wartosc);
-            if (p.klucz)
-                kluczUciety = dlugosc > static_cast<std::size_t>(p.szerokosc);
-            if (dlugosc > static_cast<std::size_t>(p.szerokosc))
-                dlugosc = static_cast<std::size_t>(p.szerokosc);
+            std::size_t szerokosc = static_cast<std::size_t>(p.pole.width);
+            if (p.pole.key)
+                kluczUciety = dlugosc > szerokosc;
+            if (dlugosc > szerokosc)
+                dlugosc = szerokosc;
             char* pole = reinterpret_cast<char*>(&pozycja) + p.polozenie;
             KopiujTekst(pole, wartosc, static_cast<int>(dlugosc));
             pole[dlugosc] = '\0';
@@ -195,14 +216,14 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
 
     if (pozycja.CenaSpB[0] != '\0') {
         double brutto = text_to_double(pozycja.CenaSpB);
-        pozycja.CenaBrutto = round_amount(brutto * 10000.0, 100);
-        pozycja.CenaNetto =
-            static_cast<double>(double_to_long(convert_gross_net(1, pozycja.KodVat1, pozycja.CenaBrutto, 100)));
+        pozycja.CenaBrutto = round_amount(brutto * pf::kPriceScale, pf::kPricePrecision);
+        pozycja.CenaNetto = static_cast<double>(
+            double_to_long(convert_gross_net(1, pozycja.KodVat1, pozycja.CenaBrutto, pf::kPricePrecision)));
     } else {
         double netto = text_to_double(pozycja.CenaSpN);
-        pozycja.CenaNetto = round_amount(netto * 10000.0, 100);
-        pozycja.CenaBrutto =
-            static_cast<double>(double_to_long(convert_gross_net(2, pozycja.KodVat1, pozycja.CenaNetto, 100)));
+        pozycja.CenaNetto = round_amount(netto * pf::kPriceScale, pf::kPricePrecision);
+        pozycja.CenaBrutto = static_cast<double>(
+            double_to_long(convert_gross_net(2, pozycja.KodVat1, pozycja.CenaNetto, pf::kPricePrecision)));
     }
 
     // Without its VAT code, or with one of the two prices lost in the host's

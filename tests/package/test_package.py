@@ -38,7 +38,7 @@ SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell
                "ole32.dll", "oleaut32.dll", "msvcrt.dll", "ntdll.dll", "ws2_32.dll", "version.dll"}
 VERSION_FILE_TYPE = {".dll": 2, ".exe": 1}  # VFT_DLL, VFT_APP
 TEXTS = ("README.txt", "FORMAT.txt")
-READER = os.path.join("plugin", "import", "CzytanieCennika.cpp")
+READER = os.path.join("sdk", "price_file.h")  # the rules the plug-in's reader takes
 
 ARGS = None
 
@@ -98,10 +98,10 @@ def demo(*parts):
 
 
 def reader_names():
-    """The header keys and item field names in the plug-in's reader's tables."""
+    """The header keys and item field names in the tables the plug-in's reader takes."""
     source = read_bytes(os.path.join(ARGS.source, READER)).decode("utf-8")
-    keys = re.findall(r'\{"(\w+)", Rodzaj::', source)
-    fields = re.findall(r'POLE\("([^"]+)", \w+, (?:true|false)\)', source)
+    keys = re.findall(r'\{"(\w+)", HeaderKind::', source)
+    fields = re.findall(r'\{"([^"]+)", \d+, (?:true|false)\}', source)
     return keys, fields
 
 

@@ -16,7 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "host/OtworzPlik.h"
+#include "hostsim/glavro/check_reader.h"
 #include "import/CImpVelmoranCen.h"
+#include "recognition/KodyTowarow.h"
 #include "unit/import_fixture.h"
 
 namespace fs = std::filesystem;
@@ -272,6 +275,71 @@ TEST_F(ImportFuzz, HostileFilesWriteOnlyPositivePricesOfTheirGoodsAndLoseNothing
                 written);
     EXPECT_GT(archived, 0);
     EXPECT_GT(written, 0);
+}
+
+// The host's services as the plug-in calls them, for the check's reading.
+glavro::PriceServices PluginServices() {
+    glavro::PriceServices s{};
+    s.text_compare_n = [](const char* a, const char* b, int n) { return text_compare_n(a, b, n); };
+    s.text_to_double = [](const char* t) { return text_to_double(t); };
+    s.round_amount = [](double a, int p) { return round_amount(a, p); };
+    s.convert_gross_net = [](int k, int v, double a, int p) { return convert_gross_net(k, v, a, p); };
+    s.double_to_long = [](double v) { return double_to_long(v); };
+    s.vat_code_from_text = [](const char* r) { return vat_code_from_text(r); };
+    s.convert_letters = [](char* d, const char* src, int f, int t) { return convert_letters(d, src, f, t); };
+    s.date_text_convert = [](char* d, const char* src) { return date_text_convert(d, src); };
+    return s;
+}
+
+// The check's reading of a hostile file holds against the plug-in's own:
+// whether a price change takes the file, and item by item the code, both
+// prices, whether they would be written and whether the code is sought.
+TEST_F(ImportFuzz, TheChecksReadingIsThePluginsOnHostileFiles) {
+    const long count = EnvNumber("VELMORAN_FUZZ_COUNT", 1000);
+    Rng rng(static_cast<Rng::result_type>(EnvNumber("VELMORAN_FUZZ_SEED", 20261219)));
+    const glavro::PriceServices services = PluginServices();
+    long taken = 0, items = 0, refused = 0;
+    for (long n = 0; n < count; ++n) {
+        std::string file = Pick(rng, kBases);
+        for (int i = 0, m = 1 + static_cast<int>(Below(rng, 3)); i < m; ++i)
+            Mutations()[Below(rng, Mutations().size())](rng, file);
+        testpaths::WriteFile(data_dir / "f.txt", file);
+        CImpVelmoranCen o;
+        o.WyczyscDokument();
+        o.PlikImportu = OtworzStrumien("f.txt", "rb");
+        ASSERT_NE(o.PlikImportu, nullptr);
+        bool whole = o.WczytajTrescPliku(velmoran::kTypZmiana);
+        file_close(o.PlikImportu);
+        o.PlikImportu = nullptr;
+        ASSERT_FALSE(o.CzyNieodczytanaLinia());
+
+        glavro::PriceFileReading reading = glavro::ReadPriceFile(file, services);
+        std::string where = "file " + std::to_string(n) + ": " + glavro::Shown(file.substr(0, 400));
+        ASSERT_EQ(reading.item_lines == 0 || reading.Command() == 2, whole) << where;
+        if (!whole)
+            continue;
+        ++taken;
+        ASSERT_EQ(static_cast<std::size_t>(o.Dokument.IloscPozycji), reading.items.size()) << where;
+        for (std::int32_t i = 0; i < o.Dokument.IloscPozycji; ++i) {
+            const PozycjaDokumentu& p = o.Dokument.Pozycje[i];
+            const glavro::CheckedItem& c = reading.items[static_cast<std::size_t>(i)];
+            std::string item = where + "\nitem " + std::to_string(i) + " on line " + std::to_string(c.line);
+            EXPECT_EQ(std::string(p.Kod), c.code) << item;
+            EXPECT_EQ(p.CenaBrutto, c.gross) << item;
+            EXPECT_EQ(p.CenaNetto, c.net) << item;
+            EXPECT_EQ(velmoran::CenaDoPrzyjecia(p.CenaBrutto) && velmoran::CenaDoPrzyjecia(p.CenaNetto), c.priced)
+                << item;
+            char kod[velmoran::kDlugoscKodu + 1];
+            bool sought = p.Kod[0] != '\0' && velmoran::KodHosta(p.NrMagazynu) && KodWLiterachHosta(p.Kod, kod);
+            EXPECT_EQ(sought, c.host_code) << item;
+            ++items;
+            refused += !c.priced;
+        }
+        ASSERT_FALSE(HasFailure()) << where;
+    }
+    std::printf("[fuzz] %ld files: %ld taken, %ld items, %ld refused prices\n", count, taken, items, refused);
+    EXPECT_GT(taken, 0);
+    EXPECT_GT(refused, 0);
 }
 
 }  // namespace

@@ -1,0 +1,62 @@
+//===- check_reader.h - Price files read as the plug-in will ----*- C++ -*-===//
+//
+// The reading of `check`: a price file's bytes taken line by line by the
+// plug-in's rules (sdk/price_file.h) and the host's own services, with what
+// the file would lose or change on its way in, by line number.
+//
+//===----------------------------------------------------------------------===//
+#pragma once
+#include <string>
+#include <vector>
+
+namespace glavro {
+
+/// The host's services the reading calls, as the plug-in calls them.
+struct PriceServices {
+    int (*text_compare_n)(const char* a, const char* b, int count);
+    double (*text_to_double)(const char* text);
+    double (*round_amount)(double amount, int precision);
+    double (*convert_gross_net)(int kind, int vat_code, double amount, int precision);
+    long (*double_to_long)(double value);
+    int (*vat_code_from_text)(const char* rate);
+    char* (*convert_letters)(char* dest, const char* src, int from_kind, int to_kind);
+    char* (*date_text_convert)(char* dest, const char* src);
+};
+
+/// One item line as the plug-in keeps it.
+struct CheckedItem {
+    int line = 0;
+    std::string code;        ///< as the item keeps it (cut to its width), the file's letters
+    double gross = 0;        ///< the prices the plug-in computes, times 10000
+    double net = 0;
+    bool priced = false;     ///< its prices would be written
+    bool host_code = false;  ///< a code the host may look up: not empty, not cut, spellable
+};
+
+/// Something the file loses or changes on its way in, or a remark.
+struct Finding {
+    int line = 0;      ///< 0: the whole file
+    std::string text;  ///< UTF-8
+    bool loss = true;  ///< the file would not be imported as written
+};
+
+struct PriceFileReading {
+    std::string type;         ///< TypDok at the first item line, else at the end; the file's bytes
+    int item_lines = 0;       ///< item lines the file has
+    int left_at = 0;          ///< the item line at which the plug-in leaves the file (another type); 0: none
+    std::vector<CheckedItem> items;  ///< the items the plug-in would keep (none when it leaves the file)
+    std::vector<Finding> findings;   ///< in the order of the lines
+    /// The menu item that takes the file (2 a price change, 3 a promotion); 0: none.
+    int Command() const;
+    /// Whether any finding is a loss.
+    bool Loses() const;
+};
+
+/// Reads bytes (a whole price file) as the plug-in will.
+PriceFileReading ReadPriceFile(const std::string& bytes, const PriceServices& host);
+
+/// Text of the file's letters (Windows-1250) for a UTF-8 report: printable
+/// ASCII and the Polish letters as they are, every other byte as \xNN.
+std::string Shown(const std::string& bytes);
+
+}  // namespace glavro
