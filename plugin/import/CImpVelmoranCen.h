@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "config/KonfiguracjaCennikow.h"
+#include "recognition/IndeksyMagazynow.h"
 #include "sdk/wdialogbase.h"
 
 namespace velmoran {
@@ -158,6 +159,10 @@ public:
     void* PlikImportu;
     DokumentCennika Dokument;
     bool NieodczytanaLinia;
+
+    // The goods indexes of this command, kept from one price file to the
+    // next (recognition/IndeksyMagazynow.h); freed with the object.
+    IndeksyMagazynow IndeksyKomendy;
 
 private:
     // The host's comparison of n characters; false also when it failed (and
