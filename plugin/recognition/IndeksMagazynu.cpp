@@ -108,17 +108,22 @@ bool CzytajPlikTowarow(IndeksMagazynu& indeks, unsigned char* kursor, void* bufo
     return udany && ostatni != 0;
 }
 
-// A row appended to a warehouse's codes, their room doubled when full.
+// A row appended to a warehouse's codes, their room doubled when full. A
+// new block each time: a grown block takes room to grow again, and the
+// rows of many warehouses grow side by side.
 bool DolaczKod(KodyMagazynu& kody, const char* kod, std::int16_t nrTowaru) {
     if (kody.Ilosc >= kody.Pojemnosc) {
         std::int64_t pojemnosc = kody.Pojemnosc > 0 ? 2 * static_cast<std::int64_t>(kody.Pojemnosc) : 256;
         if (pojemnosc > kNajwiekszaPojemnosc)
             return false;
-        void* blok = kody.Wpisy;
-        void* nowy = mem_realloc(&blok, static_cast<unsigned>(pojemnosc) * sizeof(WpisIndeksu));
+        auto* nowy = static_cast<WpisIndeksu*>(mem_alloc(static_cast<unsigned>(pojemnosc) * sizeof(WpisIndeksu)));
         if (!nowy)
             return false;
-        kody.Wpisy = static_cast<WpisIndeksu*>(nowy);
+        if (kody.Wpisy) {
+            std::memcpy(nowy, kody.Wpisy, static_cast<std::size_t>(kody.Ilosc) * sizeof(WpisIndeksu));
+            mem_free(kody.Wpisy);
+        }
+        kody.Wpisy = nowy;
         kody.Pojemnosc = static_cast<std::int32_t>(pojemnosc);
     }
     WpisIndeksu& wpis = kody.Wpisy[kody.Ilosc++];
