@@ -3,8 +3,9 @@
 // Checking allocator: guard bytes on both sides of every block, a registry
 // of live blocks (so double frees and foreign pointers are caught), and a
 // leak report when the host ends. Large blocks live in reserved address
-// space and grow in place by committing pages, so a list that grows a little
-// at a time is not copied at every step.
+// space; one that grows moves into room for several times its size and
+// grows there by committing pages, so a list that grows a little at a time
+// is copied a few times over its life, not at every step.
 //
 //===----------------------------------------------------------------------===//
 #include "hostsim/core/memory.h"
@@ -31,6 +32,7 @@ constexpr unsigned char kFreshByte = 0xCD;
 constexpr std::size_t kLargeBlock = 256 * 1024;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kLargeReserve = 32u << 20;
+constexpr std::size_t kReservation = 64 * 1024;  // the system's granularity
 // No block is larger: a 32-bit process has no more address space to give.
 constexpr std::size_t kLargest = 0x7FF00000u;
 
@@ -71,18 +73,32 @@ std::size_t TotalFor(std::size_t size) {
     return size > kLargest ? 0 : sizeof(Header) + size + kGuard;
 }
 
-Header* NewBlock(std::size_t size) {
+// Address space for a large block: want bytes when the system has them, or
+// as much less as it has, down to need.
+void* Reserve(std::size_t want, std::size_t need, std::uint32_t& reserved) {
+    need = RoundUp(need, kReservation);
+    want = std::max(RoundUp(want, kReservation), need);
+    for (;;) {
+        if (void* base = VirtualAlloc(nullptr, want, MEM_RESERVE, PAGE_NOACCESS)) {
+            reserved = static_cast<std::uint32_t>(want);
+            return base;
+        }
+        if (want == need)
+            return nullptr;
+        want = std::max(RoundUp(want / 2, kReservation), need);
+    }
+}
+
+// A block of size with room to grow to about room bytes in place (large
+// blocks only; 0: none).
+Header* NewBlock(std::size_t size, std::size_t room) {
     std::size_t total = TotalFor(size);
     if (total == 0)
         return nullptr;
     Header* h = nullptr;
     std::uint32_t reserved = 0, committed = 0;
     if (size >= kLargeBlock) {
-        // Room to grow in place: four times the block (as far as the address
-        // space allows), at least 32 MiB, committed only as the block grows.
-        std::size_t room = total <= kLargest / 4 ? total * 4 : total;
-        reserved = static_cast<std::uint32_t>(RoundUp(std::max(room, kLargeReserve), 64 * 1024));
-        void* base = VirtualAlloc(nullptr, reserved, MEM_RESERVE, PAGE_NOACCESS);
+        void* base = Reserve(room, total, reserved);
         if (!base)
             return nullptr;
         committed = static_cast<std::uint32_t>(RoundUp(total, kPage));
@@ -102,6 +118,14 @@ Header* NewBlock(std::size_t size) {
     h->committed = committed;
     SetGuards(h);
     return h;
+}
+
+// Room for a block that grows: eight times its size, at least 32 MiB, so
+// that a list growing a little at a time moves a few times over its life.
+std::size_t GrowthRoom(std::size_t size) {
+    std::size_t total = TotalFor(size);
+    std::size_t room = total <= kLargest / 8 ? total * 8 : kLargest;
+    return std::max(room, kLargeReserve);
 }
 
 void ReleaseBlock(Header* h) {
@@ -148,7 +172,9 @@ bool GrowInPlace(Header* h, std::size_t size) {
 }
 
 void* mem_alloc(unsigned size) {
-    Header* h = NewBlock(size);
+    // A block that is never grown takes no more address space than it
+    // needs: a 32-bit host has little of it.
+    Header* h = NewBlock(size, 0);
     if (!h)
         return nullptr;
     std::memset(UserOf(h), kFreshByte, size);
@@ -189,7 +215,7 @@ void* mem_realloc(void** block, unsigned size) {
         g_live[reinterpret_cast<std::uintptr_t>(*block)] = size;
         return *block;
     }
-    Header* n = NewBlock(size);
+    Header* n = NewBlock(size, GrowthRoom(size));
     if (!n)
         return nullptr;
     std::memcpy(UserOf(n), UserOf(h), old);

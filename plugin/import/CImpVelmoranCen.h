@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "config/KonfiguracjaCennikow.h"
+#include "recognition/IndeksyMagazynow.h"
 #include "sdk/wdialogbase.h"
 
 namespace velmoran {
@@ -182,6 +183,10 @@ public:
     // reader a file of their own.
     void* PlikImportu;
     DokumentCennika Dokument;
+
+    // The goods indexes of this command, kept from one price file to the
+    // next (recognition/IndeksyMagazynow.h); freed with the object.
+    IndeksyMagazynow IndeksyKomendy;
 
 private:
     // import/CImpVelmoranCen.cpp

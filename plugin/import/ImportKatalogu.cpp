@@ -105,6 +105,8 @@ private:
 
 void CImpVelmoranCen::ImportujDokumentyZKatalogu(const char* typ) {
     ObiektSzukania szukanie;
+    // Indexes are kept from file to file of one command, never into another.
+    IndeksyKomendy.Zwolnij();
     if (WczytajKonfiguracje() != 0)
         return;
     // An empty directory would list the root of the drive and remove every

@@ -22,7 +22,6 @@ namespace {
 constexpr auto kTytulBledu = sdk::mazovia("Błąd");
 constexpr auto kBladDysku = sdk::mazovia("Błąd operacji dyskowej!");
 
-constexpr int kPodpowiedzKodow = 1000;
 constexpr int kRozmiarSciezki = 512;
 // The largest capacity whose entry block still fits the host's 32-bit size.
 constexpr std::int64_t kNajwiekszaPojemnosc = UINT_MAX / sizeof(WpisIndeksu);
@@ -39,6 +38,25 @@ std::uint8_t* WyczyszczonyRekord(int tabela, void*& bufor) {
         table_buffer_clear(bufor, 255);
     return dane;
 }
+
+// The record data of a table's buffer, cleared; null, after the message,
+// when the host has none.
+const std::uint8_t* RekordDoCzytania(int tabela, void*& bufor) {
+    const std::uint8_t* dane = WyczyszczonyRekord(tabela, bufor);
+    if (!dane)
+        PokazBladDysku();
+    return dane;
+}
+
+// The host's cursor object in storage of the caller: zeroed first (the word
+// the host checks at 188 among it), destroyed on every way out.
+struct Kursor {
+    Kursor() { std::memset(pamiec, 0, sizeof pamiec); }
+    ~Kursor() { table_cursor_destroy(pamiec); }
+    Kursor(const Kursor&) = delete;
+    Kursor& operator=(const Kursor&) = delete;
+    alignas(8) unsigned char pamiec[sdk::cursor::kSize];
+};
 
 // A host code that does not fit the entry is left out: cut to 25 characters
 // it could equal another, shorter code.
@@ -62,11 +80,10 @@ struct TablicaZlozen {
 };
 constexpr TablicaZlozen kZlozenia;
 
-enum class Przebieg { Udany, Nieudany, Powtorz };
-
-// The goods-file pass: every goods record with a code or a name.
-Przebieg CzytajPlikTowarow(IndeksMagazynu& indeks, unsigned char* kursor, void* bufor, const std::uint8_t* k9,
-                           int& ostatni) {
+// The goods-file pass: every goods record with a code or a name, in room
+// for the file's records and zapas entries more.
+bool CzytajPlikTowarow(IndeksMagazynu& indeks, unsigned char* kursor, void* bufor, const std::uint8_t* k9,
+                       std::int32_t zapas, int& ostatni) {
     char sciezka[kRozmiarSciezki] = "";
     table_file_path(sdk::kFileGoods, &bufor, sciezka, 0);
     sciezka[sizeof sciezka - 1] = '\0';
@@ -79,11 +96,13 @@ Przebieg CzytajPlikTowarow(IndeksMagazynu& indeks, unsigned char* kursor, void* 
             const char* nazwa = reinterpret_cast<const char*>(k9 + sdk::k9::kName);
             if (nr == 0 || (kod[0] == '\0' && nazwa[0] == '\0'))
                 continue;
-            if (!indeks.Wpisy)
-                PrzydzielIndeks(indeks, LiczbaRekordow(kursor));
+            if (!indeks.Wpisy) {
+                std::int32_t rekordy = LiczbaRekordow(kursor);
+                PrzydzielWpisy(indeks, static_cast<std::int64_t>(rekordy > 0 ? rekordy : 0) + zapas);
+            }
             // A host whose count is below the records it hands out must not
-            // make the pass write past the entries.
-            if (!indeks.Wpisy || indeks.IloscWpisow >= indeks.PojemnoscIndeksu) {
+            // make the pass write past the entries, nor into the codes' room.
+            if (!indeks.Wpisy || indeks.IloscWpisow >= indeks.PojemnoscIndeksu - zapas) {
                 udany = false;
                 break;
             }
@@ -92,63 +111,47 @@ Przebieg CzytajPlikTowarow(IndeksMagazynu& indeks, unsigned char* kursor, void* 
         }
     }
     table_cursor_close(kursor);
-    return udany && ostatni != 0 ? Przebieg::Udany : Przebieg::Nieudany;
+    return udany && ostatni != 0;
 }
 
-// The code-table pass: this warehouse's further codes. Asks for a repeat
-// when the capacity runs out, at most once per build.
-Przebieg CzytajTabeleKodow(IndeksMagazynu& indeks, unsigned char* kursor, const std::uint8_t* kody,
-                           bool moznaPowtorzyc, int& ostatni) {
-    ostatni = table_cursor_open(kursor, nullptr, sdk::kFileCodes, nullptr, 0, 0);
-    bool udany = ostatni != 0;
-    if (udany) {
-        while ((ostatni = table_cursor_next(kursor)) == 1) {
-            auto nr = Pole<std::int16_t>(kody, sdk::code_record::kGoodsNumber);
-            const char* kod = reinterpret_cast<const char*>(kody + sdk::code_record::kCode);
-            if (nr == 0 || kod[0] == '\0')
-                continue;
-            // Read afresh for each record that has goods and a code. Without
-            // it the record's warehouse is unknown: an index without the code
-            // would pass its goods for unknown ones.
-            const short* biezacy = current_warehouse();
-            if (!biezacy) {
-                udany = false;
-                break;
-            }
-            if (Pole<std::int16_t>(kody, sdk::code_record::kWarehouse) != *biezacy)
-                continue;
-            if (!indeks.Wpisy)
-                PrzydzielIndeks(indeks, kPodpowiedzKodow);
-            if (!indeks.Wpisy) {
-                udany = false;
-                break;
-            }
-            if (indeks.IloscWpisow >= indeks.PojemnoscIndeksu) {
-                std::int64_t zapas = static_cast<std::int64_t>(LiczbaRekordow(kursor)) + 500;
-                table_cursor_close(kursor);
-                if (!moznaPowtorzyc)
-                    return Przebieg::Nieudany;
-                // Only ever raised, and kept within 32 bits.
-                if (zapas > INT32_MAX)
-                    zapas = INT32_MAX;
-                if (zapas > ZapasIndeksu)
-                    ZapasIndeksu = static_cast<std::int32_t>(zapas);
-                return Przebieg::Powtorz;
-            }
-            if (MiesciSie(kod))
-                DodajWpis(indeks, kod, nr, 1);
+// A row appended to a warehouse's codes, their room doubled when full. A
+// new block each time: a grown block takes room to grow again, and the
+// rows of many warehouses grow side by side.
+bool DolaczKod(KodyMagazynu& kody, const char* kod, std::int16_t nrTowaru) {
+    if (kody.Ilosc >= kody.Pojemnosc) {
+        std::int64_t pojemnosc = kody.Pojemnosc > 0 ? 2 * static_cast<std::int64_t>(kody.Pojemnosc) : 256;
+        if (pojemnosc > kNajwiekszaPojemnosc)
+            return false;
+        auto* nowy = static_cast<WpisIndeksu*>(mem_alloc(static_cast<unsigned>(pojemnosc) * sizeof(WpisIndeksu)));
+        if (!nowy)
+            return false;
+        if (kody.Wpisy) {
+            std::memcpy(nowy, kody.Wpisy, static_cast<std::size_t>(kody.Ilosc) * sizeof(WpisIndeksu));
+            mem_free(kody.Wpisy);
         }
+        kody.Wpisy = nowy;
+        kody.Pojemnosc = static_cast<std::int32_t>(pojemnosc);
     }
-    table_cursor_close(kursor);
-    return udany && ostatni != 0 ? Przebieg::Udany : Przebieg::Nieudany;
+    WpisIndeksu& wpis = kody.Wpisy[kody.Ilosc++];
+    std::memset(&wpis, 0, sizeof wpis);
+    std::strcpy(wpis.Tekst, kod);
+    wpis.NrTowaru = nrTowaru;
+    wpis.Zrodlo = 1;
+    return true;
 }
 
 }  // namespace
 
 void PrzydzielIndeks(IndeksMagazynu& indeks, std::int32_t podpowiedz) {
+    PrzydzielWpisy(indeks, static_cast<std::int64_t>(ZapasIndeksu) + 50 + (podpowiedz > 0 ? podpowiedz : 0));
+}
+
+void PrzydzielWpisy(IndeksMagazynu& indeks, std::int64_t pojemnosc) {
     if (indeks.Wpisy)
         ZwolnijIndeks(indeks);
-    std::int64_t pojemnosc = static_cast<std::int64_t>(ZapasIndeksu) + 50 + (podpowiedz > 0 ? podpowiedz : 0);
+    // An index always holds memory, even for no entry.
+    if (pojemnosc < 1)
+        pojemnosc = 1;
     // A capacity beyond 32-bit sizes is a lack of memory.
     if (pojemnosc > kNajwiekszaPojemnosc)
         return;
@@ -195,6 +198,12 @@ void ZwolnijIndeks(IndeksMagazynu& indeks) {
     indeks = IndeksMagazynu{0, 0, nullptr, nullptr};
 }
 
+void ZwolnijKody(KodyMagazynu& kody) {
+    if (kody.Wpisy)
+        mem_free(kody.Wpisy);
+    kody = KodyMagazynu{nullptr, 0, 0};
+}
+
 int PorownajTeksty(const char* a, const char* b) {
     const auto* x = reinterpret_cast<const unsigned char*>(a);
     const auto* y = reinterpret_cast<const unsigned char*>(b);
@@ -213,54 +222,106 @@ int PorownajWpisy(const void* a, const void* b) {
 }
 
 int ZrzucMagazynDoPamieci(int magazyn, IndeksMagazynu& indeks) {
+    bool zbierane[velmoran::kLiczbaMagazynow] = {};
+    KodyMagazynu kody[velmoran::kLiczbaMagazynow] = {};
+    if (magazyn >= 0 && magazyn < velmoran::kLiczbaMagazynow)
+        zbierane[magazyn] = true;
+    int wynik = 0;
+    switch (ZbierzKody(zbierane, kody)) {
+    case ZbiorKodow::Zebrane:
+        wynik = ZbudujIndeks(magazyn, zbierane[magazyn] ? kody[magazyn] : KodyMagazynu{}, indeks);
+        break;
+    case ZbiorKodow::Nieudane:
+        ZwolnijIndeks(indeks);
+        break;
+    case ZbiorKodow::BezBufora:
+        break;
+    }
+    for (KodyMagazynu& k : kody)
+        ZwolnijKody(k);
+    return wynik;
+}
+
+ZbiorKodow ZbierzKody(const bool (&zbierane)[velmoran::kLiczbaMagazynow],
+                      KodyMagazynu (&kody)[velmoran::kLiczbaMagazynow]) {
+    auto oproznij = [&] {
+        for (int m = 0; m < velmoran::kLiczbaMagazynow; ++m)
+            if (zbierane[m])
+                ZwolnijKody(kody[m]);
+    };
+    oproznij();
+    Kursor k;
+    unsigned char* kursor = k.pamiec;
+    void* bufor = nullptr;
+    const std::uint8_t* rekord = RekordDoCzytania(sdk::kTableCodes, bufor);
+    if (!rekord)
+        return ZbiorKodow::BezBufora;
+    int ostatni = table_cursor_open(kursor, nullptr, sdk::kFileCodes, nullptr, 0, 0);
+    bool udany = ostatni != 0;
+    if (udany) {
+        while ((ostatni = table_cursor_next(kursor)) == 1) {
+            auto nr = Pole<std::int16_t>(rekord, sdk::code_record::kGoodsNumber);
+            const char* kod = reinterpret_cast<const char*>(rekord + sdk::code_record::kCode);
+            if (nr == 0 || kod[0] == '\0')
+                continue;
+            int m = Pole<std::int16_t>(rekord, sdk::code_record::kWarehouse);
+            if (m < 0 || m >= velmoran::kLiczbaMagazynow || !zbierane[m] || !MiesciSie(kod))
+                continue;
+            if (!DolaczKod(kody[m], kod, nr)) {
+                udany = false;
+                break;
+            }
+        }
+    }
+    table_cursor_close(kursor);
+    if (udany && ostatni != 0)
+        return ZbiorKodow::Zebrane;
+    oproznij();
+    return ZbiorKodow::Nieudane;
+}
+
+int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks) {
     short* biezacy = current_warehouse();
     // Without the host's current warehouse no goods file can be named.
     if (!biezacy)
         return 0;
     const short zapamietany = *biezacy;
-    // The whole storage zeroed, the word the host checks at 188 among it.
-    alignas(8) unsigned char kursor[sdk::cursor::kSize];
-    std::memset(kursor, 0, sizeof kursor);
-
+    Kursor k;
+    unsigned char* kursor = k.pamiec;
     void* bufor49 = nullptr;
-    void* bufor117 = nullptr;
-    const std::uint8_t* k9 = WyczyszczonyRekord(sdk::kTableGoods, bufor49);
-    const std::uint8_t* kody = k9 ? WyczyszczonyRekord(sdk::kTableCodes, bufor117) : nullptr;
-    if (!kody) {
-        PokazBladDysku();
-        table_cursor_destroy(kursor);
+    const std::uint8_t* k9 = RekordDoCzytania(sdk::kTableGoods, bufor49);
+    if (!k9)
         return 0;
-    }
-
-    Przebieg wynik = Przebieg::Nieudany;
+    ZwolnijIndeks(indeks);
+    *biezacy = static_cast<short>(magazyn);
     int ostatni = 0;
-    for (bool moznaPowtorzyc = true;; moznaPowtorzyc = false) {
+    bool udany = CzytajPlikTowarow(indeks, kursor, bufor49, k9, kody.Ilosc, ostatni);
+    if (udany && !indeks.Wpisy)
+        PrzydzielWpisy(indeks, kody.Ilosc);
+    udany = udany && indeks.Wpisy && indeks.PojemnoscIndeksu - indeks.IloscWpisow >= kody.Ilosc;
+    if (udany) {
+        // After the goods, in the table's order: the order a sort of equal
+        // texts starts from is the one a build from both files gives.
+        for (std::int32_t i = 0; i < kody.Ilosc; ++i)
+            DodajWpis(indeks, kody.Wpisy[i].Tekst, kody.Wpisy[i].NrTowaru, 1);
+        if (indeks.IloscWpisow > 1)
+            std::qsort(indeks.Wpisy, static_cast<std::size_t>(indeks.IloscWpisow), sizeof(WpisIndeksu*),
+                       PorownajWpisy);
+    } else {
         ZwolnijIndeks(indeks);
-        *biezacy = static_cast<short>(magazyn);
-        wynik = CzytajPlikTowarow(indeks, kursor, bufor49, k9, ostatni);
-        if (wynik == Przebieg::Udany)
-            wynik = CzytajTabeleKodow(indeks, kursor, kody, moznaPowtorzyc, ostatni);
-        if (wynik != Przebieg::Powtorz)
-            break;
     }
-    if (wynik == Przebieg::Udany && !indeks.Wpisy)
-        PrzydzielIndeks(indeks, kPodpowiedzKodow);
-    bool udany = wynik == Przebieg::Udany && indeks.Wpisy;
-    if (!udany)
-        ZwolnijIndeks(indeks);
-    else if (indeks.IloscWpisow > 1)
-        std::qsort(indeks.Wpisy, static_cast<std::size_t>(indeks.IloscWpisow), sizeof(WpisIndeksu*), PorownajWpisy);
     *biezacy = zapamietany;
-    table_cursor_destroy(kursor);
     return udany ? ostatni : 0;
 }
 
 int ZnajdzTowar(const char* kod, IndeksMagazynu& indeks) {
     void* bufor = nullptr;
-    if (!WyczyszczonyRekord(sdk::kTableGoods, bufor)) {
-        PokazBladDysku();
+    if (!RekordDoCzytania(sdk::kTableGoods, bufor))
         return kNieSzukano;
-    }
+    return SzukajKodu(kod, indeks);
+}
+
+int SzukajKodu(const char* kod, const IndeksMagazynu& indeks) {
     if (!indeks.Wpisy)
         return -1;
     return PrzeszukajIndeks(indeks.IloscWpisow,

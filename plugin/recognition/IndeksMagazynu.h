@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "config/KonfiguracjaCennikow.h"
+
 namespace velmoran {
 constexpr int kDlugoscTekstuWpisu = 25;   // characters, without the NUL
 constexpr int kBladBrakuPamieci = 1175;   // fatal_error code of a missing entry
@@ -28,12 +30,23 @@ struct IndeksMagazynu {
     void* BlokWpisow;
 };
 
+// Code-table rows of one warehouse, in the table's order, as entries.
+struct KodyMagazynu {
+    WpisIndeksu* Wpisy;  // host memory; null when none are held
+    std::int32_t Ilosc;
+    std::int32_t Pojemnosc;
+};
+
 // The one index of the module, and the reserve added to every allocation.
 extern IndeksMagazynu IndeksTowarow;
 extern std::int32_t ZapasIndeksu;
 
+/// Memory for podpowiedz + ZapasIndeksu + 50 entries, all zeroed.
 void PrzydzielIndeks(IndeksMagazynu& indeks, std::int32_t podpowiedz);
+/// Memory for pojemnosc entries (at least one), all zeroed.
+void PrzydzielWpisy(IndeksMagazynu& indeks, std::int64_t pojemnosc);
 void ZwolnijIndeks(IndeksMagazynu& indeks);
+void ZwolnijKody(KodyMagazynu& kody);
 
 // Byte comparison with only A-Z folded to a-z.
 int PorownajTeksty(const char* a, const char* b);
@@ -42,11 +55,29 @@ int PorownajWpisy(const void* a, const void* b);
 
 // Nonzero: the index holds warehouse w's codes, sorted. 0: the build failed.
 int ZrzucMagazynDoPamieci(int magazyn, IndeksMagazynu& indeks);
+
+/// What ZbierzKody answers.
+enum class ZbiorKodow { Zebrane, Nieudane, BezBufora };
+/// One walk of the code table: each row with goods and a code of a
+/// warehouse w with zbierane[w] set goes into kody[w] (emptied first), in
+/// the table's order. Unless Zebrane, those kody are left empty: the table
+/// could not be read whole or its rows not held (Nieudane), or the host had
+/// no record buffer for it (BezBufora, shown).
+ZbiorKodow ZbierzKody(const bool (&zbierane)[velmoran::kLiczbaMagazynow],
+                      KodyMagazynu (&kody)[velmoran::kLiczbaMagazynow]);
+/// Nonzero: the index holds the codes of warehouse w's goods file and kody
+/// (its rows of the code table), sorted, in room for what they are. 0: the
+/// build failed; the index is then empty, or untouched when the goods
+/// buffer was missing (shown). The current warehouse number is restored.
+int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks);
 // What ZnajdzTowar answers when the host could not give the goods buffer.
 constexpr int kNieSzukano = -2;
 // Position in Wpisy of an entry whose text equals kod, -1 when there is
 // none, or kNieSzukano.
 int ZnajdzTowar(const char* kod, IndeksMagazynu& indeks);
+/// ZnajdzTowar's walk alone, without its clearing of the goods buffer: for
+/// the lookups after one that cleared it.
+int SzukajKodu(const char* kod, const IndeksMagazynu& indeks);
 
 // The binary walk over n sorted positions; porownaj(i) compares the sought
 // text with entry i. Within floor(log2 n) + 1 comparisons.

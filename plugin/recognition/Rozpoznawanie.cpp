@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "IndeksMagazynu.h"
+#include "IndeksyMagazynow.h"
 #include "KodyTowarow.h"
 #include "host/BuforRekordu.h"
 #include "host/OtworzPlik.h"
@@ -102,16 +103,23 @@ int CImpVelmoranCen::RozpoznajTowaryNaMag(const char* nazwaPliku) {
 
 int CImpVelmoranCen::RozpoznajWMagazynach(bool& przeszukane) {
     int rozpoznano = 0;
+    // New goods change the goods file of magNowych: its code rows are kept
+    // for the index built again.
+    const int zmienny = Konfiguracja.dopiszNowe != 0 ? Konfiguracja.magNowych : -1;
     for (int magazyn = 0; magazyn < velmoran::kLiczbaMagazynow; ++magazyn) {
         if (Konfiguracja.magazyny[magazyn] == 0)
             continue;
         if (rozpoznano >= Dokument.IloscPozycji)
             break;
-        if (!ZrzucMagazynDoPamieci(magazyn, IndeksTowarow)) {
+        IndeksMagazynu* indeks = IndeksyKomendy.Indeks(magazyn, Konfiguracja.magazyny, zmienny);
+        if (!indeks) {
             PokazKomunikatF(kNieZrzucono, magazyn);
             przeszukane = false;
             continue;
         }
+        // The first lookup clears the goods buffer; nothing fills it before
+        // the next, so those need no clear of their own.
+        bool wyczyszczony = false;
         for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
             PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
             if (pozycja.Kod[0] == '\0' || pozycja.NrTowaru != 0 || !velmoran::KodHosta(pozycja.NrMagazynu))
@@ -124,17 +132,17 @@ int CImpVelmoranCen::RozpoznajWMagazynach(bool& przeszukane) {
                 OdrzucKod(pozycja, velmoran::kMagazynBezKoduHosta);
                 continue;
             }
-            int miejsce = ZnajdzTowar(kod, IndeksTowarow);
+            int miejsce = wyczyszczony ? SzukajKodu(kod, *indeks) : ZnajdzTowar(kod, *indeks);
             if (miejsce == kNieSzukano)
                 przeszukane = false;
+            else
+                wyczyszczony = true;
             if (miejsce >= 0) {
                 ++rozpoznano;
-                pozycja.NrTowaru = IndeksTowarow.Wpisy[miejsce]->NrTowaru;
+                pozycja.NrTowaru = indeks->Wpisy[miejsce]->NrTowaru;
                 pozycja.NrMagazynu = static_cast<std::int16_t>(magazyn);
             }
         }
-        if (IndeksTowarow.Wpisy)
-            ZwolnijIndeks(IndeksTowarow);
     }
     return rozpoznano;
 }
@@ -171,7 +179,14 @@ void CImpVelmoranCen::DopiszNoweTowary(const char* nazwaPliku) {
         return;
     }
     int status = 1;
+    // Goods handed to the host change what the warehouse's index holds,
+    // whatever its answer.
+    bool doDopisania = false;
+    for (std::int32_t i = 0; i < Dokument.IloscPozycji && !doDopisania; ++i)
+        doDopisania = DoDopisania(Dokument.Pozycje[i]) && !powtorzone[i];
     int dodano = DopiszPozycje(strumien, liczbaRekordow, status, powtorzone);
+    if (doDopisania)
+        IndeksyKomendy.Uniewaznij(Konfiguracja.magNowych);
     mem_free(powtorzone);
     // Its answer means nothing the host promises.
     write_record_count(strumien, liczbaRekordow, BufK9);

@@ -601,6 +601,32 @@ TEST_F(HostMemory, GrowthKeepsTheContentsAndLargeBlocksStayInPlace) {
     EXPECT_EQ(testhost::Api().heap_faults(), 0);
 }
 
+TEST_F(HostMemory, GrowthTakesTheRoomTheAddressSpaceHas) {
+    // Room for several times 300 MiB is more than a 32-bit process has: the
+    // block moves into what there is rather than being refused.
+    void* block = mem_alloc(300000);
+    ASSERT_NE(block, nullptr);
+    std::memset(block, 0x5A, 300000);
+    ASSERT_NE(mem_realloc(&block, 300u << 20), nullptr);
+    EXPECT_EQ(static_cast<unsigned char*>(block)[299999], 0x5A);
+    static_cast<unsigned char*>(block)[(300u << 20) - 1] = 1;
+    mem_free(block);
+    EXPECT_EQ(testhost::Api().heap_faults(), 0);
+}
+
+TEST_F(HostMemory, BlocksAllocatedWholeTakeNoRoomToGrow) {
+    // The address space they need, not room to grow: a hundred of 1 MiB fit
+    // beside each other.
+    std::vector<void*> blocks;
+    for (int i = 0; i < 100; ++i) {
+        blocks.push_back(mem_alloc(1u << 20));
+        ASSERT_NE(blocks.back(), nullptr) << i;
+    }
+    for (void* b : blocks)
+        mem_free(b);
+    EXPECT_EQ(testhost::Api().heap_faults(), 0);
+}
+
 TEST_F(HostMemory, SizesNoAddressSpaceHoldsAreRefused) {
     EXPECT_EQ(mem_alloc(0xFFFFFFF0u), nullptr);
     EXPECT_EQ(mem_alloc(0x80000000u), nullptr);

@@ -430,11 +430,13 @@ TEST_F(SpecialPriceListTest, AnIncompleteDocumentGivesNoList) {
     } cases[] = {
         // No room for the first item line: it is lost.
         {"mem_realloc:1", {"Kod{MLEKO}CenaSp{b2.50}", "Kod{CHLEB}CenaSp{b3.50}"}},
-        // Warehouse 3's goods cannot be walked.
-        {"table_cursor_open:1", {"Kod{MLEKO}CenaSp{b2.50}"}},
+        // Warehouse 3's goods cannot be walked (after the code table).
+        {"table_cursor_open:2", {"Kod{MLEKO}CenaSp{b2.50}"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.failure);
+        // Each case a command of its own: no index kept from the last.
+        obiekt->IndeksyKomendy.Zwolnij();
         obiekt->WyczyscDokument();
         Naglowek("Promocja", "20261201", "20261224");
         Fail(c.failure);

@@ -173,11 +173,13 @@ TEST_F(IndexTest, EmptyWarehouseHoldsMemoryWithoutEntries) {
     ASSERT_NE(ZrzucMagazynDoPamieci(0, IndeksTowarow), 0);
     EXPECT_NE(IndeksTowarow.Wpisy, nullptr);
     EXPECT_EQ(IndeksTowarow.IloscWpisow, 0);
-    EXPECT_EQ(IndeksTowarow.PojemnoscIndeksu, 1000 + 50 + 1000);
+    EXPECT_EQ(IndeksTowarow.PojemnoscIndeksu, 1) << "in room for what it holds";
     EXPECT_EQ(Znajdz("X"), -1);
 }
 
-TEST_F(IndexTest, RerunsOnceWithTheRaisedReserveThatStays) {
+TEST_F(IndexTest, HoldsEveryCodeInRoomForWhatTheWarehouseHolds) {
+    // More codes than the goods file's count and the reserve give room for:
+    // all are held, in room for the goods file's records and the codes.
     ZapasIndeksu = 0;
     tables::WriteGoods(data_dir, 1, {tables::Goods(1, "G1"), tables::Goods(2, "G2")});
     tables::WriteGoods(data_dir, 2, {tables::Goods(1, "H1")});
@@ -187,17 +189,15 @@ TEST_F(IndexTest, RerunsOnceWithTheRaisedReserveThatStays) {
     for (int i = 0; i < 30; ++i)
         kody.push_back(tables::Code(Kod(i), 3, 1));
     tables::WriteCodes(data_dir, kody);
-    // Capacity 0 + 50 + 2: the code pass runs out after 50 codes.
     ASSERT_NE(ZrzucMagazynDoPamieci(1, IndeksTowarow), 0);
-    EXPECT_EQ(ZapasIndeksu, 130 + 500);
     EXPECT_EQ(IndeksTowarow.IloscWpisow, 102);
-    EXPECT_EQ(IndeksTowarow.PojemnoscIndeksu, 630 + 50 + 2);
+    EXPECT_EQ(IndeksTowarow.PojemnoscIndeksu, 102);
     EXPECT_EQ(Znajdz(Kod(99)), 2);
     EXPECT_EQ(Znajdz("G1"), 1);
     ZwolnijIndeks(IndeksTowarow);
     ASSERT_NE(ZrzucMagazynDoPamieci(2, IndeksTowarow), 0);
-    EXPECT_EQ(IndeksTowarow.PojemnoscIndeksu, 630 + 50 + 1) << "the next warehouse starts with the raised reserve";
-    EXPECT_EQ(ZapasIndeksu, 630);
+    EXPECT_EQ(IndeksTowarow.PojemnoscIndeksu, 1) << "the next warehouse is sized by its own";
+    EXPECT_EQ(ZapasIndeksu, 0) << "a build has no reserve to raise";
 }
 
 TEST_F(IndexTest, FailedBuildRestoresTheCurrentWarehouse) {
@@ -233,7 +233,8 @@ TEST_F(IndexTest, CurrentWarehouseFailingAnywhereFailsTheBuildOrLosesNoCode) {
     tables::WriteGoods(data_dir, 1, {tables::Goods(1, "A"), tables::Goods(2, "B")});
     tables::WriteCodes(data_dir, {tables::Code("INNY", 2, 1), tables::Code("KOD-A", 1, 1), tables::Code("KOD-B", 1, 2)});
     int nieudane = 0;
-    // The build asks for the current warehouse once, then once per code.
+    // The build asks for the current warehouse once: the code table's rows
+    // are told apart by their own warehouse number.
     for (int k = 1; k <= 5; ++k) {
         SCOPED_TRACE(k);
         Biezacy() = 17;
@@ -252,7 +253,7 @@ TEST_F(IndexTest, CurrentWarehouseFailingAnywhereFailsTheBuildOrLosesNoCode) {
         EXPECT_EQ(Znajdz("INNY"), -1);
         ZwolnijIndeks(IndeksTowarow);
     }
-    EXPECT_EQ(nieudane, 4) << "the first and each code's";
+    EXPECT_EQ(nieudane, 1) << "only the first call is the build's";
 }
 
 TEST_F(IndexTest, MissingRecordBufferIsShownAlsoUnattended) {
@@ -396,11 +397,14 @@ TEST_F(RecognitionTest, NoNewGoodsWhileAWarehouseCouldNotBeSearched) {
         bool bezPliku;       // warehouse 2 selected, which has no goods file
     } przypadki[] = {
         {"a warehouse without its goods file", "", true},
-        {"a cursor that could not be opened", "table_cursor_open:1", false},
+        {"a code table that could not be opened", "table_cursor_open:1", false},
+        {"a goods file that could not be opened", "table_cursor_open:2", false},
         {"no goods buffer for a lookup", "table_buffer:3", false},
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(p.jak);
+        // Each case a command of its own: no index kept from the last.
+        obiekt->IndeksyKomendy.Zwolnij();
         obiekt->WyczyscDokument();
         testhost::Api().clear_transcript();
         Wybierz({7});
