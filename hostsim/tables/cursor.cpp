@@ -11,13 +11,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "hostsim/storage/catalogue.h"
 #include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
+#include "hostsim/core/live_objects.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
 #include "sdk/host_records.h"
@@ -42,8 +42,17 @@ struct Cursor {
     std::size_t block_records = 0;
     std::size_t block_at = 0;
 };
-std::map<void*, Cursor> g_cursors;
-int g_cursor_serial = 0;
+// Cursors of a run before are not this run's; the stop has reported them.
+LiveObjects<void*, Cursor> g_cursors(
+    [](void* const&, const Cursor& c) {
+        return "[host] leak: cursor " + std::to_string(c.serial) + " was never destroyed" +
+               (c.file ? " (still open on " + c.path + ")" : "");
+    },
+    [](void* const&, Cursor& c) {
+        if (c.file)
+            std::fclose(c.file);
+    });
+LiveObjectHooks<g_cursors> g_cursor_hooks;
 
 void SetWord(void* cursor, int offset, std::uint32_t v) { std::memcpy(static_cast<unsigned char*>(cursor) + offset, &v, 4); }
 std::uint32_t Word(const void* cursor, int offset) {
@@ -55,11 +64,11 @@ std::uint32_t Word(const void* cursor, int offset) {
 
 // Ends the reading of a known open cursor; false when there was none.
 bool CloseReading(void* cursor) {
-    auto it = g_cursors.find(cursor);
-    if (it == g_cursors.end() || !it->second.file)
+    Cursor* c = g_cursors.Find(cursor);
+    if (!c || !c->file)
         return false;
-    std::fclose(it->second.file);
-    it->second.file = nullptr;
+    std::fclose(c->file);
+    c->file = nullptr;
     SetWord(cursor, sdk::cursor::kState, 0);
     return true;
 }
@@ -112,7 +121,7 @@ int table_cursor_open(void* cursor, void* buffer, int file_number, const char* p
     }
     Cursor& c = g_cursors[cursor];
     if (!c.serial)
-        c.serial = ++g_cursor_serial;
+        c.serial = g_cursors.NextSerial();
     c.file = f;
     c.path = file;
     c.data = data;
@@ -131,12 +140,12 @@ int table_cursor_next(void* cursor) {
         Show("[host] table_cursor_next: no cursor");
         return 0;
     }
-    auto it = g_cursors.find(cursor);
-    if (it == g_cursors.end()) {
+    Cursor* found = g_cursors.Find(cursor);
+    if (!found) {
         Show("[host] table_cursor_next: a cursor that was never opened");
         return 0;
     }
-    Cursor& c = it->second;
+    Cursor& c = *found;
     if (!c.file) {
         Show("[host] table_cursor_next: a cursor that is closed");
         return 0;
@@ -172,25 +181,9 @@ void table_cursor_destroy(void* cursor) {
     if (!cursor)
         return;
     CloseReading(cursor);
-    g_cursors.erase(cursor);
+    g_cursors.Erase(cursor);
     SetWord(cursor, sdk::cursor::kState, 0);
 }
-
-// Cursors of a run before are not this run's; the stop has reported them.
-OnStart g_forget_cursors([] {
-    for (auto& [cursor, c] : g_cursors)
-        if (c.file)
-            std::fclose(c.file);
-    g_cursors.clear();
-    g_cursor_serial = 0;
-});
-
-OnStop g_report_cursors([] {
-    for (auto& [cursor, c] : g_cursors)
-        Show("[host] leak: cursor " + std::to_string(c.serial) + " was never destroyed" +
-             (c.file ? " (still open on " + c.path + ")" : ""));
-    return static_cast<int>(g_cursors.size());
-});
 
 GLAVRO_PROVIDE(table_cursor_open, table_cursor_open);
 GLAVRO_PROVIDE(table_cursor_next, table_cursor_next);
