@@ -23,6 +23,7 @@
 #include "sdk/host_records.h"
 #include "hostsim/storage/table_file.h"
 #include "hostsim/tables/tables.h"
+#include "hostsim/tables/warehouse_files.h"
 
 namespace glavro {
 namespace {

@@ -21,7 +21,7 @@
 #include "hostsim/texts/csv.h"
 #include "sdk/host_records.h"
 #include "hostsim/storage/table_file.h"
-#include "hostsim/tables/tables.h"
+#include "hostsim/tables/warehouse_files.h"
 #include "hostsim/tables/journal.h"
 
 namespace glavro {

@@ -24,6 +24,8 @@
 #include "sdk/host_records.h"
 #include "hostsim/files/table_streams.h"
 #include "hostsim/tables/tables.h"
+#include "hostsim/tables/warehouse_files.h"
+#include "hostsim/tables/price_lists.h"
 
 namespace glavro {
 

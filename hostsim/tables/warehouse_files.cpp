@@ -28,6 +28,8 @@
 #include "hostsim/files/table_streams.h"
 #include "hostsim/storage/table_file.h"
 #include "hostsim/tables/tables.h"
+#include "hostsim/tables/warehouse_files.h"
+#include "hostsim/tables/price_lists.h"
 
 namespace fs = std::filesystem;
 
