@@ -22,6 +22,7 @@
 #include "hostsim/core/registry.h"
 #include "sdk/host_records.h"
 #include "hostsim/storage/table_file.h"
+#include "hostsim/tables/table_files.h"
 #include "hostsim/tables/tables.h"
 #include "hostsim/tables/warehouse_files.h"
 
@@ -39,6 +40,7 @@ struct Cursor {
     unsigned char* data = nullptr;  // the record buffer's data
     int length = 0;
     long left = 0;  // records not yet handed out
+    int next = 0;   // the record index of the next block
     std::vector<unsigned char> block;
     std::size_t block_records = 0;
     std::size_t block_at = 0;
@@ -109,17 +111,11 @@ int table_cursor_open(void* cursor, void* buffer, int file_number, const char* p
     int length = 0;
     if (!BufferRecord(buffer, t->table, &data, &length))
         return refuse("the buffer is not the record buffer of table " + std::to_string(t->table));
-    FILE* f = OpenFile(file, "rb");
-    if (!f)
-        return refuse(file + " " + OpenFailure(file));
     TableHeader h{};
-    std::string why = ReadTableHeader(f, t->table, length, h);
-    if (why.empty() && std::fseek(f, kTableHeaderSize, SEEK_SET) != 0)
-        why = "cannot be read";
-    if (!why.empty()) {
-        std::fclose(f);
+    std::string why;
+    FILE* f = OpenTableFile(file, t->table, length, false, h, why);
+    if (!f)
         return refuse(file + " " + why);
-    }
     Cursor& c = g_cursors[cursor];
     if (!c.serial)
         c.serial = g_cursors.NextSerial();
@@ -128,6 +124,7 @@ int table_cursor_open(void* cursor, void* buffer, int file_number, const char* p
     c.data = data;
     c.length = length;
     c.left = h.record_count;
+    c.next = 0;
     std::size_t per_block = std::max<std::size_t>(1, kReadAhead / static_cast<std::size_t>(length));
     c.block.resize(per_block * static_cast<std::size_t>(length));
     c.block_records = c.block_at = 0;
@@ -159,7 +156,8 @@ int table_cursor_next(void* cursor) {
         return -1;
     if (c.block_at == c.block_records) {
         std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(c.left), c.block.size() / c.length);
-        std::size_t got = std::fread(c.block.data(), static_cast<std::size_t>(c.length), want, c.file);
+        std::size_t got = static_cast<std::size_t>(
+            ReadRecordsUpTo(c.file, c.length, c.next, static_cast<int>(want), c.block.data()));
         if (got == 0) {
             Show("[host] table_cursor_next: " + c.path + " is shorter than its count (" +
                  std::to_string(c.left) + " records cannot be read)");
@@ -167,6 +165,7 @@ int table_cursor_next(void* cursor) {
         }
         c.block_records = got;
         c.block_at = 0;
+        c.next += static_cast<int>(got);
     }
     std::memcpy(c.data, c.block.data() + c.block_at * static_cast<std::size_t>(c.length),
                 static_cast<std::size_t>(c.length));
