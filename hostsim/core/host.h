@@ -56,6 +56,11 @@ long SettingNumber(const std::string& name);
 /// Shows a text (UTF-8) to the user: standard output (unless quiet) and the
 /// transcript in the data directory. A line end is added when missing.
 void Show(const std::string& utf8);
+/// Holds the transcript file's lines in memory from now on, written in
+/// blocks (a menu command runs), or writes them out and holds no more.
+void HoldTranscript(bool hold);
+/// Writes the transcript lines held into the file (a durable point, the stop).
+void WriteOutTranscript();
 /// Everything shown since the start (or the last ClearTranscript).
 const std::string& Transcript();
 /// Forgets what was shown (the transcript file keeps it).

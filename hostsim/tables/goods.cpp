@@ -1,9 +1,11 @@
 // The current goods (current_goods_number, goods_record): the goods given by
 // the current warehouse and the current goods number, read into table 49's
 // record buffer or written back from it, one record in place in the
-// warehouse's goods file. A write reaches the system before the call answers
-// and the disk by the next durable point (SyncFiles): the close of a file the
-// plug-in wrote, the end of the menu command, the stop.
+// warehouse's goods file. Within a menu command a write is held in memory
+// with its journal line (table_files.h); outside one it reaches the system
+// before the call answers. Either way it is on the disk by the next durable
+// point (SyncFiles): the close of a file the plug-in wrote, the end of the
+// menu command, the stop.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -60,8 +62,8 @@ int* current_goods_number() { return &g_goods_number; }
 // record is read into it (one read where the record is wanted anyway).
 int NumberAt(KeptTableFile& k, int index, int length, unsigned char* record) {
     if (record)
-        return ReadRecords(k.f, length, index, 1, record) ? RecordShort(record, sdk::k9::kGoodsNumber) : kUnreadable;
-    return GoodsNumberAt(k.f, length, index);
+        return ReadKeptRecord(k, length, index, record) ? RecordShort(record, sdk::k9::kGoodsNumber) : kUnreadable;
+    return KeptGoodsNumberAt(k, length, index);
 }
 
 // The record index of goods n among count records: where the last scan saw
@@ -83,6 +85,7 @@ int Locate(KeptTableFile& k, const std::string& key, int count, int length, int 
             return *read = record != nullptr, n - 1;
     }
     seen.assign(sdk::k9::kMaxGoods + 1, kNotThere);
+    // Held records keep the goods numbers their places have in the file.
     bool whole = EachGoodsNumber(k.f, length, count, [&](int index, int g) {
         if (g >= 1 && seen[static_cast<std::size_t>(g)] == kNotThere)
             seen[static_cast<std::size_t>(g)] = index;
@@ -148,12 +151,19 @@ int goods_record(int operation, int) {
             at = checked = kNotThere, read = false;
     }
     if (at == kNotThere) {
-        // The header and the file's length while the goods are not found yet
-        // (another stream may have appended them; a damaged file is not used).
+        // The header and the file's length, checked once through the kept
+        // handle (a damaged file is not used), and again while the goods are
+        // not found (another stream may have appended them).
         TableHeader h{};
-        std::string why = CheckTableHeader(f, sdk::kTableGoods, length, h);
+        std::string why = KeptHeader(*o, sdk::kTableGoods, length, h);
         at = why.empty() ? Locate(*o, key, h.record_count, length, n, operation == kRead ? data : nullptr, &read)
                          : kUnreadable;
+        if (at == kNotThere) {
+            ForgetKeptHeader(key);
+            why = KeptHeader(*o, sdk::kTableGoods, length, h);
+            at = why.empty() ? Locate(*o, key, h.record_count, length, n, operation == kRead ? data : nullptr, &read)
+                             : kUnreadable;
+        }
         if (at == kUnreadable && why.empty())
             why = "cannot be read";
         if (!why.empty())
@@ -165,15 +175,26 @@ int goods_record(int operation, int) {
     if (read)
         return 1;
     if (operation == kRead)
-        return ReadRecords(f, length, at, 1, data) ? 1 : fail(path + " cannot be read");
+        return ReadKeptRecord(*o, length, at, data) ? 1 : fail(path + " cannot be read");
+    if (HoldingWrites()) {
+        // Held with its journal line, both written out in a block later.
+        if (!RoomToHold(static_cast<std::size_t>(length) + 256))
+            return fail(path + ": goods " + std::to_string(n) + " not written, for the writes held before them " +
+                        "cannot be written out");
+        if (!change->Journal(n, key, true))
+            return fail(path + ": goods " + std::to_string(n) +
+                        " not written, for their price change is not journalled");
+        HoldRecord(*o, length, at, data);
+        change->Written();
+        return 1;
+    }
     // The change's journal line first, so no goods hold a price the journal
     // lacks; a write that did not reach the file takes it out again.
     if (!change->Journal(n, key))
         return fail(path + ": goods " + std::to_string(n) + " not written, for their price change is not journalled");
-    // In the system before the answer, so the host's death loses no record
-    // it said it wrote; on the disk before the plug-in can archive the file
-    // the prices came from (its copy's close is a durable point). A record
-    // written whose flush failed may be in the file: its line stays.
+    // In the system before the answer; on the disk by the next durable
+    // point. A record written whose flush failed may be in the file: its
+    // line stays.
     bool written = false;
     bool ok = WriteRecord(f, length, at, data, Reach::kLater, &written);
     if (written)

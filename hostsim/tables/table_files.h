@@ -8,7 +8,9 @@
 //
 //===----------------------------------------------------------------------===//
 #pragma once
+#include <cstddef>
 #include <cstdio>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -69,13 +71,57 @@ struct KeptTableFile {
     bool writable;
     unsigned long long used;
     std::vector<int> checked;  ///< record index of each goods number, or -1: the service's own
+    int record_size = 0;       ///< of the records held
+    int header_checked = 0;    ///< record size the header was checked for; 0: not checked
+    TableHeader header{};      ///< as checked
+    std::map<int, std::vector<unsigned char>> held;  ///< records written, not written out yet
 };
+/// The header of a kept file, checked once through its handle and again
+/// after ForgetKeptHeader: empty, or why the file is not to be used.
+std::string KeptHeader(KeptTableFile& k, int table, int record_size, TableHeader& h);
+/// A count of the file with that key was committed by another stream of the
+/// host: its kept header is checked again at the next use.
+void ForgetKeptHeader(const std::string& key);
 /// The kept file at path (key: its FileKey), writable when asked; opened
 /// (for reading and writing when the file allows it) when not kept yet. At
 /// most a fixed number are kept, the least recently used closed first; all
 /// are closed at every start and stop of the host. Null when it cannot be
 /// opened so.
 KeptTableFile* KeptFile(const std::string& path, const std::string& key, bool write);
+
+// --- writes held in memory ------------------------------------------------------
+// Within a menu command the goods records goods_record writes, and the
+// journal lines that describe them, are held in memory and written out in
+// blocks: the journal's lines first, on the disk, then the records, to the
+// system, forced to the disk at the next durable point (SyncFiles). Reads
+// through the host see them. A power cut or a kill loses only what no
+// durable point has forced; the price file whose prices they were stays in
+// the input directory until one has.
+
+/// The most held at once, in bytes (records and journal lines): reached,
+/// everything held is written out.
+constexpr std::size_t kHeldBound = 32u << 20;
+/// Holds writes from now on (a menu command runs), or writes out what is
+/// held and holds no more; false when that write-out failed.
+bool HoldWrites(bool hold);
+/// Whether writes are held now.
+bool HoldingWrites();
+/// Makes room for bytes more to be held: writes out what is held when the
+/// bound would be passed. False when that failed.
+bool RoomToHold(std::size_t bytes);
+/// Holds a record written to a kept file at index.
+void HoldRecord(KeptTableFile& k, int record_size, int index, const unsigned char* record);
+/// Reads a record of a kept file, from what is held when it is.
+bool ReadKeptRecord(KeptTableFile& k, int record_size, int index, unsigned char* out);
+/// The goods number of a record of a kept file, held or in the file;
+/// kUnreadableGoods when it cannot be read.
+int KeptGoodsNumberAt(KeptTableFile& k, int record_size, int index);
+/// Writes out everything held: the journal's lines onto the disk, then the
+/// records into their files. False (shown) when any of it failed: the
+/// journal is then cut back to its length before the lines, no record of
+/// the block is written (some may be, when the goods' writes failed), and
+/// the next durable point answers failure too.
+bool WriteOutHeld();
 
 // --- implementation ------------------------------------------------------------
 

@@ -283,6 +283,7 @@ int write_record_count(void* stream, int record_count, void*) {
         return 0;
     }
     s->committed = record_count;
+    ForgetKeptHeader(s->key);
     return 1;
 }
 
