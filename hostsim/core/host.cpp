@@ -44,10 +44,34 @@ std::string WindowsForm(std::string d) {
 
 bool g_transcript_failing = false;
 // The transcript stays open for the run (a price change shows a line for
-// every item), each line flushed to the file before Show answers.
+// every item), each line flushed to the file before Show answers; within a
+// menu command the lines are held and written in blocks (HoldTranscript).
 FILE* g_transcript_file = nullptr;
+bool g_hold_transcript = false;
+std::string g_transcript_held;
+constexpr std::size_t kTranscriptBlock = 64 * 1024;
+
+void NoteTranscriptFailure();
+
+void WriteTranscriptFile(const std::string& text) {
+    if (!g_transcript_file)
+        g_transcript_file = OpenAppendFile(DataPath("transcript.txt"));
+    FILE* f = g_transcript_file;
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
+                   !std::ferror(f);
+    if (!written) {
+        // Opened afresh at the next line, which may find the disk writable again.
+        if (g_transcript_file)
+            CloseShownFile(g_transcript_file);
+        g_transcript_file = nullptr;
+        NoteTranscriptFailure();
+    } else {
+        g_transcript_failing = false;
+    }
+}
 
 void CloseTranscriptFile() {
+    WriteOutTranscript();
     if (g_transcript_file)
         CloseShownFile(g_transcript_file);
     g_transcript_file = nullptr;
@@ -169,6 +193,9 @@ std::string StartHost(const std::string& data_dir) {
     std::string absolute = Utf8Of(fs::absolute(dir, ec).make_preferred());
     while (absolute.size() > 3 && absolute.back() == '\\')
         absolute.pop_back();
+    // What the run before held goes into its own transcript.
+    CloseTranscriptFile();
+    g_hold_transcript = false;
     g_data_dir = absolute;
     g_transcript.clear();
     g_transcript_failing = false;
@@ -235,18 +262,27 @@ void Show(const std::string& utf8) {
         Emit(text);
     if (g_data_dir.empty())
         return;
-    if (!g_transcript_file)
-        g_transcript_file = OpenAppendFile(DataPath("transcript.txt"));
-    FILE* f = g_transcript_file;
-    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                   !std::ferror(f);
-    if (!written) {
-        // Opened afresh at the next line, which may find the disk writable again.
-        CloseTranscriptFile();
-        NoteTranscriptFailure();
-    } else {
-        g_transcript_failing = false;
+    if (g_hold_transcript) {
+        g_transcript_held += text;
+        if (g_transcript_held.size() >= kTranscriptBlock)
+            WriteOutTranscript();
+        return;
     }
+    WriteTranscriptFile(text);
+}
+
+void HoldTranscript(bool hold) {
+    if (!hold)
+        WriteOutTranscript();
+    g_hold_transcript = hold;
+}
+
+void WriteOutTranscript() {
+    if (g_transcript_held.empty() || g_data_dir.empty())
+        return;
+    std::string block;
+    block.swap(g_transcript_held);
+    WriteTranscriptFile(block);
 }
 
 void ShowInTranscript(const std::string& utf8) {

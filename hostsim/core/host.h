@@ -75,6 +75,11 @@ enum class Progress { kFileRead, kStep, kOutput };
 struct OnProgress {
     explicit OnProgress(void (*fn)(Progress what, const std::string& text));
 };
+/// Holds the transcript file's lines in memory from now on, written in
+/// blocks (a menu command runs), or writes them out and holds no more.
+void HoldTranscript(bool hold);
+/// Writes the transcript lines held into the file (a durable point, the stop).
+void WriteOutTranscript();
 /// Everything shown since the start (or the last ClearTranscript).
 const std::string& Transcript();
 /// Forgets what was shown (the transcript file keeps it).

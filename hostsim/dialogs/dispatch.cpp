@@ -15,10 +15,10 @@
 
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "hostsim/core/host.h"
+#include "hostsim/core/live_objects.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/registry.h"
 #include "sdk/dialogs.h"
@@ -41,11 +41,14 @@ struct Binding {
 };
 static_assert(sizeof(Binding) == sdk::kDispatchBindingSize);
 
-std::map<const void*, std::uint32_t> g_live;  // binding -> serial
-std::uint32_t g_serial = 0;
+// Bindings by their storage, with their serials.
+LiveObjects<const void*, std::uint32_t> g_live([](const void* const&, const std::uint32_t& serial) {
+    return "[host] leak: dispatch binding " + std::to_string(serial) + " was never destroyed";
+});
+LiveObjectHooks<g_live> g_live_hooks;
 
 bool IsLiveBinding(const void* b) {
-    return b && g_live.count(b) && static_cast<const Binding*>(b)->mark == kMark;
+    return b && g_live.Has(b) && static_cast<const Binding*>(b)->mark == kMark;
 }
 
 void* HandlerEntry() { return reinterpret_cast<void*>(&GlavroEntry_104); }
@@ -77,11 +80,11 @@ void* dispatch_binding_create(void* storage, void* object, void* dispatcher) {
         Show("[host] dispatch_binding_create: the object is not a constructed WDialogBase");
         return nullptr;
     }
-    if (g_live.count(storage))
+    if (g_live.Has(storage))
         HostFault("dispatch_binding_create over a binding that was never destroyed");
     auto* b = static_cast<Binding*>(storage);
     *b = Binding{kTable, object, dispatcher, kMark};
-    g_live[storage] = ++g_serial;
+    g_live[storage] = static_cast<std::uint32_t>(g_live.NextSerial());
     return storage;
 }
 
@@ -90,7 +93,7 @@ void dispatch_binding_destroy(void* binding) {
         HostFault("dispatch_binding_destroy of something that is no live binding (or a second time)");
         return;
     }
-    g_live.erase(binding);
+    g_live.Erase(binding);
     std::memset(binding, 0, sizeof(Binding));
 }
 
@@ -112,17 +115,6 @@ int event_handler_dispatcher(void* object, int id, int kind) {
 int user_function_dispatcher(void* object, int id, int kind) {
     return CallSlot(object, sdk::kUserFunctionSlot, id, kind, "user_function_dispatcher");
 }
-
-OnStart g_forget([] {
-    g_live.clear();
-    g_serial = 0;
-});
-
-OnStop g_report([] {
-    for (auto& [binding, serial] : g_live)
-        Show("[host] leak: dispatch binding " + std::to_string(serial) + " was never destroyed");
-    return static_cast<int>(g_live.size());
-});
 
 GLAVRO_PROVIDE(dispatch_binding_create, dispatch_binding_create);
 GLAVRO_PROVIDE(dispatch_binding_destroy, dispatch_binding_destroy);

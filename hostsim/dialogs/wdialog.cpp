@@ -9,11 +9,11 @@
 //===----------------------------------------------------------------------===//
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 #include <utility>
 
 #include "hostsim/core/host.h"
+#include "hostsim/core/live_objects.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/registry.h"
 #include "sdk/wdialogbase.h"
@@ -33,8 +33,11 @@ struct HostArea {
 };
 static_assert(sizeof(HostArea) == sdk::kWDialogBaseSize);
 
-std::map<void*, std::uint32_t> g_live;  // object -> serial
-std::uint32_t g_serial = 0;
+// Objects by their address, with their serials.
+LiveObjects<void*, std::uint32_t> g_live([](void* const&, const std::uint32_t& serial) {
+    return "[host] leak: WDialogBase object " + std::to_string(serial) + " was never destroyed";
+});
+LiveObjectHooks<g_live> g_live_hooks;
 
 bool IsLive(void* self) {
     auto it = g_live.find(self);
@@ -79,13 +82,13 @@ const VirtualTable g_table = MakeTable(std::make_index_sequence<31>());
 void* GLAVRO_THISCALL Construct(void* self) {
     if (!self)
         return self;
-    if (g_live.count(self))
+    if (g_live.Has(self))
         HostFault("WDialogBase constructor on an object that is already constructed");
     auto* a = static_cast<HostArea*>(self);
     std::memset(a, 0, sizeof *a);
     a->vtable = const_cast<void**>(g_table.slots);
     a->mark = kMark;
-    a->serial = ++g_serial;
+    a->serial = static_cast<std::uint32_t>(g_live.NextSerial());
     g_live[self] = a->serial;
     return self;
 }
@@ -96,22 +99,12 @@ void GLAVRO_THISCALL Destruct(void* self) {
         return;
     }
     auto* a = static_cast<HostArea*>(self);
-    g_live.erase(self);
+    g_live.Erase(self);
     a->vtable = const_cast<void**>(g_table.slots);
     a->mark = 0;
     a->serial = 0;
 }
 
-OnStart g_forget([] {
-    g_live.clear();
-    g_serial = 0;
-});
-
-OnStop g_report([] {
-    for (auto& [object, serial] : g_live)
-        Show("[host] leak: WDialogBase object " + std::to_string(serial) + " was never destroyed");
-    return static_cast<int>(g_live.size());
-});
 
 GLAVRO_PROVIDE_MEMBER(wdialog_constructor, Construct);
 GLAVRO_PROVIDE_MEMBER(wdialog_destructor, Destruct);

@@ -15,12 +15,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
 #include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
+#include "hostsim/core/live_objects.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/registry.h"
@@ -83,13 +83,22 @@ struct OpenStream {
     std::string temp;     // of a stream opened anew: the file it writes; else empty
     bool spoilt = false;  // a write or seek failed, or its holder was not made
 };
-std::map<FILE*, OpenStream> g_open;
-int g_open_serial = 0;
+void RemoveTemporary(const std::string& temp);
 
-OpenStream* Opened(void* stream) {
-    auto it = g_open.find(static_cast<FILE*>(stream));
-    return it == g_open.end() ? nullptr : &it->second;
-}
+// Streams of a run before are not this run's; the stop has reported them.
+LiveObjects<FILE*, OpenStream> g_open(
+    [](FILE* const&, const OpenStream& s) {
+        return "[host] leak: file " + s.path + " (stream " + std::to_string(s.serial) +
+               " of fopen_share) was never closed";
+    },
+    [](FILE* const& f, OpenStream& s) {
+        std::fclose(f);
+        if (!s.temp.empty())
+            RemoveTemporary(s.temp);
+    });
+LiveObjectHooks<g_open> g_open_hooks;
+
+OpenStream* Opened(void* stream) { return g_open.Find(static_cast<FILE*>(stream)); }
 
 // A stream whose file is to stay as it was: a call on it failed.
 void Spoil(void* stream) {
@@ -115,7 +124,7 @@ void* fopen_share(const char* name, const char* mode, int share, int, int, int, 
         f = OpenSharedFile(path, mode, share);
     }
     if (f)
-        g_open[f] = OpenStream{path, mode[0] != 'r' || std::strchr(mode, '+') != nullptr, ++g_open_serial, temp};
+        g_open[f] = OpenStream{path, mode[0] != 'r' || std::strchr(mode, '+') != nullptr, g_open.NextSerial(), temp};
     if (f && mode[0] == 'r')
         NoteFileRead(path);
     return f;
@@ -129,7 +138,7 @@ FILE* Known(void* stream, const char* service) {
         return nullptr;
     }
     auto f = static_cast<FILE*>(stream);
-    if (g_open.count(f) || FindTableStream(f))
+    if (g_open.Has(f) || FindTableStream(f))
         return f;
     Show(std::string("[host] ") + service + ": a stream that the host did not open (or already closed)");
     return nullptr;
@@ -151,7 +160,7 @@ bool CloseKnown(FILE* f, const char* service) {
     if (it == g_open.end())
         return CloseTableStream(f, service);
     OpenStream s = it->second;
-    g_open.erase(it);
+    g_open.Erase(it);
     bool synced = !s.writes || SyncFiles();
     if (!synced)
         Show(std::string("[host] ") + service + ": the shop's writes before " + s.path +
@@ -173,24 +182,6 @@ bool CloseKnown(FILE* f, const char* service) {
     return false;
 }
 
-// Streams of a run before are not this run's; the stop has reported them.
-OnStart g_forget_streams([] {
-    for (auto& [f, s] : g_open) {
-        std::fclose(f);
-        if (!s.temp.empty())
-            RemoveTemporary(s.temp);
-    }
-    g_open.clear();
-    g_open_serial = 0;
-});
-
-OnStop g_report_streams([] {
-    for (auto& [f, s] : g_open)
-        Show("[host] leak: file " + s.path + " (stream " + std::to_string(s.serial) +
-             " of fopen_share) was never closed");
-    return static_cast<int>(g_open.size());
-});
-
 // --- file holders ------------------------------------------------------------
 // The holder lies in the caller's 16 bytes: a mark, the stream, whether the
 // holder still owns it. The host also keeps the live holders, so a holder
@@ -206,14 +197,20 @@ struct Holder {
 };
 static_assert(sizeof(Holder) == sdk::kFileHolderSize);
 
-std::map<void*, int> g_holders;  // live holder -> serial
-int g_holder_serial = 0;
+// Holders still live at the stop: their owner forgot to end them.
+LiveObjects<void*, int> g_holders(  // live holder -> serial
+    [](void* const& holder, const int& serial) {
+        auto* h = static_cast<const Holder*>(holder);
+        return "[host] leak: file holder " + std::to_string(serial) + " was never ended" +
+               (h->mark == kHolderMark && h->owns && h->stream ? " (it still owns an open stream)" : "");
+    });
+LiveObjectHooks<g_holders> g_holder_hooks;
 
 Holder* Live(void* holder, const char* service) {
     if (!holder)
         return nullptr;
     auto* h = static_cast<Holder*>(holder);
-    if (!g_holders.count(holder) || h->mark != kHolderMark) {
+    if (!g_holders.Has(holder) || h->mark != kHolderMark) {
         Show(std::string("[host] ") + service + " of a file holder that was not made or was already ended");
         return nullptr;
     }
@@ -224,10 +221,10 @@ void* file_holder_create(void* holder, void* stream) {
     if (!holder)
         return nullptr;
     auto* h = static_cast<Holder*>(holder);
-    if (g_holders.count(holder) && h->mark == kHolderMark && h->owns && h->stream)
+    if (g_holders.Has(holder) && h->mark == kHolderMark && h->owns && h->stream)
         Show("[host] file_holder_create over a live holder that still owns a stream (that stream stays open)");
     *h = Holder{kHolderMark, static_cast<FILE*>(stream), 1, 0};
-    g_holders[holder] = ++g_holder_serial;
+    g_holders[holder] = g_holders.NextSerial();
     return holder;
 }
 
@@ -249,7 +246,7 @@ void* file_holder_release(void* holder) {
 }
 
 void* file_holder_release_failing(void* holder) {
-    if (g_holders.count(holder))
+    if (g_holders.Has(holder))
         Spoil(static_cast<Holder*>(holder)->stream);
     return nullptr;
 }
@@ -262,25 +259,8 @@ void file_holder_destroy(void* holder) {
         if (FILE* f = Known(h->stream, "file_holder_destroy"))
             CloseKnown(f, "file_holder_destroy");
     *h = Holder{};
-    g_holders.erase(holder);
+    g_holders.Erase(holder);
 }
-
-OnStart g_forget_holders([] {
-    g_holders.clear();
-    g_holder_serial = 0;
-});
-
-// Holders still live at the stop: their owner forgot to end them.
-OnStop g_report_holders([] {
-    int n = 0;
-    for (auto& [holder, serial] : g_holders) {
-        auto* h = static_cast<Holder*>(holder);
-        Show("[host] leak: file holder " + std::to_string(serial) + " was never ended" +
-             (h->mark == kHolderMark && h->owns && h->stream ? " (it still owns an open stream)" : ""));
-        ++n;
-    }
-    return n;
-});
 
 // --- stream operations ---------------------------------------------------------
 

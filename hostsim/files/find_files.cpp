@@ -12,12 +12,12 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
+#include "hostsim/core/live_objects.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
 #include "sdk/host_records.h"
@@ -42,8 +42,11 @@ struct FindObject {
     std::vector<Entry> entries;
     std::size_t next;
 };
-std::map<void*, FindObject> g_finds;
-int g_find_serial = 0;
+LiveObjects<void*, FindObject> g_finds([](void* const&, const FindObject& o) {
+    return "[host] leak: find object " + std::to_string(o.serial) + " was never destroyed" +
+           (o.listing ? " (its listing was never closed)" : "");
+});
+LiveObjectHooks<g_finds> g_find_hooks;
 
 std::uint32_t Mark(const void* find) {
     std::uint32_t m;
@@ -130,11 +133,11 @@ void* find_object_create(void* storage) {
         Show("[host] find_object_create: no storage");
         return nullptr;
     }
-    if (g_finds.count(storage) && Mark(storage) == kFindMark)
+    if (g_finds.Has(storage) && Mark(storage) == kFindMark)
         Show("[host] find_object_create over a live find object (its listing is dropped)");
     std::memset(storage, 0, sdk::find_object::kSize);
     std::memcpy(storage, &kFindMark, sizeof kFindMark);
-    g_finds[storage] = FindObject{++g_find_serial, false, {}, 0};
+    g_finds[storage] = FindObject{g_finds.NextSerial(), false, {}, 0};
     return storage;
 }
 
@@ -142,7 +145,7 @@ void find_object_destroy(void* find) {
     if (!Live(find, "find_object_destroy"))
         return;
     std::memset(find, 0, sdk::find_object::kSize);
-    g_finds.erase(find);
+    g_finds.Erase(find);
 }
 
 int find_next(void* find);
@@ -228,18 +231,6 @@ int find_close(void* find) {
     o->next = 0;
     return 1;
 }
-
-OnStart g_forget_finds([] {
-    g_finds.clear();
-    g_find_serial = 0;
-});
-
-OnStop g_report_finds([] {
-    for (auto& [find, o] : g_finds)
-        Show("[host] leak: find object " + std::to_string(o.serial) + " was never destroyed" +
-             (o.listing ? " (its listing was never closed)" : ""));
-    return static_cast<int>(g_finds.size());
-});
 
 GLAVRO_PROVIDE(find_object_create, find_object_create);
 GLAVRO_PROVIDE(find_object_destroy, find_object_destroy);

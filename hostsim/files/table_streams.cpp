@@ -8,37 +8,26 @@
 
 #include <io.h>
 
-#include <map>
-
 #include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
+#include "hostsim/core/live_objects.h"
 
 namespace glavro {
 namespace {
 
-std::map<FILE*, TableStream> g_streams;
-int g_serial = 0;
-
 // Streams of a run before are not this run's; the stop has reported them.
-OnStart g_forget([] {
-    for (auto& [f, s] : g_streams)
-        std::fclose(f);
-    g_streams.clear();
-    g_serial = 0;
-});
-
-OnStop g_report([] {
-    for (auto& [f, s] : g_streams)
-        Show("[host] leak: table file " + s.path + " (stream " + std::to_string(s.serial) + " of " + s.opened_by +
-             ") was never closed");
-    return static_cast<int>(g_streams.size());
-});
+LiveObjects<FILE*, TableStream> g_streams(
+    [](FILE* const&, const TableStream& s) {
+        return "[host] leak: table file " + s.path + " (stream " + std::to_string(s.serial) + " of " + s.opened_by +
+               ") was never closed";
+    },
+    [](FILE* const& f, TableStream&) { std::fclose(f); });
+LiveObjectHooks<g_streams> g_stream_hooks;
 
 }  // namespace
 
 TableStream* FindTableStream(const void* stream) {
-    auto it = g_streams.find(static_cast<FILE*>(const_cast<void*>(stream)));
-    return it == g_streams.end() ? nullptr : &it->second;
+    return g_streams.Find(static_cast<FILE*>(const_cast<void*>(stream)));
 }
 
 TableStream* TableStreamOnFile(const std::string& key) {
@@ -56,7 +45,7 @@ FILE* TableStreamOfDescriptor(int descriptor) {
 }
 
 TableStream& KeepTableStream(FILE* f, TableStream s) {
-    s.serial = ++g_serial;
+    s.serial = g_streams.NextSerial();
     return g_streams[f] = std::move(s);
 }
 
@@ -70,7 +59,7 @@ bool CloseTableStream(FILE* f, const char* service) {
              " records appended to " + s.path + " were never counted with write_record_count; the table keeps " +
              std::to_string(s.committed));
     std::string path = s.path;
-    g_streams.erase(it);
+    g_streams.Erase(it);
     // Appends and counts were flushed as they were written; a failed close is
     // said all the same.
     if (!CloseFile(f, false)) {

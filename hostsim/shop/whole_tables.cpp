@@ -6,14 +6,13 @@
 //===----------------------------------------------------------------------===//
 #include "hostsim/shop/whole_tables.h"
 
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
 #include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
 #include "hostsim/storage/table_file.h"
-#include "hostsim/tables/tables.h"
+#include "hostsim/tables/price_lists.h"
 
 namespace glavro {
 
@@ -34,23 +33,8 @@ std::string ReadShopTable(int table, int variant, Records& records) {
     if (!ShopFileExists(table, variant))
         return {};
     const std::string name = ShopFileName(table, variant);
-    const int size = TableRow(table).record_size;
-    FILE* f = OpenFile(DataPath(name), "rb");
-    if (!f)
-        return name + " " + OpenFailure(DataPath(name));
-    TableHeader h{};
-    std::string why = ReadTableHeader(f, table, size, h);
-    if (why.empty()) {
-        records.resize(static_cast<std::size_t>(h.record_count) * static_cast<std::size_t>(size));
-        if (std::fseek(f, kTableHeaderSize, SEEK_SET) != 0 ||
-            (!records.empty() && std::fread(records.data(), records.size(), 1, f) != 1))
-            why = "cannot be read";
-    }
-    std::fclose(f);
-    if (why.empty())
-        return {};
-    records.clear();
-    return name + " " + why;
+    std::string why = ReadTableFile(DataPath(name), table, TableRow(table).record_size, records);
+    return why.empty() ? why : name + " " + why;
 }
 
 std::string WriteShopTable(int table, int variant, const Records& records) {

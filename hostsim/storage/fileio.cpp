@@ -18,6 +18,7 @@ namespace glavro {
 namespace {
 
 bool (*g_flush_fault)() = nullptr;
+bool (*g_write_out)() = nullptr;
 
 // Files flushed to the system whose forcing to the disk waits for SyncFiles.
 std::set<FILE*> g_unsynced;
@@ -129,8 +130,10 @@ bool FlushFileLater(FILE* f) {
     return true;
 }
 
+void SetHeldWrites(bool (*write_out)()) { g_write_out = write_out; }
+
 bool SyncFiles() {
-    bool ok = true;
+    bool ok = !g_write_out || g_write_out();
     for (FILE* f : g_unsynced)
         ok = FlushFile(f, true) && ok;
     g_unsynced.clear();

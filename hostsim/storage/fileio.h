@@ -53,8 +53,14 @@ bool FlushFile(FILE* f, bool durable);
 /// loses none of them; a power cut loses only what no SyncFiles has forced.
 bool FlushFileLater(FILE* f);
 /// Forces every file of FlushFileLater to the disk (one fault point call
-/// each); false when any of it failed.
+/// each), after the writes held in memory are written out (SetHeldWrites);
+/// false when any of it failed: a durable point.
 bool SyncFiles();
+/// Installs what writes out the writes the host holds in memory, in their
+/// order, before SyncFiles forces the files; it answers false when they, or
+/// any held before and written out since the last durable point, could not
+/// be written.
+void SetHeldWrites(bool (*write_out)());
 /// FlushFile, then closes; false when any of it failed (closed either way).
 /// Durable also when f still waits for SyncFiles.
 bool CloseFile(FILE* f, bool durable);

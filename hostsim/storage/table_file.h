@@ -43,6 +43,7 @@ static_assert(sizeof(TableHeader) == kTableHeaderSize);
 inline constexpr const char* kWarehousesFile = Table(sdk::kTableWarehouses).file;  ///< table 48
 inline constexpr const char* kCodesFile = Table(sdk::kTableCodes).file;            ///< table 117, file 154
 inline constexpr const char* kJournalFile = "journal.csv";  ///< register_price_change
+inline constexpr const char* kJournalCutFile = "journal.cut";  ///< cut last lines of the journal, set aside
 inline constexpr const char* kJournalHeader =
     "warehouse;goods;code;old net;old gross;new net;new gross;description\n";
 constexpr int kHighestWarehouse = 999;

@@ -11,18 +11,20 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "hostsim/storage/catalogue.h"
 #include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
+#include "hostsim/core/live_objects.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
 #include "sdk/host_records.h"
 #include "hostsim/storage/table_file.h"
+#include "hostsim/tables/table_files.h"
 #include "hostsim/tables/tables.h"
+#include "hostsim/tables/warehouse_files.h"
 
 namespace glavro {
 namespace {
@@ -38,12 +40,22 @@ struct Cursor {
     unsigned char* data = nullptr;  // the record buffer's data
     int length = 0;
     long left = 0;  // records not yet handed out
+    int next = 0;   // the record index of the next block
     std::vector<unsigned char> block;
     std::size_t block_records = 0;
     std::size_t block_at = 0;
 };
-std::map<void*, Cursor> g_cursors;
-int g_cursor_serial = 0;
+// Cursors of a run before are not this run's; the stop has reported them.
+LiveObjects<void*, Cursor> g_cursors(
+    [](void* const&, const Cursor& c) {
+        return "[host] leak: cursor " + std::to_string(c.serial) + " was never destroyed" +
+               (c.file ? " (still open on " + c.path + ")" : "");
+    },
+    [](void* const&, Cursor& c) {
+        if (c.file)
+            std::fclose(c.file);
+    });
+LiveObjectHooks<g_cursors> g_cursor_hooks;
 
 void SetWord(void* cursor, int offset, std::uint32_t v) { std::memcpy(static_cast<unsigned char*>(cursor) + offset, &v, 4); }
 std::uint32_t Word(const void* cursor, int offset) {
@@ -55,11 +67,11 @@ std::uint32_t Word(const void* cursor, int offset) {
 
 // Ends the reading of a known open cursor; false when there was none.
 bool CloseReading(void* cursor) {
-    auto it = g_cursors.find(cursor);
-    if (it == g_cursors.end() || !it->second.file)
+    Cursor* c = g_cursors.Find(cursor);
+    if (!c || !c->file)
         return false;
-    std::fclose(it->second.file);
-    it->second.file = nullptr;
+    std::fclose(c->file);
+    c->file = nullptr;
     SetWord(cursor, sdk::cursor::kState, 0);
     return true;
 }
@@ -99,25 +111,20 @@ int table_cursor_open(void* cursor, void* buffer, int file_number, const char* p
     int length = 0;
     if (!BufferRecord(buffer, t->table, &data, &length))
         return refuse("the buffer is not the record buffer of table " + std::to_string(t->table));
-    FILE* f = OpenFile(file, "rb");
-    if (!f)
-        return refuse(file + " " + OpenFailure(file));
     TableHeader h{};
-    std::string why = ReadTableHeader(f, t->table, length, h);
-    if (why.empty() && std::fseek(f, kTableHeaderSize, SEEK_SET) != 0)
-        why = "cannot be read";
-    if (!why.empty()) {
-        std::fclose(f);
+    std::string why;
+    FILE* f = OpenTableFile(file, t->table, length, false, h, why);
+    if (!f)
         return refuse(file + " " + why);
-    }
     Cursor& c = g_cursors[cursor];
     if (!c.serial)
-        c.serial = ++g_cursor_serial;
+        c.serial = g_cursors.NextSerial();
     c.file = f;
     c.path = file;
     c.data = data;
     c.length = length;
     c.left = h.record_count;
+    c.next = 0;
     std::size_t per_block = std::max<std::size_t>(1, kReadAhead / static_cast<std::size_t>(length));
     c.block.resize(per_block * static_cast<std::size_t>(length));
     c.block_records = c.block_at = 0;
@@ -131,12 +138,12 @@ int table_cursor_next(void* cursor) {
         Show("[host] table_cursor_next: no cursor");
         return 0;
     }
-    auto it = g_cursors.find(cursor);
-    if (it == g_cursors.end()) {
+    Cursor* found = g_cursors.Find(cursor);
+    if (!found) {
         Show("[host] table_cursor_next: a cursor that was never opened");
         return 0;
     }
-    Cursor& c = it->second;
+    Cursor& c = *found;
     if (!c.file) {
         Show("[host] table_cursor_next: a cursor that is closed");
         return 0;
@@ -149,7 +156,8 @@ int table_cursor_next(void* cursor) {
         return -1;
     if (c.block_at == c.block_records) {
         std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(c.left), c.block.size() / c.length);
-        std::size_t got = std::fread(c.block.data(), static_cast<std::size_t>(c.length), want, c.file);
+        std::size_t got = static_cast<std::size_t>(
+            ReadRecordsUpTo(c.file, c.length, c.next, static_cast<int>(want), c.block.data()));
         if (got == 0) {
             Show("[host] table_cursor_next: " + c.path + " is shorter than its count (" +
                  std::to_string(c.left) + " records cannot be read)");
@@ -157,6 +165,7 @@ int table_cursor_next(void* cursor) {
         }
         c.block_records = got;
         c.block_at = 0;
+        c.next += static_cast<int>(got);
     }
     std::memcpy(c.data, c.block.data() + c.block_at * static_cast<std::size_t>(c.length),
                 static_cast<std::size_t>(c.length));
@@ -172,25 +181,9 @@ void table_cursor_destroy(void* cursor) {
     if (!cursor)
         return;
     CloseReading(cursor);
-    g_cursors.erase(cursor);
+    g_cursors.Erase(cursor);
     SetWord(cursor, sdk::cursor::kState, 0);
 }
-
-// Cursors of a run before are not this run's; the stop has reported them.
-OnStart g_forget_cursors([] {
-    for (auto& [cursor, c] : g_cursors)
-        if (c.file)
-            std::fclose(c.file);
-    g_cursors.clear();
-    g_cursor_serial = 0;
-});
-
-OnStop g_report_cursors([] {
-    for (auto& [cursor, c] : g_cursors)
-        Show("[host] leak: cursor " + std::to_string(c.serial) + " was never destroyed" +
-             (c.file ? " (still open on " + c.path + ")" : ""));
-    return static_cast<int>(g_cursors.size());
-});
 
 GLAVRO_PROVIDE(table_cursor_open, table_cursor_open);
 GLAVRO_PROVIDE(table_cursor_next, table_cursor_next);

@@ -3,9 +3,11 @@
 // The current goods (current_goods_number, goods_record): the goods given by
 // the current warehouse and the current goods number, read into table 49's
 // record buffer or written back from it, one record in place in the
-// warehouse's goods file. A write reaches the system before the call answers
-// and the disk by the next durable point (SyncFiles): the close of a file the
-// plug-in wrote, the end of the menu command, the stop.
+// warehouse's goods file. Within a menu command a write is held in memory
+// with its journal line (table_files.h); outside one it reaches the system
+// before the call answers. Either way it is on the disk by the next durable
+// point (SyncFiles): the close of a file the plug-in wrote, the end of the
+// menu command, the stop.
 //
 //===----------------------------------------------------------------------===//
 #include <algorithm>
@@ -19,10 +21,12 @@
 #include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
 #include "hostsim/tables/journal.h"
+#include "hostsim/tables/table_files.h"
 #include "hostsim/core/registry.h"
 #include "sdk/host_records.h"
 #include "hostsim/storage/table_file.h"
 #include "hostsim/tables/tables.h"
+#include "hostsim/tables/warehouse_files.h"
 
 namespace glavro {
 namespace {
@@ -30,7 +34,7 @@ namespace {
 constexpr int kRead = -1;
 constexpr int kWrite = 2;
 constexpr int kNotThere = -1;
-constexpr int kUnreadable = -2;
+constexpr int kUnreadable = kUnreadableGoods;
 
 // One address for the whole process: the plug-in writes it in place.
 std::int32_t g_goods_number = 0;
@@ -43,80 +47,11 @@ std::map<std::string, std::vector<int>> g_positions;
 // asked for once per price.
 std::map<std::string, std::string> g_keys;
 
-// Goods files stay open between calls: opening a file costs far more than
-// reading a record. Unbuffered, so every read sees what any other stream
-// wrote; at most kOpenFiles, the least recently used closed first; all
-// closed at every start and stop of the host. While open, a file cannot be
-// removed or replaced (a replacement fails rather than missing a write).
-// Records never move in an open file (appends add at the end, goods_record
-// keeps a record's goods number), so a position checked once through this
-// handle holds until it is closed.
-struct OpenGoods {
-    FILE* f;
-    bool writable;
-    unsigned long long used;
-    std::vector<int> checked;  // record index of each goods number, or kNotThere
-};
-constexpr std::size_t kOpenFiles = 64;
-std::map<std::string, OpenGoods> g_open;
-unsigned long long g_uses = 0;
-
-// Closes a goods file, forcing its writes to the disk; shown when that failed.
-void CloseGoods(const std::string& key, FILE* f) {
-    if (!CloseFile(f, false))
-        Show("[host] goods file " + key + ": its writes cannot be put on the disk");
-}
-
-void CloseAll() {
-    for (auto& [key, o] : g_open)
-        CloseGoods(key, o.f);
-    g_open.clear();
-}
-
 OnStart g_reset_goods([] {
-    CloseAll();
     g_goods_number = 0;
     g_positions.clear();
     g_keys.clear();
 });
-
-OnStop g_close_goods([] {
-    CloseAll();
-    return 0;
-});
-
-// The open goods file at path, writable when asked; null when it cannot be
-// opened so.
-OpenGoods* Goods(const std::string& path, const std::string& key, bool write) {
-    auto it = g_open.find(key);
-    if (it != g_open.end() && (it->second.writable || !write)) {
-        it->second.used = ++g_uses;
-        return &it->second;
-    }
-    if (it != g_open.end()) {
-        CloseGoods(key, it->second.f);
-        g_open.erase(it);
-    }
-    // Reading and writing when the file allows it, so one handle serves both.
-    bool writable = true;
-    FILE* f = OpenFile(path, "r+b");
-    if (!f && !write) {
-        writable = false;
-        f = OpenFile(path, "rb");
-    }
-    if (!f)
-        return nullptr;
-    std::setvbuf(f, nullptr, _IONBF, 0);
-    if (g_open.size() >= kOpenFiles) {
-        auto oldest = std::min_element(g_open.begin(), g_open.end(),
-                                       [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-        CloseGoods(oldest->first, oldest->second.f);
-        g_open.erase(oldest);
-    }
-    OpenGoods& o = g_open[key];
-    o = OpenGoods{f, writable, ++g_uses, std::vector<int>(sdk::k9::kMaxGoods + 1, kNotThere)};
-    return &o;
-}
 
 const std::string& KeyOf(const std::string& path) {
     auto it = g_keys.find(path);
@@ -127,58 +62,40 @@ const std::string& KeyOf(const std::string& path) {
 
 int* current_goods_number() { return &g_goods_number; }
 
-long RecordOffset(int index, int length) { return kTableHeaderSize + static_cast<long>(index) * length; }
-
 // The goods number of record index, or kUnreadable. With record, the whole
 // record is read into it (one read where the record is wanted anyway).
-int NumberAt(FILE* f, int index, int length, unsigned char* record) {
+int NumberAt(KeptTableFile& k, int index, int length, unsigned char* record) {
     if (record)
-        return std::fseek(f, RecordOffset(index, length), SEEK_SET) == 0 &&
-                       std::fread(record, static_cast<std::size_t>(length), 1, f) == 1
-                   ? RecordShort(record, sdk::k9::kGoodsNumber)
-                   : kUnreadable;
-    std::int16_t g;
-    if (std::fseek(f, RecordOffset(index, length) + sdk::k9::kGoodsNumber, SEEK_SET) != 0 ||
-        std::fread(&g, sizeof g, 1, f) != 1)
-        return kUnreadable;
-    return g;
+        return ReadKeptRecord(k, length, index, record) ? RecordShort(record, sdk::k9::kGoodsNumber) : kUnreadable;
+    return KeptGoodsNumberAt(k, length, index);
 }
 
 // The record index of goods n among count records: where the last scan saw
 // it, else at n - 1 (goods are numbered in file order), else by a scan of
 // the whole file. kNotThere or kUnreadable. With record, a record found
 // without a scan is read into it and *read set.
-int Locate(FILE* f, const std::string& key, int count, int length, int n, unsigned char* record, bool* read) {
+int Locate(KeptTableFile& k, const std::string& key, int count, int length, int n, unsigned char* record, bool* read) {
     std::vector<int>& seen = g_positions[key];
     if (static_cast<std::size_t>(n) < seen.size()) {
         int i = seen[static_cast<std::size_t>(n)];
-        if (i >= 0 && i < count && NumberAt(f, i, length, record) == n)
+        if (i >= 0 && i < count && NumberAt(k, i, length, record) == n)
             return *read = record != nullptr, i;
     }
     if (n - 1 < count) {
-        int g = NumberAt(f, n - 1, length, record);
+        int g = NumberAt(k, n - 1, length, record);
         if (g == kUnreadable)
             return kUnreadable;
         if (g == n)
             return *read = record != nullptr, n - 1;
     }
     seen.assign(sdk::k9::kMaxGoods + 1, kNotThere);
-    const int per_block = std::max(1, (256 * 1024) / length);
-    std::vector<unsigned char> block(static_cast<std::size_t>(per_block) * static_cast<std::size_t>(length));
-    if (std::fseek(f, kTableHeaderSize, SEEK_SET) != 0)
+    // Held records keep the goods numbers their places have in the file.
+    bool whole = EachGoodsNumber(k.f, length, count, [&](int index, int g) {
+        if (g >= 1 && seen[static_cast<std::size_t>(g)] == kNotThere)
+            seen[static_cast<std::size_t>(g)] = index;
+    });
+    if (!whole)
         return kUnreadable;
-    for (int done = 0; done < count;) {
-        int k = std::min(count - done, per_block);
-        if (std::fread(block.data(), static_cast<std::size_t>(length), static_cast<std::size_t>(k), f) !=
-            static_cast<std::size_t>(k))
-            return kUnreadable;
-        for (int i = 0; i < k; ++i) {
-            int g = RecordShort(block.data() + static_cast<std::size_t>(i) * length, sdk::k9::kGoodsNumber);
-            if (g >= 1 && seen[static_cast<std::size_t>(g)] == kNotThere)
-                seen[static_cast<std::size_t>(g)] = done + i;
-        }
-        done += k;
-    }
     return seen[static_cast<std::size_t>(n)];
 }
 
@@ -222,7 +139,7 @@ int goods_record(int operation, int) {
                     ", not the current goods " + std::to_string(n) + "; nothing written");
 
     const std::string& key = KeyOf(path);
-    OpenGoods* o = Goods(path, key, operation == kWrite);
+    KeptTableFile* o = KeptFile(path, key, operation == kWrite);
     if (!o)
         return fail(path + (operation == kWrite ? " cannot be opened for writing" : " cannot be opened"));
     FILE* f = o->f;
@@ -234,16 +151,23 @@ int goods_record(int operation, int) {
     // stream's write can make it land on other goods.
     if (at != kNotThere) {
         read = operation == kRead;
-        if (NumberAt(f, at, length, read ? data : nullptr) != n)
+        if (NumberAt(*o, at, length, read ? data : nullptr) != n)
             at = checked = kNotThere, read = false;
     }
     if (at == kNotThere) {
-        // The header and the file's length while the goods are not found yet
-        // (another stream may have appended them; a damaged file is not used).
+        // The header and the file's length, checked once through the kept
+        // handle (a damaged file is not used), and again while the goods are
+        // not found (another stream may have appended them).
         TableHeader h{};
-        std::string why = ReadTableHeader(f, sdk::kTableGoods, length, h);
-        at = why.empty() ? Locate(f, key, h.record_count, length, n, operation == kRead ? data : nullptr, &read)
+        std::string why = KeptHeader(*o, sdk::kTableGoods, length, h);
+        at = why.empty() ? Locate(*o, key, h.record_count, length, n, operation == kRead ? data : nullptr, &read)
                          : kUnreadable;
+        if (at == kNotThere) {
+            ForgetKeptHeader(key);
+            why = KeptHeader(*o, sdk::kTableGoods, length, h);
+            at = why.empty() ? Locate(*o, key, h.record_count, length, n, operation == kRead ? data : nullptr, &read)
+                             : kUnreadable;
+        }
         if (at == kUnreadable && why.empty())
             why = "cannot be read";
         if (!why.empty())
@@ -254,23 +178,31 @@ int goods_record(int operation, int) {
     }
     if (read)
         return 1;
-    bool ok = std::fseek(f, RecordOffset(at, length), SEEK_SET) == 0;
-    if (operation == kRead) {
-        ok = ok && std::fread(data, static_cast<std::size_t>(length), 1, f) == 1;
-        return ok ? 1 : fail(path + " cannot be read");
+    if (operation == kRead)
+        return ReadKeptRecord(*o, length, at, data) ? 1 : fail(path + " cannot be read");
+    if (HoldingWrites()) {
+        // Held with its journal line, both written out in a block later.
+        if (!RoomToHold(static_cast<std::size_t>(length) + 256))
+            return fail(path + ": goods " + std::to_string(n) + " not written, for the writes held before them " +
+                        "cannot be written out");
+        if (!change->Journal(n, key, true))
+            return fail(path + ": goods " + std::to_string(n) +
+                        " not written, for their price change is not journalled");
+        HoldRecord(*o, length, at, data);
+        change->Written();
+        return 1;
     }
     // The change's journal line first, so no goods hold a price the journal
     // lacks; a write that did not reach the file takes it out again.
-    if (ok && !change->Journal(n, key))
+    if (!change->Journal(n, key))
         return fail(path + ": goods " + std::to_string(n) + " not written, for their price change is not journalled");
-    // In the system before the answer, so the host's death loses no record
-    // it said it wrote; on the disk before the plug-in can archive the file
-    // the prices came from (its copy's close is a durable point). A record
-    // written whose flush failed may be in the file: its line stays.
-    ok = ok && std::fwrite(data, static_cast<std::size_t>(length), 1, f) == 1;
-    if (ok)
+    // In the system before the answer; on the disk by the next durable
+    // point. A record written whose flush failed may be in the file: its
+    // line stays.
+    bool written = false;
+    bool ok = WriteRecord(f, length, at, data, Reach::kLater, &written);
+    if (written)
         change->Written();
-    ok = ok && FlushFileLater(f);
     return ok ? 1 : fail(path + ": goods " + std::to_string(n) + " cannot be written");
 }
 

@@ -11,7 +11,9 @@
 //===----------------------------------------------------------------------===//
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "hostsim/storage/fileio.h"
@@ -21,19 +23,25 @@
 #include "hostsim/texts/csv.h"
 #include "sdk/host_records.h"
 #include "hostsim/storage/table_file.h"
-#include "hostsim/tables/tables.h"
+#include "hostsim/tables/warehouse_files.h"
 #include "hostsim/tables/journal.h"
+#include "hostsim/tables/table_files.h"
 
 namespace glavro {
 namespace {
 
-// While a menu command runs the journal stays open and its lines wait for the
-// command's next durable point, as the goods records they describe do: a
+// While a menu command runs the journal stays open, and the lines of the
+// goods writes held in memory are held with them (table_files.h): they go
+// onto the disk in blocks, each before the goods records it describes. A
 // price change of many items pays for neither an open and a close nor a
-// flush to the disk per line. Outside a command every line opens and closes it.
+// flush to the disk per line. Outside a command every line opens and closes
+// it, on the disk before the write answers.
 bool g_hold = false;
 FILE* g_held = nullptr;
 std::string g_held_path;
+// The lines held, for the journal at g_lines_path.
+std::string g_lines;
+std::string g_lines_path;
 
 // False when the lines held could not be put on the disk.
 bool LetGoJournal() {
@@ -43,13 +51,7 @@ bool LetGoJournal() {
     return ok;
 }
 
-OnStart g_let_go_at_start([] {
-    g_hold = false;
-    LetGoJournal();
-});
-
-// The journal at path, open for appending with its header line written when
-// the file is new; null when it cannot be opened.
+// The journal at path, open for appending; null when it cannot be opened.
 FILE* OpenJournal(const std::string& path) {
     if (g_held && g_held_path == path)
         return g_held;
@@ -57,12 +59,6 @@ FILE* OpenJournal(const std::string& path) {
     FILE* f = g_hold ? OpenAppendFile(path) : OpenFile(path, "ab");
     if (!f)
         return nullptr;
-    bool ok = std::fseek(f, 0, SEEK_END) == 0;
-    long size = ok ? std::ftell(f) : -1;
-    if (size < 0 || (size == 0 && std::fputs(kJournalHeader, f) < 0)) {
-        std::fclose(f);
-        return nullptr;
-    }
     if (g_hold) {
         g_held = f;
         g_held_path = path;
@@ -79,7 +75,8 @@ long long JournalEnd(FILE* f) {
 }
 
 // Takes the journal back to its first size bytes: a line whose write did not
-// come. The held stream is let go first, so nothing it buffered comes after.
+// come, or a block that did not reach the file whole. The held stream is let
+// go first, so nothing it buffered comes after.
 bool CutJournal(const std::string& path, long long size) {
     if (g_held && g_held_path == path)
         LetGoJournal();
@@ -94,14 +91,17 @@ bool CutJournal(const std::string& path, long long size) {
     return ok;
 }
 
-// Appends one line; *before gets the journal's size before it. False when
-// the line cannot be written (what may have reached the file is cut off).
-bool AppendJournalLine(const std::string& path, const std::string& line, long long* before) {
+// Appends lines (a new journal gets its header line first), on the disk when
+// this answers; *before gets the journal's size before them. False when they
+// cannot be written: what may have reached the file is cut off, so a full
+// disk leaves no cut line behind.
+bool AppendJournalLines(const std::string& path, const std::string& lines, long long* before) {
     FILE* f = OpenJournal(path);
     *before = f ? JournalEnd(f) : -1;
-    bool ok = *before >= 0 && std::fputs(line.c_str(), f) >= 0;
+    const std::string text = *before == 0 ? kJournalHeader + lines : lines;
+    bool ok = *before >= 0 && std::fwrite(text.data(), 1, text.size(), f) == text.size();
     if (f && f == g_held) {
-        ok = FlushFileLater(f) && ok;
+        ok = FlushFile(f, true) && ok;
         // A journal that failed once is opened afresh for the next line.
         if (!ok)
             LetGoJournal();
@@ -112,6 +112,49 @@ bool AppendJournalLine(const std::string& path, const std::string& line, long lo
         CutJournal(path, *before);
     return ok;
 }
+
+// A journal whose last line was cut (a power cut in its write) would have the
+// next change joined to it: the cut bytes are set aside in journal.cut, said,
+// and the journal goes on from its last whole line. A journal that is not one
+// is left for its readers to refuse.
+void SetAsideCutLine() {
+    const std::string path = DataPath(kJournalFile);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(FsPath(path), ec))
+        return;
+    // Its last byte first: a journal is read whole only when it is cut.
+    FILE* last = OpenFile(path, "rb");
+    if (!last)
+        return;
+    bool cut_off = _fseeki64(last, -1, SEEK_END) == 0 && std::fgetc(last) != '\n';
+    std::fclose(last);
+    std::string bytes;
+    if (!cut_off || !ReadWholeFile(path, bytes).empty() || bytes.empty() || bytes.back() == '\n')
+        return;
+    const std::string header = kJournalHeader;
+    const std::string header_crlf = header.substr(0, header.size() - 1) + "\r\n";
+    if (bytes.compare(0, header.size(), header) != 0 && bytes.compare(0, header_crlf.size(), header_crlf) != 0)
+        return;
+    const std::size_t end = bytes.rfind('\n') + 1;
+    const std::string cut = bytes.substr(end);
+    const std::string aside = DataPath(kJournalCutFile);
+    FILE* f = OpenFile(aside, "ab");
+    bool ok = f && std::fwrite(cut.data(), 1, cut.size(), f) == cut.size() && std::fputc('\n', f) != EOF;
+    ok = (!f || CloseFile(f, true)) && ok;
+    if (!ok || !CutJournal(path, static_cast<long long>(end))) {
+        Show("[host] " + path + " ends in a cut line, which cannot be set aside in " + aside);
+        return;
+    }
+    Show("[host] " + path + " ended in a cut line (" + std::to_string(cut.size()) +
+         " bytes after the last line end, as a write cut short leaves them): they are set aside in " + aside +
+         ", and the journal goes on from its last whole line");
+}
+
+OnStart g_let_go_at_start([] {
+    g_hold = false;
+    LetGoJournal();
+    SetAsideCutLine();
+}, HookOrder::kLast);
 
 // The change register_price_change holds until the write of its goods.
 struct HeldChange {
@@ -202,7 +245,17 @@ PairedChange::PairedChange() {
 
 PairedChange::~PairedChange() {
     if (journalled_ && !written_) {
-        if (CutJournal(path_, before_))
+        bool cut = false;
+        if (in_memory_) {
+            // Still the last line held: nothing was written out since.
+            cut = g_lines.size() == static_cast<std::size_t>(before_) + line_.size() &&
+                  g_lines.compare(static_cast<std::size_t>(before_), line_.size(), line_) == 0;
+            if (cut)
+                g_lines.resize(static_cast<std::size_t>(before_));
+        } else {
+            cut = CutJournal(path_, before_);
+        }
+        if (cut)
             Show("[host] price change of " + shown_ + " taken out of the journal: its goods were not written");
         else
             Show("[host] price change of " + shown_ + " stays in " + path_ +
@@ -213,26 +266,65 @@ PairedChange::~PairedChange() {
     }
 }
 
-bool PairedChange::Journal(int goods, const std::string& goods_file_key) {
+bool PairedChange::Journal(int goods, const std::string& goods_file_key, bool record_held) {
     if (!held_ || goods != goods_ || GoodsFileKey(warehouse_) != goods_file_key)
         return true;
     path_ = DataPath(kJournalFile);
-    if (!AppendJournalLine(path_, line_, &before_)) {
+    if (record_held && HoldingWrites()) {
+        // Held with the record, and written out before it.
+        if (!g_lines.empty() && g_lines_path != path_ && !WriteOutHeld())
+            return false;
+        g_lines_path = path_;
+        before_ = static_cast<long long>(g_lines.size());
+        g_lines += line_;
+        in_memory_ = journalled_ = true;
+        return true;
+    }
+    // A record that goes to its file at once: what is held goes first, and
+    // its line onto the disk before it.
+    long long end = -1;
+    if ((HoldingWrites() && !WriteOutHeld()) || !AppendJournalLines(path_, line_, &end)) {
         Show("[host] register_price_change: " + path_ + " cannot be written; the change of " + shown_ +
              " is not made");
         return false;
     }
+    before_ = end;
     journalled_ = true;
     return true;
 }
 
 void PairedChange::Written() { written_ = true; }
 
+std::size_t HeldJournalBytes() { return g_lines.size(); }
+
+bool WriteOutJournalLines() {
+    if (g_lines.empty())
+        return true;
+    long long before = -1;
+    bool ok = AppendJournalLines(g_lines_path, g_lines, &before);
+    if (!ok)
+        Show("[host] register_price_change: " + g_lines_path + " cannot be written; the " +
+             std::to_string(std::count(g_lines.begin(), g_lines.end(), '\n')) +
+             " changes held for it are not made");
+    g_lines.clear();
+    return ok;
+}
+
 void HoldJournalOpen(bool hold) {
     // A change held at the end of a command describes no write.
     DropChange(g_change, "no write of its goods followed");
-    g_hold = hold;
-    if (!hold && !LetGoJournal())
+    if (hold) {
+        g_hold = true;
+        HoldWrites(true);
+        HoldTranscript(true);
+        return;
+    }
+    // What is held goes out; a failure is said there and answered by the
+    // command's last durable point.
+    HoldWrites(false);
+    HoldTranscript(false);
+    g_hold = false;
+    if (!LetGoJournal())
         Show("[host] " + DataPath(kJournalFile) + ": the lines of the price changes cannot be put on the disk");
 }
 

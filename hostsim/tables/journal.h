@@ -6,6 +6,7 @@
 //
 //===----------------------------------------------------------------------===//
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace glavro {
@@ -26,9 +27,10 @@ public:
 
     /// Right before goods `goods` of the goods file `goods_file_key` (FileKey)
     /// are written: the change's line into the journal when it describes
-    /// them. False (shown) when the journal cannot take it: the write must not
-    /// be made.
-    bool Journal(int goods, const std::string& goods_file_key);
+    /// them; held with the record when the record is held (record_held,
+    /// within a command), else on the disk. False (shown) when the journal
+    /// cannot take it: the write must not be made.
+    bool Journal(int goods, const std::string& goods_file_key, bool record_held = false);
     /// The record reached the file: its line stays.
     void Written();
 
@@ -37,9 +39,17 @@ private:
     short warehouse_ = 0;
     int goods_ = 0;
     std::string line_, shown_, path_;
-    long long before_ = -1;
+    long long before_ = -1;  // the journal's length before the line, or its place among those held
+    bool in_memory_ = false;
     bool journalled_ = false;
     bool written_ = false;
 };
+
+/// The bytes of the journal lines held in memory (table_files.h).
+std::size_t HeldJournalBytes();
+/// Writes the lines held onto the disk in one block, after a new journal's
+/// header line; false (shown) when that failed: the journal is cut back to
+/// its length before them and they are dropped.
+bool WriteOutJournalLines();
 
 }  // namespace glavro

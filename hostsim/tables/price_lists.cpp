@@ -23,7 +23,10 @@
 #include "hostsim/core/registry.h"
 #include "sdk/host_records.h"
 #include "hostsim/files/table_streams.h"
+#include "hostsim/tables/table_files.h"
 #include "hostsim/tables/tables.h"
+#include "hostsim/tables/warehouse_files.h"
+#include "hostsim/tables/price_lists.h"
 
 namespace glavro {
 
@@ -70,9 +73,7 @@ TableStream* Known(void* stream, const char* service) {
 // Writes the record count into the header of a kept stream, after its
 // records reached the disk; false when a write or flush failed.
 bool CommitCount(FILE* f, TableStream& s) {
-    std::int32_t count = s.written;
-    if (!FlushFile(f, true) || std::fseek(f, offsetof(TableHeader, record_count), SEEK_SET) != 0 ||
-        std::fwrite(&count, sizeof count, 1, f) != 1 || !FlushFile(f, true))
+    if (!CommitRecordCount(f, s.written))
         return false;
     s.committed = s.written;
     return true;
@@ -97,13 +98,10 @@ int RecordInPlace(int index, void* buffer, void* stream, bool write, const char*
         return refuse("record " + std::to_string(index) + " is past the " + std::to_string(s->written) +
                       " records of the file");
     auto f = static_cast<FILE*>(stream);
-    long at = kTableHeaderSize + static_cast<long>(index) * s->record_size;
-    if (std::fseek(f, at, SEEK_SET) != 0)
-        return refuse("cannot be positioned");
     if (write) {
-        if (std::fwrite(data, static_cast<std::size_t>(length), 1, f) != 1 || !FlushFile(f, true))
+        if (!WriteRecord(f, length, index, data, Reach::kDisk))
             return refuse("the record cannot be written");
-    } else if (std::fread(data, static_cast<std::size_t>(length), 1, f) != 1) {
+    } else if (!ReadRecords(f, length, index, 1, data)) {
         return refuse("the record cannot be read");
     }
     return 1;
@@ -162,13 +160,19 @@ int AppendHeader(const char* path, void* buffer) {
     }
     if (std::string failed = MakePriceListsFile(); !failed.empty())
         return undo(PriceListsPath() + ": " + failed);
-    FILE* f = OpenFile(PriceListsPath(), "r+b");
-    if (!f)
+    TableHeader h{};
+    std::string unusable;
+    bool opened = false;
+    FILE* f = OpenTableFile(PriceListsPath(), Lists().table, length, true, h, unusable, &opened);
+    if (!opened)
         return undo(PriceListsPath() + " cannot be opened for writing");
+    if (!f)
+        return undo(PriceListsPath() + " " + unusable);
     TableStream s{PriceListsPath(), FileKey(PriceListsPath()), &Lists(), length, 0, 0, 0, "Nowy_rekord", {}, 0};
     s.written = s.committed = static_cast<int>(numbers.size());
     long at = kTableHeaderSize + static_cast<long>(s.written) * length;
-    bool ok = std::fseek(f, at, SEEK_SET) == 0 && std::fwrite(data, static_cast<std::size_t>(length), 1, f) == 1;
+    // Unflushed: the count's commit flushes the record first.
+    bool ok = WriteRecord(f, length, s.written, data, Reach::kStream);
     if (ok) {
         ++s.written;
         ok = CommitCount(f, s);
@@ -180,8 +184,7 @@ int AppendHeader(const char* path, void* buffer) {
         if (had_lists_file) {
             std::int32_t count = static_cast<std::int32_t>(numbers.size());
             if (FILE* back = OpenFile(PriceListsPath(), "r+b")) {
-                if (std::fseek(back, offsetof(TableHeader, record_count), SEEK_SET) == 0)
-                    std::fwrite(&count, sizeof count, 1, back);
+                RestoreRecordCount(back, count);
                 std::fclose(back);
             }
             std::error_code e;
@@ -228,11 +231,9 @@ int AppendItem(void* data_stream, void* index_stream, int* index_value, int* rec
     std::memcpy(entry + 6, data + sdk::prom_dok::kHostGoods, 2);
     auto df = static_cast<FILE*>(data_stream);
     auto xf = static_cast<FILE*>(index_stream);
-    if (std::fseek(df, kTableHeaderSize + static_cast<long>(d->written) * length, SEEK_SET) != 0 ||
-        std::fwrite(data, static_cast<std::size_t>(length), 1, df) != 1 || !FlushFile(df, false))
+    if (!WriteRecord(df, length, d->written, data, Reach::kSystem))
         return refuse("the record cannot be written");
-    if (std::fseek(xf, kTableHeaderSize + static_cast<long>(x->written) * kIndexEntrySize, SEEK_SET) != 0 ||
-        std::fwrite(entry, sizeof entry, 1, xf) != 1 || !FlushFile(xf, false))
+    if (!WriteRecord(xf, kIndexEntrySize, x->written, entry, Reach::kSystem))
         return refuse("its index entry cannot be written");
     *record_count = ++d->written;
     *index_value = ++x->written;
@@ -267,11 +268,11 @@ void* fopen_ind(const char* path, int record_count, int* index_value, int, int, 
     std::string key = FileKey(index);
     if (TableStreamOnFile(key))
         return refuse(index + " is already open");
-    FILE* f = OpenFile(index, "r+b");
-    if (!f)
-        return refuse(index + " cannot be opened for reading and writing");
     TableHeader h{};
-    std::string why = ReadTableHeader(f, Items().table, kIndexEntrySize, h);
+    std::string why;
+    FILE* f = OpenTableFile(index, Items().table, kIndexEntrySize, true, h, why);
+    if (!f)
+        return refuse(index + " " + why);
     // Entries past the items' count were committed by a host that died
     // before the items' count (finish_appending): they are not part of the
     // list. Fewer entries than items no host of this kind leaves.

@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 
 #include "hostsim/core/host.h"
+#include "hostsim/core/live_objects.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/memory_access.h"
 #include "hostsim/core/registry.h"
@@ -30,20 +30,19 @@ struct Guard {
     int serial;
     bool protects;
 };
-std::map<const void*, Guard> g_guards;
-int g_serial = 0;
+LiveObjects<const void*, Guard> g_guards([](const void* const&, const Guard& g) {
+    return "[host] leak: trace guard " + std::to_string(g.serial) + " of " + g.function + " was never destroyed";
+});
 
+// A guard left at the stop protects nothing after it.
 OnStart g_forget([] {
-    g_guards.clear();
-    g_serial = 0;
+    g_guards.Forget();
     ProtectTableRecords(false);
 });
 
 OnStop g_report([] {
-    for (auto& [storage, g] : g_guards)
-        Show("[host] leak: trace guard " + std::to_string(g.serial) + " of " + g.function + " was never destroyed");
-    int n = static_cast<int>(g_guards.size());
-    g_guards.clear();
+    int n = g_guards.Report();
+    g_guards.Forget();
     ProtectTableRecords(false);
     return n;
 });
@@ -71,16 +70,17 @@ void* trace_guard_create(void* storage, const char* function, void*) {
         return nullptr;
     }
     std::string name = SafeText(function);
-    if (g_guards.count(storage)) {
-        HostFault("trace_guard_create: the storage of guard " + std::to_string(g_guards[storage].serial) + " of " +
-                  g_guards[storage].function + " is in use");
+    if (Guard* in_use = g_guards.Find(storage)) {
+        HostFault("trace_guard_create: the storage of guard " + std::to_string(in_use->serial) + " of " +
+                  in_use->function + " is in use");
         return nullptr;
     }
     bool protects = HasSetting("guard-fault") && Setting("guard-fault") == name;
-    g_guards[storage] = Guard{name, ++g_serial, protects};
+    const int serial = g_guards.NextSerial();
+    g_guards[storage] = Guard{name, serial, protects};
     std::memset(storage, 0, sdk::kTraceGuardSize);
     std::memcpy(storage, &kMark, sizeof kMark);
-    std::memcpy(static_cast<char*>(storage) + 4, &g_serial, sizeof g_serial);
+    std::memcpy(static_cast<char*>(storage) + 4, &serial, sizeof serial);
     if (protects)
         ProtectTableRecords(true);
     return storage;
@@ -93,7 +93,7 @@ void trace_guard_destroy(void* guard) {
         return;
     }
     bool protects = it->second.protects;
-    g_guards.erase(it);
+    g_guards.Erase(it);
     std::memset(guard, 0, sdk::kTraceGuardSize);
     if (protects)
         ProtectTableRecords(false);

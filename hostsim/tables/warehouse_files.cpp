@@ -22,12 +22,15 @@
 #include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
 #include "hostsim/tables/journal.h"
+#include "hostsim/tables/table_files.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
 #include "sdk/host_records.h"
 #include "hostsim/files/table_streams.h"
 #include "hostsim/storage/table_file.h"
 #include "hostsim/tables/tables.h"
+#include "hostsim/tables/warehouse_files.h"
+#include "hostsim/tables/price_lists.h"
 
 namespace fs = std::filesystem;
 
@@ -146,32 +149,17 @@ std::string FileNameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Reads the goods numbers of the first count records, in blocks; false when
-// the file cannot be read.
+// Reads the goods numbers of the first count records; false when the file
+// cannot be read.
 bool ScanGoods(FILE* f, int count, int record_size, std::vector<bool>& present, int& highest) {
     present.assign(sdk::k9::kMaxGoods + 1, false);
     highest = 0;
-    if (record_size < sdk::k9::kGoodsNumber + 2)
-        return false;
-    const int per_block = std::max(1, (256 * 1024) / record_size);
-    std::vector<unsigned char> block(static_cast<std::size_t>(per_block) * static_cast<std::size_t>(record_size));
-    if (std::fseek(f, kTableHeaderSize, SEEK_SET) != 0)
-        return false;
-    for (int left = count; left > 0;) {
-        int n = std::min(left, per_block);
-        if (std::fread(block.data(), static_cast<std::size_t>(record_size), static_cast<std::size_t>(n), f) !=
-            static_cast<std::size_t>(n))
-            return false;
-        for (int i = 0; i < n; ++i) {
-            int g = RecordShort(block.data() + static_cast<std::size_t>(i) * record_size, sdk::k9::kGoodsNumber);
-            if (g >= 1) {
-                present[static_cast<std::size_t>(g)] = true;
-                highest = std::max(highest, g);
-            }
+    return EachGoodsNumber(f, record_size, count, [&](int, int g) {
+        if (g >= 1) {
+            present[static_cast<std::size_t>(g)] = true;
+            highest = std::max(highest, g);
         }
-        left -= n;
-    }
-    return true;
+    });
 }
 
 void* _fopensw_check(int file_number, const char* path, void* buffer, int* record_count, void* callback, int, int,
@@ -204,11 +192,11 @@ void* _fopensw_check(int file_number, const char* path, void* buffer, int* recor
     if (t->table == sdk::kTablePriceLists && SameFile(resolved, PriceListsPath()))
         if (std::string why = MakePriceListsFile(); !why.empty())
             return refuse(resolved + ": " + why);
-    FILE* f = OpenFile(resolved, "r+b");
-    if (!f)
-        return refuse(resolved + " cannot be opened for reading and writing");
     TableHeader h{};
-    std::string why = ReadTableHeader(f, t->table, length, h);
+    std::string why;
+    FILE* f = OpenTableFile(resolved, t->table, length, true, h, why);
+    if (!f)
+        return refuse(resolved + " " + why);
     TableStream s{resolved, key, t, length, h.record_count, h.record_count, 0, "_fopensw_check", {}, 0};
     if (why.empty() && t->table == sdk::kTableGoods && !ScanGoods(f, h.record_count, length, s.goods, s.highest))
         why = "cannot be read";
@@ -265,12 +253,9 @@ int append_record(int* record_count, void* buffer, void* stream) {
     // the journal lacks; an append that fails takes it out again.
     if (goods > 0 && !change.Journal(goods, s->key))
         return refuse("goods " + std::to_string(goods) + " not appended, for their price change is not journalled");
-    auto f = static_cast<FILE*>(stream);
-    long at = kTableHeaderSize + static_cast<long>(s->written) * s->record_size;
     // Flushed and checked at once, so a failed write shows here and not at
     // the close.
-    if (std::fseek(f, at, SEEK_SET) != 0 || std::fwrite(data, static_cast<std::size_t>(length), 1, f) != 1 ||
-        !FlushFile(f, false))
+    if (!WriteRecord(static_cast<FILE*>(stream), s->record_size, s->written, data, Reach::kSystem))
         return refuse("the record cannot be written");
     change.Written();
     ++s->written;
@@ -291,16 +276,14 @@ int write_record_count(void* stream, int record_count, void*) {
              " is not the " + std::to_string(s->written) + " records of the file");
         return 0;
     }
-    auto f = static_cast<FILE*>(stream);
-    std::int32_t count = record_count;
     // The records reach the disk before the count that makes them part of the
     // table, and the count before the call answers.
-    if (!FlushFile(f, true) || std::fseek(f, offsetof(TableHeader, record_count), SEEK_SET) != 0 ||
-        std::fwrite(&count, sizeof count, 1, f) != 1 || !FlushFile(f, true)) {
+    if (!CommitRecordCount(static_cast<FILE*>(stream), record_count)) {
         Show("[host] write_record_count to " + s->path + ": the header cannot be written");
         return 0;
     }
     s->committed = record_count;
+    ForgetKeptHeader(s->key);
     return 1;
 }
 
@@ -346,18 +329,20 @@ int next_record_number(int file_number) {
         Show("[host] next_record_number: table " + std::to_string(t->table) + " has no record buffer");
         return 0;
     }
-    FILE* f = OpenFile(path, "rb");
-    if (!f) {
+    TableHeader h{};
+    std::string why;
+    bool opened = false;
+    FILE* f = OpenTableFile(path, t->table, length, false, h, why, &opened);
+    if (!opened) {
         Show("[host] next_record_number: " + path + " cannot be opened");
         return 0;
     }
-    TableHeader h{};
-    std::string why = ReadTableHeader(f, t->table, length, h);
     std::vector<bool> present;
     int highest = 0;
-    if (why.empty() && !ScanGoods(f, h.record_count, length, present, highest))
+    if (f && !ScanGoods(f, h.record_count, length, present, highest))
         why = "cannot be read";
-    std::fclose(f);
+    if (f)
+        std::fclose(f);
     if (!why.empty()) {
         Show("[host] next_record_number: " + path + " " + why);
         return 0;

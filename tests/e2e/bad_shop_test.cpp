@@ -543,7 +543,6 @@ TEST(BadShop, DamagedJournal) {
         std::string bytes;
         const char* said;
     } damages[] = {
-        {"cut mid-line", sound.substr(0, sound.size() - 7), "journal.csv ends in a cut line ("},
         {"cut inside the header", sound.substr(0, 10), "journal.csv is not a price-change journal"},
         {"another file's bytes", ReadWhole(Template() / "codes.tab").substr(0, 16) + "x\n",
          "journal.csv holds a NUL byte"},
@@ -562,6 +561,26 @@ TEST(BadShop, DamagedJournal) {
                  fs::create_directories(dir / "journal.csv");
              },
              {{{"dump", "journal"}, 2, "journal.csv is a directory"}, {kRun2, 2, "journal.csv is a directory"}});
+    // A cut last line, as a power cut in its write leaves it, is set aside at
+    // the start and said; the journal goes on from its last whole line.
+    const std::string cut = sound.substr(0, sound.size() - 7);
+    const std::string whole = cut.substr(0, cut.rfind('\n') + 1);
+    const std::string said = "journal.csv ended in a cut line (" + std::to_string(cut.size() - whole.size()) +
+                             " bytes after the last line end";
+    auto cut_journal = [&](const fs::path& dir) { testpaths::WriteFile(dir / "journal.csv", cut); };
+    RunCases("journal, cut mid-line", cut_journal,
+             {{kRun2, 0, said, Outcome::kImported}, {kRun3, 0, said, Outcome::kImported}});
+    {
+        fs::path dir = FreshShop("bad");
+        cut_journal(dir);
+        GlavroRun dump = RunGlavro(dir, {"dump", "journal"});
+        EXPECT_EQ(dump.exit_code, 0) << dump.err;
+        // The host's line about it comes first; the journal as it goes on.
+        ASSERT_GE(dump.out.size(), whole.size()) << dump.out;
+        EXPECT_EQ(dump.out.substr(dump.out.size() - whole.size()), whole) << dump.out;
+        EXPECT_TRUE(Has(dump.transcript, said)) << dump.transcript;
+        EXPECT_EQ(ReadWhole(dir / "journal.cut"), cut.substr(whole.size()) + "\n");
+    }
     // Zero length: what a new journal is before its first line.
     RunCases("journal, zero length", [](const fs::path& dir) { testpaths::WriteFile(dir / "journal.csv", ""); },
              {{{"dump", "journal"}, 0, "warehouse;goods;code;old net"},

@@ -368,6 +368,7 @@ public:
             if (!in_now && in_old && in_new)
                 fault(Show(p) + " is gone");
         }
+        CheckJournalHoldsGoods(dir, after, fault);
         for (const auto& [name, bytes] : kPriceFiles) {
             auto in = after.find(L"ceny\\" + Wide(name)), archived = after.find(L"ceny_arch\\" + Wide(name));
             if (in == after.end() && archived == after.end())
@@ -558,6 +559,66 @@ private:
             if (it == expected.end())
                 return fault("the journal holds a line the run without failures does not add: " + line);
             expected.erase(it);
+        }
+    }
+
+    // The journal holds the changes the goods hold: a goods record whose
+    // prices changed has a line that gives them, and once no price change is
+    // left in the input directory the last line of every goods is what it
+    // holds (a line of a file still there may stand for a write not made).
+    template <class Fault>
+    void CheckJournalHoldsGoods(const fs::path& dir, const Files& after, Fault& fault) const {
+        auto text = [](const Files& f) {
+            auto it = f.find(Wide(glavro::kJournalFile));
+            return it == f.end() ? std::string() : it->second;
+        };
+        const std::string old_journal = text(before_), now = text(after);
+        if (now.compare(0, old_journal.size(), old_journal) != 0)
+            return;  // the journal lost lines: said by CheckJournal
+        std::map<std::string, std::string> last;  // "W;G": "NET;GROSS" of its last line
+        std::set<std::string> given;              // "W;G;NET;GROSS" of every line
+        std::istringstream in(now.substr(old_journal.size()));
+        for (std::string line; std::getline(in, line);) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string field; std::getline(fields, field, ';');)
+                f.push_back(field);
+            if (f.size() < 8)
+                continue;
+            last[f[0] + ";" + f[1]] = f[5] + ";" + f[6];
+            given.insert(f[0] + ";" + f[1] + ";" + f[5] + ";" + f[6]);
+        }
+        bool changes_left = false;
+        for (const auto& [name, bytes] : kPriceFiles)
+            changes_left = changes_left || (after.count(L"ceny\\" + Wide(name)) &&
+                                            bytes.find("HZC_ZMIANA") != std::string::npos);
+        for (int w : {1, 2}) {
+            std::string why_old, why;
+            auto old_records = shop::GoodsRecords(shop_ / glavro::GoodsFileName(w), why_old);
+            auto records = shop::GoodsRecords(dir / glavro::GoodsFileName(w), why);
+            if (!why.empty())
+                continue;  // said by CheckGoods
+            auto prices = [](const std::string& r) {
+                return glavro::PriceText(glavro::RecordDouble(reinterpret_cast<const unsigned char*>(r.data()),
+                                                              sdk::k9::kNet)) +
+                       ";" +
+                       glavro::PriceText(glavro::RecordDouble(reinterpret_cast<const unsigned char*>(r.data()),
+                                                              sdk::k9::kGross));
+            };
+            for (std::size_t i = 0; i < records.size(); ++i) {
+                const std::string goods =
+                    std::to_string(w) + ";" +
+                    std::to_string(glavro::RecordShort(reinterpret_cast<const unsigned char*>(records[i].data()),
+                                                       sdk::k9::kGoodsNumber));
+                const bool changed = i >= old_records.size() || prices(records[i]) != prices(old_records[i]);
+                if (changed && !given.count(goods + ";" + prices(records[i])))
+                    fault("goods " + goods + " hold the prices " + prices(records[i]) +
+                          ", a change the journal lacks");
+                auto it = last.find(goods);
+                if (!changes_left && it != last.end() && it->second != prices(records[i]))
+                    fault("the journal's last change of goods " + goods + " gives " + it->second +
+                          ", but they hold " + prices(records[i]));
+            }
         }
     }
 

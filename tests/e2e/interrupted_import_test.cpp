@@ -324,6 +324,18 @@ private:
         for (const std::string& line : LinesOf(testpaths::ReadFile(reference_ / "journal.csv").substr(before.size())))
             if (auto f = Fields(line); f.size() >= 8)
                 on_the_way.insert(f[0] + ";" + f[1] + ";" + f[5] + ";" + f[6]);
+        // The changes the journal holds after the kill: no goods record on
+        // the disk holds a change whose line is not there.
+        std::set<std::string> journalled;
+        {
+            std::string now = testpaths::ReadFile(dir / "journal.csv");
+            if (now.compare(0, before.size(), before) != 0)
+                Fault("the journal lost lines");
+            else
+                for (const std::string& line : LinesOf(now.substr(before.size())))
+                    if (auto f = Fields(line); f.size() >= 8)
+                        journalled.insert(f[0] + ";" + f[1] + ";" + f[5] + ";" + f[6]);
+        }
         for (int w : {1, 2}) {
             std::string name = glavro::GoodsFileName(w), why_old, why_new, why;
             auto old_records = Goods(shop_ / name, why_old), new_records = Goods(reference_ / name, why_new);
@@ -349,6 +361,12 @@ private:
                             (Unpriced(records[i]) == records[i] || records[i] == *like || on_the_way.count(prices));
                 if (!held)
                     Fault(name + ": goods record " + std::to_string(i + 1) + " is neither old nor new");
+                bool changed = i >= old_records.size() ||
+                               Field<double>(records[i], sdk::k9::kNet) != Field<double>(old_records[i], sdk::k9::kNet) ||
+                               Field<double>(records[i], sdk::k9::kGross) != Field<double>(old_records[i], sdk::k9::kGross);
+                if (changed && !journalled.count(prices))
+                    Fault(name + ": goods record " + std::to_string(i + 1) + " holds the change " + prices +
+                          ", which the journal lacks");
             }
             if (records.size() < old_records.size())
                 Fault(name + " lost goods");
@@ -564,7 +582,9 @@ TEST(InterruptedImport, TheKillPointEndsTheProcessRightAfterItsCall) {
 
     const fs::path shop = PrepareShop();
     // The last line shown is the one the killed call showed itself; a
-    // thiscall service (the destructor) ends the same way.
+    // thiscall service (the destructor) ends the same way. Shown on standard
+    // output line by line: the transcript file may lack the lines a command
+    // held when it was killed.
     const struct Killed {
         std::string point;
         const char* last;  // the start of the last line shown
@@ -585,7 +605,7 @@ TEST(InterruptedImport, TheKillPointEndsTheProcessRightAfterItsCall) {
         EXPECT_EQ(fs::exists(counts), c.status == 0) << c.point;
         EXPECT_EQ(r.transcript.find("[host] run 2:") != std::string::npos, c.status == 0) << c.point;
         if (c.last) {
-            std::vector<std::string> shown = LinesOf(r.transcript);
+            std::vector<std::string> shown = LinesOf(r.out);
             ASSERT_FALSE(shown.empty());
             EXPECT_EQ(shown.back().rfind(c.last, 0), 0u) << c.point << ": " << shown.back();
         }

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -260,6 +262,19 @@ public:
         if (mounted_)
             DeleteFileW((root_ / "filler").wstring().c_str());
     }
+    // Fills the filesystem up to about bytes left free.
+    void FillLeaving(unsigned long long bytes) {
+        ULARGE_INTEGER free{};
+        ASSERT_TRUE(GetDiskFreeSpaceExW(root_.wstring().c_str(), &free, nullptr, nullptr));
+        if (free.QuadPart <= bytes)
+            return;
+        HANDLE h = CreateFileW((root_ / "filler").wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        std::vector<char> chunk(free.QuadPart - bytes, 'f');
+        DWORD n = 0;
+        WriteFile(h, chunk.data(), static_cast<DWORD>(chunk.size()), &n, nullptr);
+        CloseHandle(h);
+    }
 
 private:
     static constexpr unsigned long long kSize = 1024 * 1024;
@@ -380,6 +395,73 @@ TEST_P(FullDisk, EveryWriteAnswersFailureAndOldFilesStayWhole) {
         }
         c.check();
         EXPECT_FALSE(AnyTmp(shop_));
+    }
+}
+
+// A price change of many items in a command on a disk that fills up on the
+// way, at many levels of free space: the journal never ends in a cut line
+// (the next change would be joined to it), and no goods record holds a
+// change whose line the journal lacks.
+TEST_P(FullDisk, AJournalThatRunsOutOfSpaceEndsInAWholeLine) {
+    auto* small = dynamic_cast<SmallFilesystem*>(disk_.get());
+    constexpr int kItems = 300;
+    std::vector<tables::Record> goods;
+    for (int n = 1; n <= kItems; ++n)
+        goods.push_back(tables::Goods(n, "KOD-" + std::to_string(n)));
+    const std::vector<unsigned long long> levels =
+        small ? std::vector<unsigned long long>{0, 2048, 4096, 6144, 8192, 10240, 12288, 14336, 16384, 20480, 24576,
+                                                 28672, 32768, 36864, 40960, 49152, 65536, 98304}
+              : std::vector<unsigned long long>{0};
+    for (unsigned long long level : levels) {
+        SCOPED_TRACE("about " + std::to_string(level) + " bytes free");
+        disk_->Free();
+        // A start lets go of the files the host keeps open.
+        Start(shop_);
+        for (const std::string& n : Entries(shop_))
+            if (n != "transcript.txt")
+                fs::remove(shop_ / glavro::FsPath(n));
+        tables::WriteGoods(shop_, 1, goods);
+        if (small)
+            small->FillLeaving(level);
+        else
+            disk_->Fill();
+        testhost::Api().command_scope(1);
+        void* k9 = table_buffer(sdk::kTableGoods);
+        unsigned char* now = DaneRekordu(k9);
+        *current_warehouse() = 1;
+        for (int n = 1; n <= kItems; ++n) {
+            *current_goods_number() = n;
+            if (goods_record(-1, 0) != 1)
+                continue;
+            tables::Record before(now, now + sdk::k9::kSize);
+            const double gross = 10000.0 * n;
+            std::memcpy(now + sdk::k9::kGross, &gross, sizeof gross);
+            register_price_change(now, before.data(), 0, 1, "opis");
+            goods_record(2, 0);
+        }
+        void* out = fopen_share("kopia.txt", "wb", 64, 0, -1, 0, 0, 0, 0);
+        if (out) {
+            file_write("x", 1, 1, out);
+            file_close(out);
+        }
+        testhost::Api().command_scope(0);
+        disk_->Free();
+        const std::string journal = testpaths::ReadFile(shop_ / "journal.csv");
+        EXPECT_TRUE(journal.empty() || journal.back() == '\n')
+            << "the journal ends in a cut line: ..." << journal.substr(journal.size() > 80 ? journal.size() - 80 : 0);
+        std::set<std::string> lines;
+        std::istringstream in(journal);
+        for (std::string line; std::getline(in, line);)
+            lines.insert(line.substr(0, line.find(";opis")));
+        auto after = tables::ReadGoods(shop_, 1);
+        ASSERT_EQ(after.size(), goods.size());
+        for (int n = 1; n <= kItems; ++n) {
+            if (after[n - 1] != goods[n - 1]) {
+                EXPECT_TRUE(lines.count("1;" + std::to_string(n) + ";KOD-" + std::to_string(n) + ";0.00;0.00;0.00;" +
+                                        glavro::PriceText(10000.0 * n)))
+                    << "goods " << n << " hold a change the journal lacks";
+            }
+        }
     }
 }
 

@@ -58,6 +58,24 @@ protected:
         return Goods(warehouse, number, kWrite);
     }
     std::string File(int warehouse = 3) { return testpaths::ReadFile(data_dir / glavro::GoodsFileName(warehouse)); }
+    // The shop anew and no journal; a start lets go of the goods files the
+    // host keeps open.
+    void Restart() {
+        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+        Set("quiet", "1");
+        tables::WriteGoods(data_dir, 3, shop);
+        fs::remove(data_dir / "journal.csv");
+    }
+    // The journal's lines after its header.
+    std::vector<std::string> JournalLines() {
+        std::vector<std::string> lines;
+        std::istringstream in(testpaths::ReadFile(data_dir / "journal.csv"));
+        std::string line;
+        std::getline(in, line);
+        while (std::getline(in, line))
+            lines.push_back(line);
+        return lines;
+    }
     std::vector<tables::Record> shop;
 };
 
@@ -326,7 +344,6 @@ namespace {
 // A change register_price_change is given is journalled with the write of
 // its goods that follows, and only when that write reaches the file.
 TEST_F(HostGoods, AChangeIsJournalledWithTheWriteOfItsGoods) {
-    const fs::path journal = data_dir / "journal.csv";
     const std::string path = glavro::Utf8Of(data_dir / glavro::GoodsFileName(3));
     // Goods n read and given new prices in the buffer, the change registered.
     auto change = [&](int n, double net, double gross) {
@@ -415,23 +432,118 @@ TEST_F(HostGoods, AChangeIsJournalledWithTheWriteOfItsGoods) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        // A start lets go of the goods files the host keeps open.
-        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
-        Set("quiet", "1");
-        tables::WriteGoods(data_dir, 3, shop);
-        fs::remove(journal);
+        Restart();
         testhost::Api().clear_transcript();
         c.run();
-        std::vector<std::string> lines;
-        std::istringstream in(testpaths::ReadFile(journal));
-        std::string line;
-        std::getline(in, line);
-        while (std::getline(in, line))
-            lines.push_back(line);
-        EXPECT_EQ(lines, c.lines) << Transcript();
+        EXPECT_EQ(JournalLines(), c.lines) << Transcript();
         EXPECT_TRUE(std::string(c.shown).empty() || Transcript().find(c.shown) != std::string::npos) << Transcript();
         auto goods = tables::ReadGoods(data_dir, 3);
         EXPECT_EQ(goods.size() > 2 && goods[2] != shop[2], c.changed);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// --- writes held within a command ---------------------------------------------------------
+
+// Within a command the goods writes and their journal lines are held: reads
+// through the host see them at once, the files get them at the next durable
+// point, the journal's lines on the disk before the records. A block of lines
+// that cannot be written is cut off again and takes its records with it: no
+// goods record holds a change the journal lacks, no cut line is left, and the
+// durable point fails, so the plug-in keeps the price file.
+TEST_F(HostGoods, WithinACommandWritesAreHeldUntilADurablePoint) {
+    const fs::path journal = data_dir / "journal.csv";
+    auto change = [&](int n, double gross) {
+        ASSERT_EQ(Goods(3, n, kRead), 1);
+        tables::Record before = InBuffer();
+        glavro::SetRecordDouble(Buffer(), sdk::k9::kGross, gross);
+        ASSERT_EQ(register_price_change(Buffer(), before.data(), 0, 1, "opis"), 1);
+        ASSERT_EQ(goods_record(kWrite, 0), 1) << Transcript();
+    };
+    struct Case {
+        const char* what;
+        const char* fail;  // armed before the durable point
+        int close_answer;
+        bool on_disk;
+    } cases[] = {
+        {"the durable point writes them", "", 0, true},
+        // The first flush after arming is the journal's block.
+        {"the journal's block cannot be written", "disk_flush:1", -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restart();
+        testhost::Api().command_scope(1);
+        change(5, 70000);
+        change(1, 15000);
+        ASSERT_EQ(Goods(3, 5, kRead), 1);
+        EXPECT_EQ(glavro::RecordDouble(Buffer(), sdk::k9::kGross), 70000.0) << "a read sees the held write";
+        EXPECT_EQ(tables::ReadGoods(data_dir, 3), shop) << "held, not in the file yet";
+        EXPECT_TRUE(JournalLines().empty());
+        void* out = fopen_share("archive.bin", "wb", 64, 0, -1, 0, 0, 0, 0);
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(file_write("x", 1, 1, out), 1);
+        if (*c.fail)
+            Fail(c.fail);
+        EXPECT_EQ(file_close(out), c.close_answer) << Transcript();
+        testhost::Api().clear_failures();
+        auto goods = tables::ReadGoods(data_dir, 3);
+        ASSERT_EQ(goods.size(), shop.size());
+        const std::string text = testpaths::ReadFile(journal);
+        EXPECT_TRUE(text.empty() || text.back() == '\n') << "a cut line is left:\n" << text;
+        if (c.on_disk) {
+            EXPECT_EQ(glavro::RecordDouble(goods[2].data(), sdk::k9::kGross), 70000.0);
+            EXPECT_EQ(glavro::RecordDouble(goods[0].data(), sdk::k9::kGross), 15000.0);
+            EXPECT_EQ(JournalLines(), (std::vector<std::string>{"3;5;E;5.00;6.15;5.00;7.00;opis",
+                                                         "3;1;A;1.00;1.23;1.00;1.50;opis"}));
+        } else {
+            EXPECT_EQ(goods, shop) << "a record whose journal line is not there";
+            EXPECT_TRUE(JournalLines().empty());
+            EXPECT_NE(Transcript().find("journal.csv cannot be written; the 2 changes held for it are not made"),
+                      std::string::npos)
+                << Transcript();
+        }
+        testhost::Api().command_scope(0);
+        EXPECT_EQ(tables::ReadGoods(data_dir, 3), goods) << "nothing more at the command's end";
+    }
+}
+
+// A journal whose last line was cut (a power cut in its write) is taken up
+// again at the start: the cut bytes set aside in journal.cut and said, the
+// next change on a line of its own.
+TEST_F(HostGoods, AJournalEndingInACutLineIsSetAsideAtTheStart) {
+    const std::string header = glavro::kJournalHeader;
+    const std::string first = "3;5;E;5.00;6.15;5.00;7.00;opis\n";
+    for (const std::string& eol : {std::string("\n"), std::string("\r\n")}) {
+        SCOPED_TRACE(eol.size() == 1 ? "LF" : "CR LF");
+        const std::string head = header.substr(0, header.size() - 1) + eol;
+        testpaths::WriteFile(data_dir / "journal.csv", head + first + "3;1;A;1.0");
+        fs::remove(data_dir / "journal.cut");
+        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+        EXPECT_EQ(testpaths::ReadFile(data_dir / "journal.csv"), head + first);
+        EXPECT_EQ(testpaths::ReadFile(data_dir / "journal.cut"), "3;1;A;1.0\n");
+        EXPECT_EQ(Occurrences(Transcript(), "journal.csv ended in a cut line (9 bytes after the last line end"), 1)
+            << Transcript();
+        Set("quiet", "1");
+        tables::WriteGoods(data_dir, 3, shop);
+        ASSERT_EQ(Goods(3, 1, kRead), 1);
+        tables::Record before = InBuffer();
+        glavro::SetRecordDouble(Buffer(), sdk::k9::kGross, 15000.0);
+        ASSERT_EQ(register_price_change(Buffer(), before.data(), 0, 1, "opis"), 1);
+        ASSERT_EQ(goods_record(kWrite, 0), 1);
+        EXPECT_EQ(testpaths::ReadFile(data_dir / "journal.csv"),
+                  head + first + "3;1;A;1.00;1.23;1.00;1.50;opis\n");
+    }
+    // A whole journal, and one that is no journal, are left as they are.
+    for (const std::string& bytes : {header + first, std::string("cena;kod\nabc")}) {
+        testpaths::WriteFile(data_dir / "journal.csv", bytes);
+        fs::remove(data_dir / "journal.cut");
+        ASSERT_EQ(testhost::Api().start(data_dir.string().c_str()), nullptr);
+        EXPECT_EQ(testpaths::ReadFile(data_dir / "journal.csv"), bytes);
+        EXPECT_FALSE(fs::exists(data_dir / "journal.cut"));
     }
 }
 
