@@ -44,6 +44,9 @@ const char* TextOrReason(const std::string& why, int* ok) {
 }
 
 const char* CtlStart(const char* dir) { return Reason(StartHost(dir ? dir : "")); }
+const char* CtlStartCommand(const char* dir, const char* command) {
+    return Reason(StartHost(dir ? dir : "", command ? command : ""));
+}
 const char* CtlSet(const char* n, const char* v) { return Reason(ApplySetting(n ? n : "", v ? v : "")); }
 const char* CtlFail(const char* failure) { return Reason(ArmFailure(failure ? failure : "")); }
 void CtlClearFailures() { ClearFailures(); }
@@ -161,6 +164,7 @@ const GlavroControlApi kApi = {
     CtlInputDirectory,
     CtlCommandScope,
     CtlKill,
+    CtlStartCommand,
 };
 
 }  // namespace

@@ -46,6 +46,7 @@ struct Options {
     int warehouse = -1;                    ///< load-goods, dump goods: the warehouse
     std::string file;                      ///< load-*: the CSV file, UTF-8
     std::vector<std::string> assignments;  ///< config set: NAME=VALUE, UTF-8
+    std::string line;                      ///< the command line but --data, for the transcript's header
 };
 
 /// Reads the arguments (UTF-8, without the program's name); a usage error

@@ -14,8 +14,26 @@ struct GlavroRun {
     int exit_code = -1;
     std::string out;         // standard output (UTF-8)
     std::string err;         // standard error
-    std::string transcript;  // DIR/transcript.txt after the run
+    std::string transcript;       // the last command's part of DIR/transcript.txt after the run
+    std::string transcript_file;  // the whole of DIR/transcript.txt: every command kept, each under its header
 };
+
+// The transcript file keeps each command under a header line of its own.
+inline constexpr char kTranscriptHeader[] = "#### ";
+
+// The last command's part of a transcript file: the lines after its header
+// (the whole text when it holds no header).
+inline std::string LastCommandOf(const std::string& file) {
+    std::size_t header = file.rfind(std::string("\n") + kTranscriptHeader);
+    if (header != std::string::npos)
+        ++header;
+    else if (file.compare(0, sizeof kTranscriptHeader - 1, kTranscriptHeader) == 0)
+        header = 0;
+    else
+        return file;
+    std::size_t end = file.find('\n', header);
+    return end == std::string::npos ? std::string() : file.substr(end + 1);
+}
 
 inline std::wstring Wide(const std::string& utf8) {
     if (utf8.empty())
@@ -135,7 +153,8 @@ public:
             out_ = err_ = in_ = INVALID_HANDLE_VALUE;
             result_.out = ReadWhole(out_path_);
             result_.err = ReadWhole(err_path_);
-            result_.transcript = ReadWhole(data_ / "transcript.txt");
+            result_.transcript_file = ReadWhole(data_ / "transcript.txt");
+            result_.transcript = LastCommandOf(result_.transcript_file);
         }
         return result_;
     }
