@@ -82,6 +82,9 @@ struct GlavroControlApi {
     /// start, with the transcript file's header naming the command (UTF-8;
     /// null or empty: "(control start)").
     const char* (*start_command)(const char* data_dir, const char* command);
+    /// What the host saw since its start: 0 the plug-in's messages (message
+    /// boxes and log lines), 1 the price changes whose writes it refused.
+    long (*seen)(int what);
 };
 
 /// The version of the interface above.

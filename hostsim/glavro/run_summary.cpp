@@ -298,12 +298,16 @@ RunSummary::RunSummary(const GlavroControlApi& api, InputView input, int item)
                 unknown_codes_.push_back(ShownCode(code));
         }
     }
+    messages_ = api_.seen(0);
+    refused_ = api_.seen(1);
     start_ = std::chrono::steady_clock::now();
 }
 
 void RunSummary::Finish(InputView after) {
     seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     added_ = AddedJournalRecords(journal_before_, Journal(api_));
+    messages_ = api_.seen(0) - messages_;
+    refused_ = api_.seen(1) - refused_;
     after_ = std::move(after);
     names_after_ = ListFiles(after_.counted, listed_after_);
     // Lists are only ever appended: the rows past the ones before are new.
@@ -336,7 +340,7 @@ int RunSummary::Status() const {
     for (const StayedFile& f : stayed_)
         if (f.reason != std::string("other type"))
             return kExitPartly;
-    return kExitDone;
+    return refused_ > 0 ? kExitPartly : kExitDone;
 }
 
 std::string RunSummary::Line(bool dry_run) const {
@@ -354,6 +358,16 @@ std::string RunSummary::Line(bool dry_run) const {
                  " in the input directory:";
         for (std::size_t i = 0; i < stayed_.size(); ++i)
             lines += std::string(i ? ", " : " ") + stayed_[i].name + " (" + stayed_[i].reason + ")";
+        lines += "\n";
+    }
+    if (messages_ > 0 || refused_ > 0) {
+        lines += run;
+        if (messages_ > 0)
+            lines += Counted(static_cast<std::size_t>(messages_), "message", "messages") + " of the plug-in" +
+                     (refused_ > 0 ? "; " : "");
+        if (refused_ > 0)
+            lines += Counted(static_cast<std::size_t>(refused_), "price change", "price changes") +
+                     " the host refused to write";
         lines += "\n";
     }
     if (int status = Status(); status != kExitDone)

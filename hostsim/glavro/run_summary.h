@@ -65,6 +65,8 @@ private:
     long unknown_items_ = 0;
     std::vector<std::string> unknown_codes_;  // the first few, UTF-8
     std::vector<StayedFile> stayed_;
+    long messages_ = 0;  // the plug-in's messages: before the run, then during it
+    long refused_ = 0;   // the price changes the host refused to write: the same
     double seconds_ = 0;
     std::string journal_before_;
     std::vector<std::string> added_;

@@ -79,7 +79,7 @@ std::string Differences(const std::map<std::wstring, std::string>& a, const std:
 // `ceny`. Made once, copied for every case.
 const fs::path& Template() {
     static const fs::path dir = [] {
-        fs::path d = testpaths::FreshDir("bad-shop");
+        fs::path d = FreshShop("bad-shop");
         shop::SetUp(d);
         auto codes = shop::Beside(d, "c.csv", "code;warehouse;goods\nALT-1;1;1\n");
         EXPECT_EQ(RunGlavro(d, {"load-codes", codes}).exit_code, 0);
@@ -114,7 +114,7 @@ void CopyTemplate(const fs::path& dir) {
 }
 
 fs::path FreshShop(const std::string& name) {
-    fs::path dir = testpaths::FreshDir(name);
+    fs::path dir = FreshShop(name);
     CopyTemplate(dir);
     return dir;
 }

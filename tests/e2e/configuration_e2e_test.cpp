@@ -27,7 +27,7 @@ std::string Bytes(const KonfiguracjaCennikow& k) { return std::string(reinterpre
 
 // A data directory with two warehouses, the first-install notice answered.
 fs::path Shop(const std::string& name) {
-    auto dir = testpaths::FreshDir(name);
+    auto dir = FreshShop(name);
     auto csv = dir.parent_path() / (dir.filename().string() + "-w.csv");
     testpaths::WriteFile(csv, "number;name\n1;Sklep główny\n2;Hurtownia przy ulicy Długiej\n");
     GlavroRun r = RunGlavro(dir, {"load-warehouses", csv.string()});

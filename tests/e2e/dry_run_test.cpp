@@ -59,7 +59,7 @@ TEST(DryRun, LeavesTheShopAsItIsAndPredictsTheRealRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto dir = testpaths::FreshDir("dry");
+        auto dir = FreshShop("dry");
         shop::SetUp(dir);
         fs::path input = c.katalog == "outside" ? dir.parent_path() / (dir.filename().wstring() + L"-ceny")
                                                 : dir / c.katalog;
@@ -99,7 +99,7 @@ TEST(DryRun, LeavesTheShopAsItIsAndPredictsTheRealRun) {
 }
 
 TEST(DryRun, WithoutAConfigurationRunsOnTheCopyOfTheShop) {
-    auto dir = testpaths::FreshDir("dry-none");
+    auto dir = FreshShop("dry-none");
     shop::SetUp(dir);
     auto before = shop::Snapshot(dir);
     GlavroRun dry = RunGlavro(dir, {"--dry-run", "run", "2"});

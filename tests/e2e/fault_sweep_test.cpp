@@ -229,7 +229,7 @@ std::vector<long> CallNumbers(long n) {
 
 // The shop every run starts from, made through the data commands.
 fs::path PrepareShop() {
-    auto dir = testpaths::FreshDir("sweep-shop");
+    auto dir = FreshShop("sweep-shop");
     two_warehouse_shop::Load(dir);
     GlavroRun r = RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=1"});
     EXPECT_EQ(r.exit_code, 0) << r.err;

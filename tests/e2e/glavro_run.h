@@ -172,3 +172,11 @@ inline GlavroRun RunGlavro(const std::filesystem::path& data, const std::vector<
                            const std::string& exe_dir = "") {
     return GlavroProcess(data, args, exe_dir).Wait();
 }
+
+// A new shop, made by init as a person makes one (only init makes a shop).
+inline std::filesystem::path FreshShop(const std::string& name) {
+    auto dir = testpaths::FreshDir(name);
+    GlavroRun made = RunGlavro(dir, {"init"});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    return dir;
+}

@@ -38,7 +38,7 @@ std::map<std::string, std::string> PriceFiles(int round, int count) {
 TEST(InputDirectory, OnlyTheCommandsFilesLeaveIt) {
     // The data directory itself as the input directory: the shop's tables,
     // its configuration and a note are no price files of either command.
-    auto dir = testpaths::FreshDir("input-is-data");
+    auto dir = FreshShop("input-is-data");
     two_warehouse_shop::Load(dir);
     ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=.", "magazyny=1,2"}).exit_code, 0);
     testpaths::WriteFile(dir / "notatka.txt", "Zamówić mleko\r\n");

@@ -54,7 +54,7 @@ std::string Out(const fs::path& dir, const std::vector<std::string>& args) {
 }
 
 TEST(PriceChangeRun, UnattendedImportReachesGoodsJournalLogAndArchive) {
-    auto dir = testpaths::FreshDir("price-change");
+    auto dir = FreshShop("price-change");
     two_warehouse_shop::Load(dir);
     testconfig::Zapisz(dir, {"ceny", {1, 2}, 1});
     fs::create_directories(dir / "ceny");
@@ -101,7 +101,7 @@ TEST(PriceChangeRun, UnattendedImportReachesGoodsJournalLogAndArchive) {
 }
 
 TEST(PriceChangeRun, AttendedRunShowsTheMessagesAndAMissingDirectorySaysSo) {
-    auto dir = testpaths::FreshDir("price-change-attended");
+    auto dir = FreshShop("price-change-attended");
     two_warehouse_shop::Load(dir);
     testconfig::Zapisz(dir, {"ceny", {1}});
     fs::create_directories(dir / "ceny");
@@ -124,7 +124,7 @@ TEST(PriceChangeRun, AttendedRunShowsTheMessagesAndAMissingDirectorySaysSo) {
 // in the archive, every goods record holds its old or its new prices, and a
 // file is archived only when its prices were all written.
 TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
-    auto shop = testpaths::FreshDir("price-change-shop");
+    auto shop = FreshShop("price-change-shop");
     two_warehouse_shop::Load(shop);
     testconfig::Zapisz(shop, {"ceny", {1, 2}});
     fs::create_directories(shop / "ceny");
@@ -137,7 +137,7 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
     const Prices old1 = GoodsPrices(shop, 1), old2 = GoodsPrices(shop, 2);
 
     auto copy = [&](const std::string& name) {
-        auto dir = testpaths::FreshDir(name);
+        auto dir = FreshShop(name);
         fs::remove(dir);
         fs::copy(shop, dir, fs::copy_options::recursive);
         return dir;

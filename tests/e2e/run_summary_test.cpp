@@ -30,7 +30,7 @@ TEST(RunSummary, CountsTheInputDirectoryAndTheJournal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto dir = testpaths::FreshDir("summary");
+        auto dir = FreshShop("summary");
         shop::SetUp(dir);
         std::vector<std::string> set = {"config", "set"};
         set.insert(set.end(), c.config.begin(), c.config.end());
@@ -80,7 +80,7 @@ TEST(RunSummary, CountsTheInputDirectoryAndTheJournal) {
 // A price whose goods write the host refused is no change: the journal
 // holds the written one alone, and the summary counts it alone.
 TEST(RunSummary, CountsTheChangesWrittenOnly) {
-    auto dir = testpaths::FreshDir("summary-refused");
+    auto dir = FreshShop("summary-refused");
     two_warehouse_shop::Load(dir);
     ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2"}).exit_code, 0);
     fs::create_directories(dir / "ceny");
@@ -109,7 +109,7 @@ TEST(RunSummary, CountsTheChangesWrittenOnly) {
 }
 
 TEST(RunSummary, WithoutAConfigurationThereIsNoInputDirectory) {
-    auto dir = testpaths::FreshDir("summary-none");
+    auto dir = FreshShop("summary-none");
     shop::SetUp(dir);
     GlavroRun r = RunGlavro(dir, {"run", "2"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -119,7 +119,7 @@ TEST(RunSummary, WithoutAConfigurationThereIsNoInputDirectory) {
 }
 
 TEST(RunSummary, EveryMenuItemEndsWithIt) {
-    auto dir = testpaths::FreshDir("summary-items");
+    auto dir = FreshShop("summary-items");
     shop::SetUp(dir);
     ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny"}).exit_code, 0);
     for (const char* item : {"1", "3"}) {

@@ -38,7 +38,7 @@ std::string Promotion(const std::string& name, const std::string& gross1) {
 class SpecialPriceListsE2e : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testpaths::FreshDir("promotion");
+        dir = FreshShop("promotion");
         shop::SetUp(dir);
         ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1"}).exit_code, 0);
         fs::create_directories(dir / "ceny");

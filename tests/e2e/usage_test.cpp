@@ -45,7 +45,7 @@ TEST(GlavroUsage, ErrorsExitTwoWithOneLineReason) {
         {{"--data"}, "--data needs a value"},
     };
     for (auto& c : cases) {
-        auto dir = testpaths::FreshDir("usage");
+        auto dir = FreshShop("usage");
         GlavroRun r = RunGlavro(dir, c.args);
         EXPECT_EQ(r.exit_code, 2) << c.reason;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
@@ -106,7 +106,7 @@ TEST(GlavroUsage, InitRefusesADataDirectoryTooLongForTheShop) {
 }
 
 TEST(GlavroUsage, HelpNamesEveryCommandAndSetting) {
-    auto dir = testpaths::FreshDir("help");
+    auto dir = FreshShop("help");
     GlavroRun r = RunGlavro(dir, {"--help"});
     GlavroRun testing = RunGlavro(dir, {"--help", "testing"});
     EXPECT_EQ(r.exit_code, 0);
@@ -128,7 +128,7 @@ TEST(GlavroUsage, HelpNamesEveryCommandAndSetting) {
 }
 
 TEST(GlavroUsage, TestBenchOptionsOnlyInTheirOwnHelp) {
-    auto dir = testpaths::FreshDir("help-testing");
+    auto dir = FreshShop("help-testing");
     GlavroRun r = RunGlavro(dir, {"--help"});
     GlavroRun testing = RunGlavro(dir, {"--help", "testing"});
     for (const char* word : {"--fail", "--kill", "guard-fault=", "record-length.T=", "call-counts=", "handshake=",
@@ -158,7 +158,7 @@ TEST(GlavroUsage, EachCommandHasItsOwnHelp) {
         {"dump", {"dump goods W", "dump journal", "dump price-list N"}},
         {"config", {"config show", "config set NAME=VALUE...", "magNowych"}},
     };
-    auto dir = testpaths::FreshDir("help-command");
+    auto dir = FreshShop("help-command");
     for (const Case& c : cases) {
         for (const auto& args : {std::vector<std::string>{c.command, "--help"},
                                  std::vector<std::string>{"--help", c.command}}) {
@@ -179,7 +179,7 @@ TEST(GlavroUsage, EachCommandHasItsOwnHelp) {
 }
 
 TEST(GlavroUsage, AnUnknownCommandsHelpIsRefusedAsTheCommand) {
-    auto dir = testpaths::FreshDir("help-unknown");
+    auto dir = FreshShop("help-unknown");
     GlavroRun command = RunGlavro(dir, {"dance"});
     EXPECT_EQ(command.exit_code, 2);
     for (const auto& args : {std::vector<std::string>{"dance", "--help"}, std::vector<std::string>{"--help", "dance"},
