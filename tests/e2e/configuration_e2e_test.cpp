@@ -109,7 +109,7 @@ TEST(ConfigurationOnHost, DamagedDirectoryIsRefusedAndMadeOnlyWhenSaved) {
     testpaths::WriteFile(dir / "VelmoranCenniki.cnf", Bytes(damaged));
     for (const char* item : {"2", "3"}) {
         GlavroRun r = RunGlavro(dir, {"--unattended", "run", item});
-        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.exit_code, GlavroRun::kNotStarted) << r.err;
         EXPECT_TRUE(Has(testpaths::ReadFile(dir / "VelmoranCenniki.log"),
                         "Katalog cennik\xF3w w pliku konfiguracji jest nieprawid\xB3owy!"))
             << item;

@@ -11,6 +11,8 @@
 
 struct GlavroRun {
     static constexpr int kHung = -2;  ///< exit_code of a run ended after two minutes
+    static constexpr int kPartly = 7;      ///< run 2, run 3: done, but something failed
+    static constexpr int kNotStarted = 8;  ///< run 2, run 3: could not start
     int exit_code = -1;
     std::string out;         // standard output (UTF-8)
     std::string err;         // standard error

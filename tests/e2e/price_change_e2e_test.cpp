@@ -115,7 +115,7 @@ TEST(PriceChangeRun, AttendedRunShowsTheMessagesAndAMissingDirectorySaysSo) {
 
     testconfig::Zapisz(dir, {"brak", {1}});
     GlavroRun brak = RunGlavro(dir, {"run", "2"});
-    EXPECT_EQ(brak.exit_code, 0) << brak.err;
+    EXPECT_EQ(brak.exit_code, GlavroRun::kNotStarted) << brak.err;
     EXPECT_TRUE(Has(brak.transcript, "[message box, kind 1] Uwaga\nBrak plików we wskazanym folderze!\n"))
         << brak.transcript;
 }
@@ -137,7 +137,7 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
     const Prices old1 = GoodsPrices(shop, 1), old2 = GoodsPrices(shop, 2);
 
     auto copy = [&](const std::string& name) {
-        auto dir = FreshShop(name);
+        auto dir = testpaths::FreshDir(name);
         fs::remove(dir);
         fs::copy(shop, dir, fs::copy_options::recursive);
         return dir;
@@ -172,7 +172,8 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
         GlavroRun r = RunGlavro(dir, args);
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
-        EXPECT_EQ(r.exit_code, 0) << r.err << r.transcript;
+        // Every case leaves a file for the next import: done in part.
+        EXPECT_EQ(r.exit_code, GlavroRun::kPartly) << r.err << r.transcript;
         int archived = 0;
         for (const auto& [name, bytes] : files) {
             bool in_input = fs::exists(dir / "ceny" / name);

@@ -46,7 +46,7 @@ TEST(RunSummary, CountsTheInputDirectoryAndTheJournal) {
         int before = shop::FilesIn(input);
 
         GlavroRun r = RunGlavro(dir, {"--unattended", "run", "2"});
-        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.exit_code, c.files < 0 ? GlavroRun::kNotStarted : 0) << r.err;
         int after = shop::FilesIn(input);
         // The files hold the same prices: the second file's are no change.
         std::vector<std::string> added = shop::LinesOf(shop::Added(journal, shop::Journal(dir)));
@@ -97,7 +97,10 @@ TEST(RunSummary, CountsTheChangesWrittenOnly) {
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     GlavroRun r = RunGlavro(dir, {"--unattended", "run", "2"});
     CloseHandle(held);
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    // The file stays for the next import; the refused write is said.
+    EXPECT_EQ(r.exit_code, GlavroRun::kPartly) << r.err;
+    EXPECT_TRUE(Has(r.out, "zmiana.txt (archive failed)")) << r.out;
+    EXPECT_TRUE(Has(r.out, "; 1 price change the host refused to write\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "nie uda\u0142o si\u0119 przeceni\u0107 w magazynie nr 2")) << r.out;
     EXPECT_EQ(shop::GoodsRecords(dir / "MMM002.MGR", why), goods2) << "the goods kept their prices";
     std::vector<std::string> added = shop::LinesOf(shop::Added(journal, shop::Journal(dir)));
@@ -112,7 +115,8 @@ TEST(RunSummary, WithoutAConfigurationThereIsNoInputDirectory) {
     auto dir = FreshShop("summary-none");
     shop::SetUp(dir);
     GlavroRun r = RunGlavro(dir, {"run", "2"});
-    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.exit_code, GlavroRun::kNotStarted) << r.err;
+    EXPECT_TRUE(Has(r.out, "[host] run 2: could not start (exit status 8)\n")) << r.out;
     EXPECT_TRUE(Has(r.out, "[host] run 2: no input directory (there is no VelmoranCenniki.cnf: the plug-in is not "
                            "configured); 0 goods changed; "))
         << r.out;
@@ -124,7 +128,8 @@ TEST(RunSummary, EveryMenuItemEndsWithIt) {
     ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny"}).exit_code, 0);
     for (const char* item : {"1", "3"}) {
         GlavroRun r = RunGlavro(dir, {"--unattended", "run", item});
-        EXPECT_EQ(r.exit_code, 0) << r.err;
+        // The configuration needs no input directory; the import does.
+        EXPECT_EQ(r.exit_code, item[0] == '1' ? 0 : GlavroRun::kNotStarted) << r.err;
         EXPECT_TRUE(Has(r.out, std::string("[host] run ") + item + ": the input directory " + Utf8(dir) +
                                    "\\ceny does not exist; 0 goods changed; "))
             << r.out;

@@ -136,7 +136,7 @@ TEST(ShopLock, AHeldShopIsRefusedAfterTheWaitAndNothingChanges) {
     std::set<std::string> files;
     for (const auto& e : fs::directory_iterator(dir))
         files.insert(e.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"glavro.lock", "transcript.txt"}));
+    EXPECT_EQ(files, (std::set<std::string>{"codes.tab", "glavro.lock", "transcript.txt"}));
     EXPECT_EQ(testpaths::ReadFile(dir / "transcript.txt"), "the run before\n");
 
     held.Release();

@@ -58,7 +58,11 @@ TEST(Shop, InitOnAPathOf260CharactersOrMore) {
     GlavroRun made = RunGlavro(dir, {"init"});
     EXPECT_EQ(made.exit_code, 0) << made.err;
     EXPECT_TRUE(Has(made.out, "is ready")) << made.out;
-    // Still empty: a second init finds nothing in it.
+    // A second init finds the shop's code table in it; without it, nothing.
+    GlavroRun twice = RunGlavro(dir, {"init"});
+    EXPECT_EQ(twice.exit_code, 2);
+    EXPECT_TRUE(Has(twice.err, "is not empty")) << twice.err;
+    ASSERT_TRUE(DeleteFileW((dir / "codes.tab").c_str()));
     GlavroRun again = RunGlavro(dir, {"init"});
     EXPECT_EQ(again.exit_code, 0) << again.err;
     EXPECT_TRUE(Has(again.out, "is ready")) << again.out;

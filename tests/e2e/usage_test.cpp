@@ -122,8 +122,12 @@ TEST(GlavroUsage, HelpNamesEveryCommandAndSetting) {
     }
     for (const glavro::ConfigField& f : glavro::kConfigFields)
         EXPECT_NE(r.out.find(std::string(" ") + f.name), std::string::npos) << f.name;
-    for (const char* status : {"0 done", "1 the plug-in was not loaded", "2 usage", "3 the host's allocator",
-                               "4 the host", "5 another host held the shop"})
+    // One row a status, in one table.
+    for (const char* status : {"\nexit statuses:\n  0   done\n", "\n  1   the plug-in refused the host",
+                               "\n  2   a usage error", "\n  3   the host's allocator", "\n  4   the host stopped",
+                               "\n  5   another host held the shop", "\n  6   an exception left a menu command",
+                               "\n  7   run 2, run 3: done, but something failed",
+                               "\n  8   run 2, run 3: could not start"})
         EXPECT_NE(r.out.find(status), std::string::npos) << status;
 }
 
