@@ -294,8 +294,14 @@ RunSummary::RunSummary(const GlavroControlApi& api, InputView input, int item)
             if (!key.empty() && known[key])
                 continue;
             ++unknown_items_;
-            if (unknown_codes_.size() < kCodesShown && named.insert(code).second)
+            if (named.count(code))
+                continue;
+            if (unknown_codes_.size() < kCodesShown) {
+                named.insert(code);
                 unknown_codes_.push_back(ShownCode(code));
+            } else {
+                more_codes_ = true;
+            }
         }
     }
     messages_ = api_.seen(0);
@@ -351,7 +357,7 @@ std::string RunSummary::Line(bool dry_run) const {
                  " that no selected warehouse knows (";
         for (std::size_t i = 0; i < unknown_codes_.size(); ++i)
             lines += (i ? ", " : "") + unknown_codes_[i];
-        lines += std::string(unknown_items_ > static_cast<long>(unknown_codes_.size()) ? ", ...)" : ")") + "\n";
+        lines += std::string(more_codes_ ? ", ...)" : ")") + "\n";
     }
     if (!stayed_.empty()) {
         lines += run + Counted(stayed_.size(), "file", "files") + (dry_run ? " would stay" : " stayed") +

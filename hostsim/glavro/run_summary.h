@@ -64,6 +64,7 @@ private:
     std::vector<std::string> types_;         // each file's document type before the run; "\x01": unreadable
     long unknown_items_ = 0;
     std::vector<std::string> unknown_codes_;  // the first few, UTF-8
+    bool more_codes_ = false;                 // codes beyond those
     std::vector<StayedFile> stayed_;
     long messages_ = 0;  // the plug-in's messages: before the run, then during it
     long refused_ = 0;   // the price changes the host refused to write: the same
