@@ -397,7 +397,11 @@ std::string ReadmeTable(const glavro::ColumnList& list) {
 }
 
 TEST(DataCommandsReadme, ShowsEachTableAsItsColumnList) {
-    const fs::path readme = fs::path(__FILE__).parent_path().parent_path().parent_path() / "hostsim" / "README.md";
+    // tests/unit/hostsim/shop/ lies four folders below the tree's root.
+    fs::path root = fs::path(__FILE__);
+    for (int up = 0; up < 5; ++up)
+        root = root.parent_path();
+    const fs::path readme = root / "hostsim" / "README.md";
     const std::string text = testpaths::ReadFile(readme);
     ASSERT_FALSE(text.empty()) << readme << " cannot be read";
     for (const glavro::ColumnList& list : glavro::kColumnLists)
