@@ -19,6 +19,7 @@
 #include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
 #include "hostsim/core/memory.h"
+#include "hostsim/core/tally.h"
 #include "hostsim/shop/plugin_config.h"
 
 namespace glavro {
@@ -43,7 +44,13 @@ const char* TextOrReason(const std::string& why, int* ok) {
     return g_text.c_str();
 }
 
-const char* CtlStart(const char* dir) { return Reason(StartHost(dir ? dir : "")); }
+const char* CtlStartCommand(const char* dir, const char* command) {
+    for (long& n : g_seen)
+        n = 0;
+    return Reason(StartHost(dir ? dir : "", command ? command : ""));
+}
+const char* CtlStart(const char* dir) { return CtlStartCommand(dir, nullptr); }
+long CtlSeen(int what) { return what >= 0 && what < static_cast<int>(Seen::kCount) ? g_seen[what] : 0; }
 const char* CtlSet(const char* n, const char* v) { return Reason(ApplySetting(n ? n : "", v ? v : "")); }
 const char* CtlFail(const char* failure) { return Reason(ArmFailure(failure ? failure : "")); }
 void CtlClearFailures() { ClearFailures(); }
@@ -161,6 +168,8 @@ const GlavroControlApi kApi = {
     CtlInputDirectory,
     CtlCommandScope,
     CtlKill,
+    CtlStartCommand,
+    CtlSeen,
 };
 
 }  // namespace

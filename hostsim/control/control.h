@@ -77,9 +77,17 @@ struct GlavroControlApi {
     /// Arms a kill point: SERVICE[:K] ends the process right after the K-th
     /// call of SERVICE answered (exit status 9); nullptr or a reason.
     const char* (*kill)(const char* kill);
+
+    // Version 6 on.
+    /// start, with the transcript file's header naming the command (UTF-8;
+    /// null or empty: "(control start)").
+    const char* (*start_command)(const char* data_dir, const char* command);
+    /// What the host saw since its start: 0 the plug-in's messages (message
+    /// boxes and log lines), 1 the price changes whose writes it refused.
+    long (*seen)(int what);
 };
 
 /// The version of the interface above.
-constexpr int kGlavroControlVersion = 5;
+constexpr int kGlavroControlVersion = 6;
 
 using GlavroControlFn = const GlavroControlApi* (*)();

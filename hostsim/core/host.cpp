@@ -81,6 +81,9 @@ void CloseTranscriptFile() {
 // holds the whole run. A run that shows a line per item of a large price file
 // would otherwise fill the 32-bit host's address space with it.
 constexpr std::size_t kTranscriptInMemory = 16u << 20;
+// The transcript file keeps about this much of the commands before.
+constexpr std::size_t kTranscriptKept = kTranscriptFileKept;
+constexpr char kTranscriptHeader[] = "#### ";
 constexpr char kTranscriptCut[] = "[host] (earlier lines of this run are in transcript.txt only)\n";
 
 void Remember(const std::string& text) {
@@ -133,6 +136,53 @@ void NoteTranscriptFailure() {
     Emit("[host] the transcript " + DataPath("transcript.txt") + " cannot be written; lines shown are missing from it\n");
 }
 
+// Past kTranscriptKept bytes the oldest commands go, whole: the file keeps
+// the commands whose headers lie in its last kTranscriptKept bytes. Only
+// that tail is read, so a transcript of a huge run costs no more.
+bool TrimTranscriptFile(const std::string& path) {
+    FILE* f = OpenFile(path, "rb");
+    if (!f)
+        return true;  // none yet: the first line makes it
+    bool read = _fseeki64(f, 0, SEEK_END) == 0;
+    long long size = read ? _ftelli64(f) : -1;
+    if (size <= static_cast<long long>(kTranscriptKept)) {
+        std::fclose(f);
+        return size >= 0;
+    }
+    // One byte more than is kept: a header that begins the kept part counts
+    // only when a line ends right before it.
+    long long from = size - static_cast<long long>(kTranscriptKept) - 1;
+    std::string tail;
+    if (_fseeki64(f, from, SEEK_SET) == 0) {
+        tail.resize(kTranscriptKept + 1);
+        tail.resize(std::fread(tail.data(), 1, tail.size(), f));
+    }
+    read = !std::ferror(f) && tail.size() == kTranscriptKept + 1;
+    std::fclose(f);
+    if (!read)
+        return false;
+    std::size_t found = tail.find(std::string("\n") + kTranscriptHeader);
+    std::size_t at = found == std::string::npos ? tail.size() : found + 1;
+    return ReplaceFile(path, [&](FILE* out) {
+               return std::fwrite(tail.data() + at, 1, tail.size() - at, out) == tail.size() - at;
+           }).empty();
+}
+
+// The header of this command's part of the transcript file: not shown, so
+// the console and the control's transcript hold what a person saw.
+void WriteTranscriptHeader(const std::string& command) {
+    SYSTEMTIME t;
+    GetLocalTime(&t);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
+                  t.wMinute, t.wSecond);
+    std::string header = std::string(kTranscriptHeader) + stamp + " " + (command.empty() ? "(control start)" : command) + "\n";
+    FILE* f = OpenAppendFile(DataPath("transcript.txt"));
+    bool written = f && std::fwrite(header.data(), 1, header.size(), f) == header.size();
+    if (!(f && CloseShownFile(f) && written))
+        NoteTranscriptFailure();
+}
+
 template <class Fn>
 struct Hook {
     Fn fn;
@@ -183,7 +233,7 @@ int ReportStop() {
     return total;
 }
 
-std::string StartHost(const std::string& data_dir) {
+std::string StartHost(const std::string& data_dir, const std::string& command) {
     // UTF-8; kept in its Windows form, absolute, without a trailing separator.
     std::error_code ec;
     fs::path dir = FsPath(data_dir);
@@ -199,10 +249,12 @@ std::string StartHost(const std::string& data_dir) {
     g_data_dir = absolute;
     g_transcript.clear();
     g_transcript_failing = false;
-    // The transcript file holds what this run showed, like the console.
+    // The transcript file keeps the commands before, each under its header.
     CloseTranscriptFile();
-    if (!CloseShownFile(OpenFile(DataPath("transcript.txt"), "wb")))
+    if (!TrimTranscriptFile(DataPath("transcript.txt")))
         NoteTranscriptFailure();
+    else
+        WriteTranscriptHeader(command);
     g_settings.clear();
     for (const auto& hook : StartHooks())
         hook.fn();

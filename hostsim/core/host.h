@@ -4,13 +4,18 @@
 //
 //===----------------------------------------------------------------------===//
 #pragma once
+#include <cstddef>
 #include <string>
 
 namespace glavro {
 
 /// Starts the host on an existing data directory (UTF-8); an empty text, or
-/// the reason (a missing directory is refused: only init makes a shop).
-std::string StartHost(const std::string& data_dir);
+/// the reason (a missing directory is refused: only init makes a shop). The
+/// transcript file gets a header naming the command and the time, and keeps
+/// the commands before it (the oldest, whole, go past kTranscriptFileKept).
+std::string StartHost(const std::string& data_dir, const std::string& command = {});
+/// The bytes of earlier commands the transcript file keeps at most.
+inline constexpr std::size_t kTranscriptFileKept = 16u << 20;
 /// The data directory the host runs on (UTF-8, absolute).
 const std::string& DataDirectory();
 /// The data directory as the services name it: '\\' separated, no trailing one.

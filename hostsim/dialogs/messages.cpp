@@ -10,6 +10,7 @@
 #include "hostsim/core/host.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
+#include "hostsim/core/tally.h"
 
 namespace glavro {
 namespace {
@@ -26,6 +27,7 @@ int message_window(int number, const char* title, const char* format, int a, int
 }
 
 int message_box(const char* title, const char* text, int kind) {
+    Note(Seen::kMessage);
     Show("[message box, kind " + std::to_string(kind) + "] " + MazoviaToUtf8(title ? title : "") + "\n" +
          ScreenText(text ? text : "") + "\n[end of message box]");
     return 1;

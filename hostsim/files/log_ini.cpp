@@ -16,6 +16,7 @@
 #include "hostsim/core/host.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
+#include "hostsim/core/tally.h"
 
 namespace glavro {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 int log_append(const char* file, const char* line) {
     if (!file || !*file || !line)
         return 0;
+    Note(Seen::kMessage);
     std::string name = HostPathToUtf8(file);
     FILE* f = OpenFile(ResolvePath(name), "ab");
     std::string bytes = std::string(line) + "\r\n";

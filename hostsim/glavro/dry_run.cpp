@@ -118,7 +118,7 @@ DryRun::DryRun(const GlavroControlApi& api, const std::string& data_dir) : api_(
             if (!EndsWithSeparator(real.shown) && fs::is_directory(archive, ec))
                 CopyFolder(archive, scratch / (std::string("in") + kArchiveSuffix), {});
             katalog_ = Utf8Of(copy) + (EndsWithSeparator(real.shown) ? "\\" : "");
-            input_.counted = Utf8Of(copy);
+            input_.counted = katalog_;  // its archive lies where the plug-in's text puts it
         }
         CopyFolder(data, scratch / "data", skip);
     } catch (...) {

@@ -14,6 +14,7 @@
 #include "hostsim/storage/catalogue.h"
 #include "hostsim/shop/plugin_config.h"
 #include "hostsim/core/settings.h"
+#include "hostsim/glavro/exit_status.h"
 #include "hostsim/glavro/options.h"
 
 namespace glavro {
@@ -30,18 +31,22 @@ struct CommandHelp {
 };
 
 const CommandHelp kCommands[] = {
-    {"init", "init", "make an empty data directory (the only command that makes one)",
-     "DIR (--data) must not exist or be empty; init takes no other option than --data.", false},
+    {"init", "init", "make a shop: the data directory with its empty code table (the only command that makes one)",
+     "DIR (--data) must not exist or be empty; init takes no other option than --data. Every other command "
+     "refuses a directory that holds neither warehouses.tab nor codes.tab.",
+     false},
     {"menu", "menu", "load, register (30001), activate (30008, flag 0), show the menu",
      "The first start shows the install notice; its box is ticked with the keys Space Enter (--keys).", false},
     {"option", "option", "as menu, then open the plug-in's option (30010)", "", false},
     {"unregister", "unregister", "load, then remove the menu (30001 with no callback)", "", false},
     {"run", "run N",
      "as menu, then run menu item N; ends with a summary: files in the input directory before and after, goods "
-     "changed, time",
+     "changed, time; exit status 7 or 8 when an import failed in part or could not start",
      "N: 1 the configuration dialog, 2 the price change (files of type HZC_ZMIANA), 3 the special price lists "
      "(HZC_PROMOCJA). With --dry-run on a scratch copy; with --unattended the plug-in's messages go to its log; "
-     "--keys FILE answers the dialogs.",
+     "--keys FILE answers the dialogs. Before the summary's last line: the items that no selected warehouse "
+     "knows (how many, the first codes), the files that stayed in the input directory and why (other type, no "
+     "type, unreadable, archive failed), the plug-in's messages and the price changes the host refused to write.",
      false},
     {"check", "check FILE...",
      "read price files as the plug-in will and report by line; with --data, the import tried on a scratch "
@@ -104,11 +109,11 @@ const char kTail[] =
     "\n"
     "Numbers are decimal digits only. One host at a time works on a data directory:\n"
     "it holds DIR/glavro.lock for its run. init takes no other option than --data.\n"
-    "Everything a person would see is printed in UTF-8 and written to\n"
-    "DIR/transcript.txt. Exit status: 0 done, 1 the plug-in was not loaded,\n"
-    "2 usage or host error, 3 the host's allocator found leaks or faults, 4 the host\n"
-    "stopped (fatal_error), 5 another host held the shop for longer than the wait,\n"
-    "6 an exception left a menu command (the host caught it and ended the run).\n"
+    "Everything a person would see is printed in UTF-8 and appended to\n"
+    "DIR/transcript.txt under a line naming the command and its time (\"#### \"; past\n"
+    "16 MiB the oldest commands go, whole).\n";
+
+const char kTestingPointer[] =
     "\n"
     "The test bench's options (fault injection, the host's answers, call counts):\n"
     "glavro.exe --help testing\n";
@@ -129,6 +134,27 @@ const char kTestingHead[] =
 const char kTestingTail[] =
     "\n"
     "Exit status 9: killed at a --kill point (no stop, no report).\n";
+
+// glavro.exe's exit statuses, as --help lists them.
+struct StatusHelp {
+    int status;
+    const char* meaning;
+};
+const StatusHelp kStatuses[] = {
+    {kExitDone, "done"},
+    {kExitNotLoaded, "the plug-in refused the host and was not loaded"},
+    {kExitUsage, "a usage error, or the host refused the work (no shop here, a damaged table, ...)"},
+    {kExitLeaks, "the host's allocator or its stop report found leaks or faults"},
+    {kExitFatal, "the host stopped through fatal_error"},
+    {kExitShopBusy, "another host held the shop for longer than the wait"},
+    {kExitException, "an exception left a menu command (the host caught it and ended the run)"},
+    {kExitPartly,
+     "run 2, run 3: done, but something failed: a file stayed in the input directory (but for being of the other "
+     "command's type), or the host refused a price change's write"},
+    {kExitNotStarted, "run 2, run 3: could not start: no configuration the plug-in takes, or no input directory"},
+    {kExitCheckLoses, "check: a file would not be imported whole, as it is written"},
+    {kExitCheckThreshold, "check: imported whole, but a price would move past the threshold"},
+};
 
 // The settings a shop's user may need; every other one is the test bench's.
 const std::string_view kUserSettings[] = {"unattended", "keys", "date", "time", "quiet", "warehouse"};
@@ -193,6 +219,13 @@ std::string SettingLine(const SettingInfo& s) {
     return Entry(std::string(s.name) + "=" + s.value, help);
 }
 
+std::string StatusList() {
+    std::string text = "\nexit statuses:\n";
+    for (const StatusHelp& s : kStatuses)
+        text += Entry(std::to_string(s.status), s.meaning, 2, 6);
+    return text;
+}
+
 std::string ConfigFields() {
     std::string text = "  config fields:";
     for (const ConfigField& f : kConfigFields)
@@ -252,6 +285,8 @@ std::string UsageText() {
             std::to_string(kLongestLockWait) + ")\n";
     text += "  --set NAME=VALUE   a host setting; repeatable:\n" + Settings(true);
     text += kTail;
+    text += StatusList();
+    text += kTestingPointer;
     return text;
 }
 

@@ -36,7 +36,7 @@ HostSession::HostSession(const Options& o) : options_(o) {
 }
 
 void HostSession::Start(const std::string& data_dir) {
-    if (const char* r = api_->start(data_dir.c_str()))
+    if (const char* r = api_->start_command(data_dir.c_str(), options_.line.c_str()))
         Fail(r);
     for (auto& [name, value] : options_.settings)
         if (const char* r = api_->set(name.c_str(), value.c_str()))

@@ -54,13 +54,29 @@ int RunOnShop(const Options& o) {
         host.Stop();
         throw;
     }
-    if (host.Stop() != 0 && status == kExitDone)
+    // Leaks and faults of the host outrank what the run itself answered.
+    if (host.Stop() != 0 && (status == kExitDone || status == kExitPartly || status == kExitNotStarted))
         status = kExitLeaks;
     return status;
 }
 
+// The command line as the transcript's header names it: the data directory
+// is the transcript's own, so it is left out.
+std::string CommandLine(const std::vector<std::string>& args) {
+    std::string line = "glavro.exe";
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--data") {
+            ++i;
+            continue;
+        }
+        line += " " + args[i];
+    }
+    return line;
+}
+
 int Run(const std::vector<std::string>& args) {
     Options o = ParseOptions(args);
+    o.line = CommandLine(args);
     if (o.help) {
         std::fputs(HelpText(o.help_topic).c_str(), stdout);
         return kExitDone;

@@ -50,6 +50,7 @@ struct Options {
     std::vector<std::string> assignments;  ///< config set: NAME=VALUE, UTF-8
     std::vector<std::string> files;        ///< check: the price files, UTF-8
     int threshold = 50;                    ///< check --threshold: the price move in percent said one by one
+    std::string line;                      ///< the command line but --data, for the transcript's header
 };
 
 /// Reads the arguments (UTF-8, without the program's name); a usage error

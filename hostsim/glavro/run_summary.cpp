@@ -7,34 +7,221 @@
 //===----------------------------------------------------------------------===//
 #include "hostsim/glavro/run_summary.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <unordered_map>
 
 #include "hostsim/glavro/exit_status.h"
 #include "hostsim/storage/fileio.h"
 #include "hostsim/glavro/journal_lines.h"
+#include "hostsim/storage/table_file.h"
+#include "sdk/host_records.h"
 
 namespace fs = std::filesystem;
 
 namespace glavro {
 namespace {
 
-// The files directly in dir; -1 when it is no directory that can be read.
-int CountFiles(const std::string& dir) {
+// The names (UTF-8, in name order) of the files directly in dir; listed is
+// false when it is no directory that can be read.
+std::vector<std::string> ListFiles(const std::string& dir, bool& listed) {
+    std::vector<std::string> names;
+    listed = false;
     if (dir.empty())
-        return -1;
+        return names;
     std::error_code ec;
     fs::directory_iterator it(FsPath(dir), ec), end;
     if (ec)
-        return -1;
-    int n = 0;
+        return names;
     for (; it != end; it.increment(ec)) {
         std::error_code kind;
         if (it->is_regular_file(kind))
-            ++n;
+            names.push_back(Utf8Of(it->path().filename()));
     }
-    return ec ? -1 : n;
+    std::sort(names.begin(), names.end());
+    listed = !ec;
+    return names;
+}
+
+// The document types the two imports take (menu items 2 and 3).
+constexpr char kPriceChange[] = "HZC_ZMIANA";
+constexpr char kPromotion[] = "HZC_PROMOCJA";
+// What a file's type is when the host cannot read it.
+constexpr char kUnreadable[] = "\x01";
+// How many codes of unknown items the summary names.
+constexpr std::size_t kCodesShown = 5;
+// The longest code the plug-in seeks (its item's field).
+constexpr std::size_t kLongestCode = 16;
+
+const char* OwnType(int item) { return item == 2 ? kPriceChange : item == 3 ? kPromotion : ""; }
+const char* OtherType(int item) { return item == 2 ? kPromotion : item == 3 ? kPriceChange : ""; }
+
+// The lines of a price file as the plug-in's reader gets them: the line end
+// taken off (CR LF counts as LF).
+template <class Fn>
+void EachLine(const std::string& bytes, Fn fn) {
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find('\n', at);
+        std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
+        std::size_t len = (end == std::string::npos ? bytes.size() : end) - at;
+        if (end != std::string::npos && len > 0 && bytes[at + len - 1] == '\r')
+            --len;
+        fn(std::string_view(bytes).substr(at, len));
+        at = next;
+    }
+}
+
+// The document type: the last TypDok header's value, as the file ends.
+std::string DocumentType(const std::string& bytes) {
+    std::string type;
+    EachLine(bytes, [&](std::string_view line) {
+        if (line.rfind("Linia:", 0) == 0)
+            return;
+        std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos && line.substr(0, colon) == "TypDok")
+            type = std::string(line.substr(colon + 1));
+    });
+    return type;
+}
+
+// The Kod{...} of each item line, as the reader takes fields: at most seven,
+// one right after the other.
+std::vector<std::string> ItemCodes(const std::string& bytes) {
+    std::vector<std::string> codes;
+    EachLine(bytes, [&](std::string_view line) {
+        if (line.rfind("Linia:", 0) != 0)
+            return;
+        std::string code;
+        std::string_view rest = line.substr(6);
+        for (int field = 0; field < 7 && !rest.empty(); ++field) {
+            std::size_t close = rest.find('}');
+            if (rest.rfind("Kod{", 0) == 0)
+                code = std::string(rest.substr(4, close == std::string_view::npos ? std::string_view::npos : close - 4));
+            if (close == std::string_view::npos)
+                break;
+            rest = rest.substr(close + 1);
+        }
+        codes.push_back(code);
+    });
+    return codes;
+}
+
+// Windows-1250 and Mazovia bytes of the Polish letters, and their UTF-8.
+struct PolishLetter {
+    unsigned char cp1250, mazovia;
+    const char* utf8;
+};
+constexpr PolishLetter kPolish[] = {
+    {0xB9, 0x86, "\u0105"}, {0xE6, 0x8D, "\u0107"}, {0xEA, 0x91, "\u0119"}, {0xB3, 0x92, "\u0142"},
+    {0xF1, 0xA4, "\u0144"}, {0xF3, 0xA2, "\u00f3"}, {0x9C, 0x9E, "\u015b"}, {0x9F, 0xA6, "\u017a"},
+    {0xBF, 0xA7, "\u017c"}, {0xA5, 0x8F, "\u0104"}, {0xC6, 0x95, "\u0106"}, {0xCA, 0x90, "\u0118"},
+    {0xA3, 0x9C, "\u0141"}, {0xD1, 0xA5, "\u0143"}, {0xD3, 0xA3, "\u00d3"}, {0x8C, 0x98, "\u015a"},
+    {0x8F, 0xA0, "\u0179"}, {0xAF, 0xA1, "\u017b"},
+};
+
+const PolishLetter* Polish(unsigned char c, bool mazovia) {
+    for (const PolishLetter& l : kPolish)
+        if ((mazovia ? l.mazovia : l.cp1250) == c)
+            return &l;
+    return nullptr;
+}
+
+// A code as the plug-in's index compares it: A-Z as a-z. A code of the
+// file (Windows-1250) is first put in the host's letters; one it cannot be
+// put in, or one too long to be sought, gives "" (no goods can have it).
+std::string HostKey(const std::string& text, bool from_file) {
+    if (from_file && text.size() > kLongestCode)
+        return {};
+    std::string key;
+    for (unsigned char c : text) {
+        if (from_file && c >= 0x80) {
+            const PolishLetter* l = Polish(c, false);
+            if (!l)
+                return {};
+            c = l->mazovia;
+        }
+        key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+    return key;
+}
+
+// A code of the file as the summary shows it.
+std::string ShownCode(const std::string& code) {
+    std::string shown;
+    for (unsigned char c : code) {
+        if (c >= 0x20 && c < 0x7F) {
+            shown += static_cast<char>(c);
+        } else if (const PolishLetter* l = c >= 0x80 ? Polish(c, false) : nullptr) {
+            shown += l->utf8;
+        } else {
+            char hex[8];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            shown += hex;
+        }
+    }
+    return shown;
+}
+
+// The warehouses the configuration selects (config show's magazyny=1,2).
+std::set<int> SelectedWarehouses(const GlavroControlApi& api) {
+    std::set<int> selected;
+    int ok = 0;
+    std::string text = api.config_show(&ok);
+    std::size_t at = ok ? text.find("\nmagazyny=") : std::string::npos;
+    if (at == std::string::npos)
+        return selected;
+    std::string list = text.substr(at + 10, text.find('\n', at + 1) - at - 10);
+    for (std::size_t i = 0; i < list.size();) {
+        std::size_t comma = list.find(',', i);
+        selected.insert(std::atoi(list.substr(i, comma - i).c_str()));
+        i = comma == std::string::npos ? list.size() : comma + 1;
+    }
+    return selected;
+}
+
+// Calls seen(record) for each record of the table file; a file that cannot
+// be read gives none (the import is refused on a damaged one before it runs).
+template <class Fn>
+void EachRecord(const std::string& path, int table, int size, Fn seen) {
+    FILE* f = OpenFile(path, "rb");
+    if (!f)
+        return;
+    TableHeader h{};
+    if (ReadTableHeader(f, table, size, h).empty() && std::fseek(f, kTableHeaderSize, SEEK_SET) == 0) {
+        std::vector<unsigned char> block(static_cast<std::size_t>(size) * 256);
+        for (long left = h.record_count; left > 0;) {
+            std::size_t want = static_cast<std::size_t>(std::min<long>(left, 256));
+            std::size_t got = std::fread(block.data(), static_cast<std::size_t>(size), want, f);
+            for (std::size_t i = 0; i < got; ++i)
+                seen(block.data() + i * static_cast<std::size_t>(size));
+            if (got < want)
+                break;
+            left -= static_cast<long>(got);
+        }
+    }
+    std::fclose(f);
+}
+
+// Marks the keys that a selected warehouse knows: a code of its goods or
+// one of its rows of the code table.
+void MarkKnown(const GlavroControlApi& api, std::unordered_map<std::string, bool>& keys) {
+    const std::set<int> selected = SelectedWarehouses(api);
+    const std::string dir = api.data_directory();
+    auto mark = [&](const unsigned char* text, int width) {
+        std::string code(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), width));
+        if (auto it = keys.find(HostKey(code, false)); it != keys.end())
+            it->second = true;
+    };
+    for (int w : selected)
+        EachRecord(dir + "\\" + GoodsFileName(w), sdk::kTableGoods, sdk::k9::kSize,
+                   [&](const unsigned char* r) { mark(r + sdk::k9::kCode, 34); });
+    EachRecord(dir + "\\" + kCodesFile, sdk::kTableCodes, sdk::code_record::kSize, [&](const unsigned char* r) {
+        if (selected.count(RecordShort(r, sdk::code_record::kWarehouse)))
+            mark(r + sdk::code_record::kCode, sdk::code_record::kCodeWidth);
+    });
 }
 
 std::string Journal(const GlavroControlApi& api) {
@@ -76,15 +263,59 @@ InputView ConfiguredInput(const GlavroControlApi& api, const std::string& data_d
     return ok ? InputView{text, text, {}} : InputView{{}, {}, text};
 }
 
-RunSummary::RunSummary(const GlavroControlApi& api, InputView input)
-    : api_(api), input_(std::move(input)), files_before_(CountFiles(input_.counted)), journal_before_(Journal(api)),
-      lists_before_(DumpRows(api, "price-lists", 0)),
-      start_(std::chrono::steady_clock::now()) {}
+RunSummary::RunSummary(const GlavroControlApi& api, InputView input, int item)
+    : api_(api), item_(item), input_(std::move(input)), journal_before_(Journal(api)),
+      lists_before_(DumpRows(api, "price-lists", 0)) {
+    names_before_ = ListFiles(input_.counted, listed_before_);
+    if (*OwnType(item_)) {
+        // Each file's type, and the items of the command's type that no
+        // selected warehouse knows, taken before the run adds new goods.
+        std::vector<std::string> codes;
+        for (const std::string& name : names_before_) {
+            std::string bytes;
+            if (!ReadWholeFile(Utf8Of(FsPath(input_.counted) / FsPath(name)), bytes).empty()) {
+                types_.push_back(kUnreadable);
+                continue;
+            }
+            types_.push_back(DocumentType(bytes));
+            if (types_.back() == OwnType(item_))
+                for (std::string& code : ItemCodes(bytes))
+                    codes.push_back(std::move(code));
+        }
+        std::unordered_map<std::string, bool> known;
+        for (const std::string& code : codes)
+            if (std::string key = HostKey(code, true); !key.empty())
+                known.emplace(std::move(key), false);
+        if (!known.empty())
+            MarkKnown(api_, known);
+        std::set<std::string> named;
+        for (const std::string& code : codes) {
+            std::string key = HostKey(code, true);
+            if (!key.empty() && known[key])
+                continue;
+            ++unknown_items_;
+            if (named.count(code))
+                continue;
+            if (unknown_codes_.size() < kCodesShown) {
+                named.insert(code);
+                unknown_codes_.push_back(ShownCode(code));
+            } else {
+                more_codes_ = true;
+            }
+        }
+    }
+    messages_ = api_.seen(0);
+    refused_ = api_.seen(1);
+    start_ = std::chrono::steady_clock::now();
+}
 
-void RunSummary::Finish() {
+void RunSummary::Finish(InputView after) {
     seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     added_ = AddedJournalRecords(journal_before_, Journal(api_));
-    files_after_ = CountFiles(input_.counted);
+    messages_ = api_.seen(0) - messages_;
+    refused_ = api_.seen(1) - refused_;
+    after_ = std::move(after);
+    names_after_ = ListFiles(after_.counted, listed_after_);
     // Lists are only ever appended: the rows past the ones before are new.
     std::vector<std::string> lists = DumpRows(api_, "price-lists", 0);
     for (std::size_t i = lists_before_.size(); i < lists.size(); ++i) {
@@ -93,17 +324,82 @@ void RunSummary::Finish() {
         for (std::string& item : DumpRows(api_, "price-list", number))
             new_items_.push_back(std::move(item));
     }
+    if (!*OwnType(item_) || after_.counted != input_.counted)
+        return;
+    for (std::size_t i = 0; i < names_before_.size(); ++i) {
+        if (!std::binary_search(names_after_.begin(), names_after_.end(), names_before_[i]))
+            continue;
+        const std::string& type = types_[i];
+        const char* reason = type == kUnreadable       ? "unreadable"
+                             : type == OwnType(item_)   ? "archive failed"
+                             : type == OtherType(item_) ? "other type"
+                                                        : "no type";
+        stayed_.push_back({names_before_[i], reason});
+    }
 }
 
-std::string RunSummary::Line(int item, bool dry_run) const {
-    std::string line = "[host] run " + std::to_string(item) + (dry_run ? " (dry run)" : "") + ": ";
-    if (!input_.none.empty())
+int RunSummary::Status() const {
+    if (!*OwnType(item_))
+        return kExitDone;
+    if (!input_.none.empty() || !listed_before_)
+        return kExitNotStarted;
+    for (const StayedFile& f : stayed_)
+        if (f.reason != std::string("other type"))
+            return kExitPartly;
+    return refused_ > 0 ? kExitPartly : kExitDone;
+}
+
+std::string RunSummary::Line(bool dry_run) const {
+    const std::string run = "[host] run " + std::to_string(item_) + (dry_run ? " (dry run)" : "") + ": ";
+    std::string lines;
+    if (unknown_items_ > 0) {
+        lines += run + Counted(static_cast<std::size_t>(unknown_items_), "item", "items") +
+                 " that no selected warehouse knows (";
+        for (std::size_t i = 0; i < unknown_codes_.size(); ++i)
+            lines += (i ? ", " : "") + unknown_codes_[i];
+        lines += std::string(more_codes_ ? ", ...)" : ")") + "\n";
+    }
+    if (!stayed_.empty()) {
+        lines += run + Counted(stayed_.size(), "file", "files") + (dry_run ? " would stay" : " stayed") +
+                 " in the input directory:";
+        for (std::size_t i = 0; i < stayed_.size(); ++i)
+            lines += std::string(i ? ", " : " ") + stayed_[i].name + " (" + stayed_[i].reason + ")";
+        lines += "\n";
+    }
+    if (messages_ > 0 || refused_ > 0) {
+        lines += run;
+        if (messages_ > 0)
+            lines += Counted(static_cast<std::size_t>(messages_), "message", "messages") + " of the plug-in" +
+                     (refused_ > 0 ? "; " : "");
+        if (refused_ > 0)
+            lines += Counted(static_cast<std::size_t>(refused_), "price change", "price changes") +
+                     " the host refused to write";
+        lines += "\n";
+    }
+    if (int status = Status(); status != kExitDone)
+        lines += run + (status == kExitPartly ? "done, but something failed" : "could not start") + " (exit status " +
+                 std::to_string(status) + ")\n";
+    std::string line = run;
+    const int before = listed_before_ ? static_cast<int>(names_before_.size()) : -1;
+    const int after = listed_after_ ? static_cast<int>(names_after_.size()) : -1;
+    if (!input_.none.empty() && after_.none.empty() && !after_.shown.empty())
+        line += "input directory " + after_.shown + " (none before): " + Files(after);
+    else if (!input_.none.empty())
         line += "no input directory (" + input_.none + ")";
-    else if (files_before_ < 0 && files_after_ < 0)
+    else if (after_.shown != input_.shown)
+        // The configuration dialog named another one: shown as it is now.
+        line += (after_.none.empty() ? "input directory " + after_.shown + " (was " + input_.shown + "): " + Files(after)
+                                     : "no input directory (" + after_.none + "; was " + input_.shown + ")");
+    else if (before < 0 && after < 0)
         line += "the input directory " + input_.shown + " does not exist";
+    else if (dry_run && !*OwnType(item_))
+        line += "input directory " + input_.shown + ": " + Files(before);
+    else if (dry_run)
+        line += "input directory " + input_.shown + ": " + Files(before) + ", of which the import would archive " +
+                std::to_string(std::max(0, before - static_cast<int>(stayed_.size()))) + " and leave " +
+                std::to_string(stayed_.size());
     else
-        line += "input directory " + input_.shown + ": " + Files(files_before_) + " before, " + Files(files_after_) +
-                " after";
+        line += "input directory " + input_.shown + ": " + Files(before) + " before, " + Files(after) + " after";
     char time[32];
     std::snprintf(time, sizeof time, "%.2f s", seconds_);
     // A price set to the value it had is no change: counted apart.
@@ -113,9 +409,8 @@ std::string RunSummary::Line(int item, bool dry_run) const {
     std::string changed = std::to_string(added_.size() - same) + " goods changed";
     if (same > 0)
         changed += ", " + std::to_string(same) + " already at " + (same == 1 ? "its price" : "their prices");
-    return line + "; " + changed + "; " +
-           Counted(new_lists_.size(), "price list", "price lists") + " made with " +
-           Counted(new_items_.size(), "item", "items") + "; " + time;
+    return lines + line + "; " + changed + "; " + Counted(new_lists_.size(), "price list", "price lists") +
+           " made with " + Counted(new_items_.size(), "item", "items") + "; " + time;
 }
 
 }  // namespace glavro

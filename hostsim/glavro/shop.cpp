@@ -13,6 +13,7 @@
 
 #include "hostsim/glavro/exit_status.h"
 #include "hostsim/storage/fileio.h"
+#include "hostsim/storage/table_file.h"
 #include "hostsim/glavro/system.h"
 
 namespace fs = std::filesystem;
@@ -67,6 +68,11 @@ void InitShop(const std::string& data_dir) {
         Fail("cannot make the data directory " + data_dir + ": " + (made ? made : seen).message());
     if (!IsEmpty(dir, data_dir))
         Fail("the data directory " + data_dir + " is not empty");
+    // The code table, empty, marks the directory as a shop. Not the
+    // warehouses table: config set holds warehouses against one that is there.
+    if (std::string why = WriteTableFile(Utf8Of(dir / kCodesFile), sdk::kTableCodes, sdk::code_record::kSize, {});
+        !why.empty())
+        Fail("cannot make the shop's " + std::string(kCodesFile) + " in " + data_dir + ": " + why);
     std::printf("glavro: data directory %s is ready\n", data_dir.c_str());
     std::fflush(stdout);
 }
@@ -85,6 +91,15 @@ void RequireShop(const std::string& data_dir) {
     if (h == INVALID_HANDLE_VALUE)
         Fail("cannot read the data directory " + data_dir + ": " + SystemMessage(GetLastError()));
     FindClose(h);
+    // A shop holds the host's code table (init makes it) or its warehouses
+    // table: any other directory gets none of the host's files.
+    for (const char* table : {kWarehousesFile, kCodesFile}) {
+        DWORD attributes = GetFileAttributesW((dir / table).wstring().c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+            return;
+    }
+    Fail("the data directory " + data_dir + " is no shop: it holds neither " + kCodesFile + " nor " + kWarehousesFile +
+         " (init makes a shop in an empty directory)");
 }
 
 }  // namespace glavro

@@ -10,7 +10,8 @@
 
 namespace glavro {
 
-/// init: makes data_dir (UTF-8) and its missing parents; refuses, before
+/// init: makes data_dir (UTF-8) and its missing parents, and in it the
+/// shop's empty code table; refuses, before
 /// anything is made, a path longer than kLongestDataDirectory, and a
 /// directory that holds anything, and says what failed when it cannot tell.
 void InitShop(const std::string& data_dir);
@@ -24,8 +25,9 @@ inline constexpr std::size_t kLongestDataDirectory = 231;
 void RequireDataDirectoryLength(const std::string& data_dir);
 
 /// Refuses, with "no shop here; run init", a data_dir that is no directory
-/// (a file is said to be one), one longer than kLongestDataDirectory and one
-/// that cannot be listed; creates nothing.
+/// (a file is said to be one), one longer than kLongestDataDirectory, one
+/// that cannot be listed and one that is no shop (it holds neither the code
+/// table, which init makes, nor the warehouses table); creates nothing.
 void RequireShop(const std::string& data_dir);
 
 }  // namespace glavro

@@ -109,7 +109,8 @@ int RunPluginCommand(HostSession& host, const Options& o, const DryRun* dry_run)
                 unsigned a = opt(0);
                 api.say(("[host] option (30010) answered " + std::to_string(a)).c_str());
             } else if (o.command == "run") {
-                RunSummary summary(api, dry_run ? dry_run->Input() : ConfiguredInput(api, api.data_directory()));
+                RunSummary summary(api, dry_run ? dry_run->Input() : ConfiguredInput(api, api.data_directory()),
+                                   o.item);
                 int answer = 0;
                 int ran = api.run_menu_item(o.item, &answer);
                 if (ran == -1) {
@@ -120,12 +121,15 @@ int RunPluginCommand(HostSession& host, const Options& o, const DryRun* dry_run)
                 } else {
                     api.say(("[host] menu item " + std::to_string(o.item) + " answered " + std::to_string(answer))
                                 .c_str());
-                    summary.Finish();
+                    // The input directory as the run left the configuration
+                    // (the dialog of item 1 may name another one).
+                    summary.Finish(dry_run ? dry_run->Input() : ConfiguredInput(api, api.data_directory()));
                     if (dry_run) {
                         dry_run->Report(summary.Added());
                         dry_run->ReportLists(summary.NewLists(), summary.NewItems());
                     }
-                    api.say(summary.Line(o.item, dry_run != nullptr).c_str());
+                    api.say(summary.Line(dry_run != nullptr).c_str());
+                    status = summary.Status();
                 }
             }
         }

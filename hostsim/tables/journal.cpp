@@ -20,6 +20,7 @@
 #include "hostsim/core/host.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
+#include "hostsim/core/tally.h"
 #include "hostsim/texts/csv.h"
 #include "sdk/host_records.h"
 #include "hostsim/storage/table_file.h"
@@ -178,8 +179,10 @@ OnStart g_forget_change([] {
 });
 
 void DropChange(HeldChange& c, const char* why) {
-    if (c.held)
+    if (c.held) {
+        Note(Seen::kRefusedWrite);
         Show("[host] price change of " + c.shown + " left out of the journal: " + why);
+    }
     c = HeldChange{};
 }
 

@@ -196,6 +196,8 @@ void RunCases(const std::string& name, const std::function<void(const fs::path&)
     }
 }
 
+// An import without a configuration it can take could not start.
+constexpr int kNotStarted = GlavroRun::kNotStarted;
 const std::vector<std::string> kRun2 = {"--unattended", "run", "2"};
 const std::vector<std::string> kRun3 = {"--unattended", "run", "3"};
 const std::vector<std::string> kMenu = {"menu"};
@@ -222,9 +224,9 @@ TEST(BadShop, ConfigurationFiles) {
         std::string bytes = n == 1 ? "1 byte," : std::to_string(n) + " bytes,";
         std::string summary = "no input directory (VelmoranCenniki.cnf holds " + bytes;
         return std::vector<Expect>{
-            {kRun2, 0, summary},
-            {kRun2, 0, kReadError},
-            {kRun3, 0, kReadError},
+            {kRun2, kNotStarted, summary},
+            {kRun2, kNotStarted, kReadError},
+            {kRun3, kNotStarted, kReadError},
             {kMenu, 0, "[menu 31043]"},
             {kOption, 0, "option (30010) answered"},
             {kShow, 2, "VelmoranCenniki.cnf holds " + bytes + " fewer than the 828 of the record"},
@@ -248,9 +250,9 @@ TEST(BadShop, ConfigurationFiles) {
     ASSERT_LT(static_cast<unsigned char>(random[0]), 0x20) << "the seed gives a control byte first";
     RunCases("random bytes", file(random),
              {
-                 {kRun2, 0, kBadKatalog},
-                 {kRun2, 0, "no input directory (katalog of VelmoranCenniki.cnf is not ended within its 101 bytes"},
-                 {kRun3, 0, kBadKatalog},
+                 {kRun2, kNotStarted, kBadKatalog},
+                 {kRun2, kNotStarted, "no input directory (katalog of VelmoranCenniki.cnf is not ended within its 101 bytes"},
+                 {kRun3, kNotStarted, kBadKatalog},
                  {kMenu, 0, "[menu 31043]"},
                  {kOption, 0, "option (30010) answered"},
                  {kShow, 0, "katalog=\\x"},
@@ -263,9 +265,9 @@ TEST(BadShop, ConfigurationFiles) {
     };
     RunCases("a directory", directory,
              {
-                 {kRun2, 0, kOpenError},
-                 {kRun3, 0, kOpenError},
-                 {kRun2, 0, "no input directory (VelmoranCenniki.cnf"},
+                 {kRun2, kNotStarted, kOpenError},
+                 {kRun3, kNotStarted, kOpenError},
+                 {kRun2, kNotStarted, "no input directory (VelmoranCenniki.cnf"},
                  {kMenu, 0, "[menu 31043]"},
                  {kOption, 0, "option (30010) answered"},
                  {kShow, 2, "VelmoranCenniki.cnf"},
@@ -284,9 +286,9 @@ TEST(BadShop, ConfigurationFiles) {
     };
     RunCases("held by another program", [](const fs::path&) {},
              {
-                 {kRun2, 0, kOpenError},
-                 {kRun3, 0, kOpenError},
-                 {kRun2, 0, "no input directory (VelmoranCenniki.cnf cannot be"},
+                 {kRun2, kNotStarted, kOpenError},
+                 {kRun3, kNotStarted, kOpenError},
+                 {kRun2, kNotStarted, "no input directory (VelmoranCenniki.cnf cannot be"},
                  {kMenu, 0, "[menu 31043]"},
                  {kShow, 2, "VelmoranCenniki.cnf cannot be"},
                  {{"config", "set", "magazyny=2"}, 2, "VelmoranCenniki.cnf cannot be"},
@@ -321,15 +323,16 @@ TEST(BadShop, DirectoriesOfTheConfiguration) {
     for (const Case& c : cases)
         RunCases(c.name, katalog(c.bytes),
                  {
-                     {kRun2, 0, kBadKatalog},
-                     {kRun3, 0, "no input directory (katalog of VelmoranCenniki.cnf " + c.summary},
-                     {{"--dry-run", "--unattended", "run", "2"}, 0, kBadKatalog},
+                     {kRun2, kNotStarted, kBadKatalog},
+                     {kRun3, kNotStarted, "no input directory (katalog of VelmoranCenniki.cnf " + c.summary},
+                     {{"--dry-run", "--unattended", "run", "2"}, kNotStarted, kBadKatalog},
                  });
-    // A path to a file lists nothing in it and removes nothing.
+    // A path to a file lists nothing in it and removes nothing: there is
+    // no input directory, so the import could not start.
     RunCases("a path to a file", katalog(std::string("ceny\\zmiana.txt\0", 16)),
              {
-                 {kRun2, 0, "Brak plików we wskazanym folderze!"},
-                 {kRun3, 0, "Brak plików we wskazanym folderze!"},
+                 {kRun2, kNotStarted, "Brak plików we wskazanym folderze!"},
+                 {kRun3, kNotStarted, "Brak plików we wskazanym folderze!"},
              });
 }
 

@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 namespace {
 
 TEST(ConfigCommands, SetThenShow) {
-    auto dir = testpaths::FreshDir("config");
+    auto dir = FreshShop("config");
     GlavroRun set = RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=1",
                                     "grupaNowych=3", "kategoriaNowych=4", "nazwaMagNowych=Magazyn Łódź"});
     EXPECT_EQ(set.exit_code, 0) << set.err;
@@ -38,7 +38,7 @@ TEST(ConfigCommands, SetThenShow) {
 }
 
 TEST(ConfigCommands, RefusalsExitTwoWithOneLineAndWriteNothing) {
-    auto dir = testpaths::FreshDir("config-refused");
+    auto dir = FreshShop("config-refused");
     struct Case {
         std::vector<std::string> args;
         const char* reason;

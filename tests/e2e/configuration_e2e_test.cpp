@@ -28,7 +28,7 @@ std::string Bytes(const KonfiguracjaCennikow& k) { return std::string(reinterpre
 
 // A data directory with two warehouses, the first-install notice answered.
 fs::path Shop(const std::string& name) {
-    auto dir = testpaths::FreshDir(name);
+    auto dir = FreshShop(name);
     auto csv = dir.parent_path() / (dir.filename().string() + "-w.csv");
     testpaths::WriteFile(csv, "number;name\n1;Sklep główny\n2;Hurtownia przy ulicy Długiej\n");
     GlavroRun r = RunGlavro(dir, {"load-warehouses", csv.string()});
@@ -110,7 +110,7 @@ TEST(ConfigurationOnHost, DamagedDirectoryIsRefusedAndMadeOnlyWhenSaved) {
     testpaths::WriteFile(dir / "VelmoranCenniki.cnf", Bytes(damaged));
     for (const char* item : {"2", "3"}) {
         GlavroRun r = RunGlavro(dir, {"--unattended", "run", item});
-        EXPECT_EQ(r.exit_code, 0) << r.err;
+        EXPECT_EQ(r.exit_code, GlavroRun::kNotStarted) << r.err;
         EXPECT_TRUE(Has(testpaths::ReadFile(dir / "VelmoranCenniki.log"),
                         "Katalog cennik\xF3w w pliku konfiguracji jest nieprawid\xB3owy!"))
             << item;

@@ -29,7 +29,7 @@ const char kGoods2[] = "\xEF\xBB\xBF" "code;name;unit;vat;net;gross\n59000010000
 const char kCodes[] = "code;warehouse;goods\nMAKA-1;1;1\nżur;2;1\n";
 
 TEST(DataCommands, AShopRoundTripsThroughTheTables) {
-    auto dir = testpaths::FreshDir("shop");
+    auto dir = FreshShop("shop");
     struct Step {
         std::vector<std::string> args;
         const char* out;
@@ -60,7 +60,7 @@ TEST(DataCommands, AShopRoundTripsThroughTheTables) {
 }
 
 TEST(DataCommands, ARefusedFileExitsTwoAndStoresNothing) {
-    auto dir = testpaths::FreshDir("refused-load");
+    auto dir = FreshShop("refused-load");
     ASSERT_EQ(RunGlavro(dir, {"load-warehouses", Csv(dir, "w.csv", "number;name\n1;Sklep\n")}).exit_code, 0);
     std::string goods = Csv(dir, "g.csv",
                             "code;name;unit;vat;net;gross\nA;a;szt;23;1;1\nB;b;szt;23;1,999999;1\nC;c;szt;23;1;1\n");
@@ -77,7 +77,7 @@ TEST(DataCommands, ARefusedFileExitsTwoAndStoresNothing) {
 }
 
 TEST(DataCommands, RefusalsNameCrLineEndsAndPrintNoRawBytes) {
-    auto dir = testpaths::FreshDir("csv-refusals");
+    auto dir = FreshShop("csv-refusals");
     ASSERT_EQ(RunGlavro(dir, {"load-warehouses", Csv(dir, "w.csv", "number;name\n1;Sklep\n")}).exit_code, 0);
     const std::string header = "code;name;unit;vat;net;gross";
     struct Case {
@@ -103,7 +103,7 @@ TEST(DataCommands, RefusalsNameCrLineEndsAndPrintNoRawBytes) {
 }
 
 TEST(DataCommands, UsageErrorsExitTwoWithOneLineReason) {
-    auto shop = testpaths::FreshDir("usage-shop");
+    auto shop = FreshShop("usage-shop");
     struct Case {
         std::vector<std::string> args;
         const char* reason;

@@ -39,6 +39,20 @@ std::string Summary(const std::string& out, bool dry) {
     return line.substr(0, line.rfind(';'));
 }
 
+// The real run's summary as the dry run says it of the real input
+// directory: "N files, of which the import would archive A and leave L".
+std::string AsPredicted(std::string real) {
+    const std::string before = " before, ", after = " after;";
+    auto b = real.find(before), a = real.find(after);
+    if (b == std::string::npos || a == std::string::npos)
+        return real;  // no input directory: said the same way
+    auto count = [](const std::string& files) { return files == "1 file" ? 1 : std::atoi(files.c_str()); };
+    auto start = real.rfind(": ", b) + 2;
+    const int n = count(real.substr(start, b - start)), left = count(real.substr(b + before.size()));
+    return real.substr(0, b) + ", of which the import would archive " + std::to_string(n - left) + " and leave " +
+           std::to_string(left) + real.substr(a + after.size() - 1);
+}
+
 // The scratch folder the dry run names.
 fs::path Scratch(const std::string& out) {
     const std::string head = "[host] dry run on a scratch copy in ";
@@ -63,7 +77,7 @@ TEST(DryRun, LeavesTheShopAsItIsAndPredictsTheRealRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto dir = testpaths::FreshDir("dry");
+        auto dir = FreshShop("dry");
         shop::SetUp(dir);
         fs::path input = c.katalog == "outside" ? dir.parent_path() / (dir.filename().wstring() + L"-ceny")
                                                 : dir / c.katalog;
@@ -83,8 +97,9 @@ TEST(DryRun, LeavesTheShopAsItIsAndPredictsTheRealRun) {
         auto shop_before = shop::Snapshot(dir), input_before = shop::Snapshot(input),
              archive_before = shop::Snapshot(archive);
 
+        const int status = c.files < 0 ? GlavroRun::kNotStarted : 0;
         GlavroRun dry = RunGlavro(dir, {"--dry-run", "--unattended", "run", "2"});
-        EXPECT_EQ(dry.exit_code, 0) << dry.err;
+        EXPECT_EQ(dry.exit_code, status) << dry.err;
         EXPECT_EQ(shop::Snapshot(dir), shop_before) << "the data directory changed";
         EXPECT_EQ(shop::Snapshot(input), input_before) << "the input directory changed";
         EXPECT_EQ(shop::Snapshot(archive), archive_before) << "the archive directory changed";
@@ -94,20 +109,22 @@ TEST(DryRun, LeavesTheShopAsItIsAndPredictsTheRealRun) {
         std::string predicted = Predicted(dry.out);
 
         GlavroRun real = RunGlavro(dir, {"--unattended", "run", "2"});
-        EXPECT_EQ(real.exit_code, 0) << real.err;
+        EXPECT_EQ(real.exit_code, status) << real.err;
         EXPECT_EQ(predicted, shop::Added(journal, shop::Journal(dir))) << dry.out;
-        EXPECT_EQ(Summary(dry.out, true), Summary(real.out, false)) << dry.out << real.out;
+        // What the dry run says it would do to the real input directory is
+        // what the real run did.
+        EXPECT_EQ(Summary(dry.out, true), AsPredicted(Summary(real.out, false))) << dry.out << real.out;
         // The summary names the real input directory, not its copy.
         EXPECT_TRUE(Has(dry.out, Utf8(input))) << dry.out;
     }
 }
 
 TEST(DryRun, WithoutAConfigurationRunsOnTheCopyOfTheShop) {
-    auto dir = testpaths::FreshDir("dry-none");
+    auto dir = FreshShop("dry-none");
     shop::SetUp(dir);
     auto before = shop::Snapshot(dir);
     GlavroRun dry = RunGlavro(dir, {"--dry-run", "run", "2"});
-    EXPECT_EQ(dry.exit_code, 0) << dry.err;
+    EXPECT_EQ(dry.exit_code, GlavroRun::kNotStarted) << dry.err;
     EXPECT_EQ(shop::Snapshot(dir), before);
     EXPECT_TRUE(Has(dry.out, "[host] dry run: the journal would get no lines\n")) << dry.out;
     EXPECT_TRUE(Has(dry.out, "[host] run 2 (dry run): no input directory (there is no VelmoranCenniki.cnf"))

@@ -229,7 +229,7 @@ std::vector<long> CallNumbers(long n) {
 
 // The shop every run starts from, made through the data commands.
 fs::path PrepareShop() {
-    auto dir = testpaths::FreshDir("sweep-shop");
+    auto dir = FreshShop("sweep-shop");
     two_warehouse_shop::Load(dir);
     GlavroRun r = RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=1"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -328,9 +328,9 @@ public:
         };
         // 0 done; 1 the plug-in refused the host; 2 the host refused the work;
         // 4 the plug-in stopped the host (fatal_error: no memory for its
-        // index). Not 3 (leaks, heap faults), 5, 6 (an exception), a crash's
-        // code or a hang.
-        if (r.exit_code < 0 || r.exit_code == 3 || r.exit_code > 4)
+        // index); 7 an import done in part, 8 one that could not start. Not
+        // 3 (leaks, heap faults), 5, 6 (an exception), a crash's code or a hang.
+        if (r.exit_code < 0 || r.exit_code == 3 || r.exit_code == 5 || r.exit_code == 6 || r.exit_code > 8)
             fault("exit status " + std::to_string(r.exit_code));
         Files after = State(dir);
         // The notice's "do not show again" is a preference, not the shop's.

@@ -15,11 +15,31 @@
 
 struct GlavroRun {
     static constexpr int kHung = -2;  ///< exit_code of a run ended after two minutes
+    static constexpr int kPartly = 7;      ///< run 2, run 3: done, but something failed
+    static constexpr int kNotStarted = 8;  ///< run 2, run 3: could not start
     int exit_code = -1;
     std::string out;         // standard output (UTF-8)
     std::string err;         // standard error
-    std::string transcript;  // DIR/transcript.txt after the run
+    std::string transcript;       // the last command's part of DIR/transcript.txt after the run
+    std::string transcript_file;  // the whole of DIR/transcript.txt: every command kept, each under its header
 };
+
+// The transcript file keeps each command under a header line of its own.
+inline constexpr char kTranscriptHeader[] = "#### ";
+
+// The last command's part of a transcript file: the lines after its header
+// (the whole text when it holds no header).
+inline std::string LastCommandOf(const std::string& file) {
+    std::size_t header = file.rfind(std::string("\n") + kTranscriptHeader);
+    if (header != std::string::npos)
+        ++header;
+    else if (file.compare(0, sizeof kTranscriptHeader - 1, kTranscriptHeader) == 0)
+        header = 0;
+    else
+        return file;
+    std::size_t end = file.find('\n', header);
+    return end == std::string::npos ? std::string() : file.substr(end + 1);
+}
 
 inline std::wstring Wide(const std::string& utf8) {
     if (utf8.empty())
@@ -139,7 +159,8 @@ public:
             out_ = err_ = in_ = INVALID_HANDLE_VALUE;
             result_.out = ReadWhole(out_path_);
             result_.err = ReadWhole(err_path_);
-            result_.transcript = ReadWhole(data_ / "transcript.txt");
+            result_.transcript_file = ReadWhole(data_ / "transcript.txt");
+            result_.transcript = LastCommandOf(result_.transcript_file);
         }
         return result_;
     }
@@ -170,4 +191,12 @@ inline std::string OutputOf(const std::string& transcript) {
 inline GlavroRun RunGlavro(const std::filesystem::path& data, const std::vector<std::string>& args,
                            const std::string& exe_dir = "") {
     return GlavroProcess(data, args, exe_dir).Wait();
+}
+
+// A new shop, made by init as a person makes one (only init makes a shop).
+inline std::filesystem::path FreshShop(const std::string& name) {
+    auto dir = testpaths::FreshDir(name);
+    GlavroRun made = RunGlavro(dir, {"init"});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    return dir;
 }

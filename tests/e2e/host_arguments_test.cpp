@@ -26,7 +26,7 @@ bool Has(const std::string& text, const std::string& part) { return text.find(pa
 class HostArguments : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testpaths::FreshDir("host-arguments");
+        dir = FreshShop("host-arguments");
         two_warehouse_shop::Load(dir);
         ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=2"})
                       .exit_code,

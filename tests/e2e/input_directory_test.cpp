@@ -23,6 +23,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // The price files of one round, by name.
 std::map<std::string, std::string> PriceFiles(int round, int count) {
     std::map<std::string, std::string> files;
@@ -38,7 +40,7 @@ std::map<std::string, std::string> PriceFiles(int round, int count) {
 TEST(InputDirectory, OnlyTheCommandsFilesLeaveIt) {
     // The data directory itself as the input directory: the shop's tables,
     // its configuration and a note are no price files of either command.
-    auto dir = testpaths::FreshDir("input-is-data");
+    auto dir = FreshShop("input-is-data");
     two_warehouse_shop::Load(dir);
     ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=.", "magazyny=1,2"}).exit_code, 0);
     testpaths::WriteFile(dir / "notatka.txt", "Zamówić mleko\r\n");
@@ -58,7 +60,10 @@ TEST(InputDirectory, OnlyTheCommandsFilesLeaveIt) {
     for (const char* item : {"3", "2"}) {
         SCOPED_TRACE(item);
         GlavroRun r = RunGlavro(dir, {"--unattended", "run", item});
-        EXPECT_EQ(r.exit_code, 0) << r.err;
+        // The note and the shop's own files are of no type: they stay, and
+        // a batch job is told that not every file was taken.
+        EXPECT_EQ(r.exit_code, GlavroRun::kPartly) << r.err;
+        EXPECT_TRUE(Has(r.out, "notatka.txt (no type)")) << r.out;
         // Listed and looked at, never moved: the log and the transcript
         // are the run's own.
         EXPECT_EQ(shop_files(), before);
@@ -90,8 +95,14 @@ TEST(InputDirectory, TwoShopsImportingFromOneLoseNoFile) {
             testpaths::WriteFile(root / "ceny" / name, bytes);
         GlavroProcess a(shops[0], {"--unattended", "run", "2"}), b(shops[1], {"--unattended", "run", "2"});
         GlavroRun ra = a.Wait(), rb = b.Wait();
-        EXPECT_EQ(ra.exit_code, 0) << ra.err;
-        EXPECT_EQ(rb.exit_code, 0) << rb.err;
+        // A shop that left a file to the other one (its archive copy refused
+        // while the other wrote it, or not yet removed by the other) says so.
+        for (const GlavroRun* r : {&ra, &rb}) {
+            EXPECT_TRUE(r->exit_code == 0 || r->exit_code == GlavroRun::kPartly) << r->exit_code << r->err;
+            if (r->exit_code == GlavroRun::kPartly) {
+                EXPECT_TRUE(Has(r->out, "stayed in the input directory: ")) << r->out;
+            }
+        }
         for (const auto& [name, bytes] : files) {
             const bool in_input = fs::exists(root / "ceny" / name);
             const bool archived = fs::exists(root / "ceny_arch" / name);

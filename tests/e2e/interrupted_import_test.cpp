@@ -145,7 +145,7 @@ GlavroRun RunAt(const fs::path& dir, const std::vector<std::string>& args) {
 }
 
 fs::path PrepareShop() {
-    auto dir = testpaths::FreshDir("kill-shop");
+    auto dir = FreshShop("kill-shop");
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"load-warehouses", shop::Beside(dir, "w.csv", kWarehouses)},
              {"load-goods", "1", shop::Beside(dir, "g1.csv", kGoods1)},
@@ -573,7 +573,7 @@ TEST(InterruptedImport, TheKillPointEndsTheProcessRightAfterItsCall) {
         {{"--kill", "log_append", "init"}, "init takes no --kill"},
     };
     for (const Refused& c : refused) {
-        auto dir = testpaths::FreshDir("kill-refused");
+        auto dir = FreshShop("kill-refused");
         GlavroRun r = RunGlavro(dir, c.args);
         EXPECT_EQ(r.exit_code, 2) << c.reason;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;

@@ -58,7 +58,7 @@ std::string Out(const fs::path& dir, const std::vector<std::string>& args) {
 }
 
 TEST(PriceChangeRun, UnattendedImportReachesGoodsJournalLogAndArchive) {
-    auto dir = testpaths::FreshDir("price-change");
+    auto dir = FreshShop("price-change");
     two_warehouse_shop::Load(dir);
     testconfig::Zapisz(dir, {"ceny", {1, 2}, 1});
     fs::create_directories(dir / "ceny");
@@ -105,7 +105,7 @@ TEST(PriceChangeRun, UnattendedImportReachesGoodsJournalLogAndArchive) {
 }
 
 TEST(PriceChangeRun, AttendedRunShowsTheMessagesAndAMissingDirectorySaysSo) {
-    auto dir = testpaths::FreshDir("price-change-attended");
+    auto dir = FreshShop("price-change-attended");
     two_warehouse_shop::Load(dir);
     testconfig::Zapisz(dir, {"ceny", {1}});
     fs::create_directories(dir / "ceny");
@@ -119,7 +119,7 @@ TEST(PriceChangeRun, AttendedRunShowsTheMessagesAndAMissingDirectorySaysSo) {
 
     testconfig::Zapisz(dir, {"brak", {1}});
     GlavroRun brak = RunGlavro(dir, {"run", "2"});
-    EXPECT_EQ(brak.exit_code, 0) << brak.err;
+    EXPECT_EQ(brak.exit_code, GlavroRun::kNotStarted) << brak.err;
     EXPECT_TRUE(Has(brak.transcript, "[message box, kind 1] Uwaga\nBrak plików we wskazanym folderze!\n"))
         << brak.transcript;
 }
@@ -128,7 +128,7 @@ TEST(PriceChangeRun, AttendedRunShowsTheMessagesAndAMissingDirectorySaysSo) {
 // in the archive, every goods record holds its old or its new prices, and a
 // file is archived only when its prices were all written.
 TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
-    auto shop = testpaths::FreshDir("price-change-shop");
+    auto shop = FreshShop("price-change-shop");
     two_warehouse_shop::Load(shop);
     testconfig::Zapisz(shop, {"ceny", {1, 2}});
     fs::create_directories(shop / "ceny");
@@ -176,7 +176,8 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
         GlavroRun r = RunGlavro(dir, args);
         if (held != INVALID_HANDLE_VALUE)
             CloseHandle(held);
-        EXPECT_EQ(r.exit_code, 0) << r.err << r.transcript;
+        // Every case leaves a file for the next import: done in part.
+        EXPECT_EQ(r.exit_code, GlavroRun::kPartly) << r.err << r.transcript;
         int archived = 0;
         for (const auto& [name, bytes] : files) {
             bool in_input = fs::exists(dir / "ceny" / name);

@@ -42,7 +42,7 @@ struct HeldLock {
 };
 
 TEST(ShopLock, ConcurrentLoadsLoseNoRecordAndDoubleNone) {
-    auto dir = testpaths::FreshDir("concurrent");
+    auto dir = FreshShop("concurrent");
     auto file = [&](const std::string& name, const std::string& bytes) {
         auto p = dir.parent_path() / (dir.filename().string() + "-" + name);
         testpaths::WriteFile(p, bytes);
@@ -113,7 +113,7 @@ TEST(ShopLock, ConcurrentLoadsLoseNoRecordAndDoubleNone) {
 }
 
 TEST(ShopLock, AHeldShopIsRefusedAfterTheWaitAndNothingChanges) {
-    auto dir = testpaths::FreshDir("held");
+    auto dir = FreshShop("held");
     auto csv = dir.parent_path() / (dir.filename().string() + "-w.csv");
     testpaths::WriteFile(csv, "number;name\n1;Sklep\n");
     testpaths::WriteFile(dir / "transcript.txt", "the run before\n");
@@ -140,7 +140,7 @@ TEST(ShopLock, AHeldShopIsRefusedAfterTheWaitAndNothingChanges) {
     std::set<std::string> files;
     for (const auto& e : fs::directory_iterator(dir))
         files.insert(e.path().filename().string());
-    EXPECT_EQ(files, (std::set<std::string>{"glavro.lock", "transcript.txt"}));
+    EXPECT_EQ(files, (std::set<std::string>{"codes.tab", "glavro.lock", "transcript.txt"}));
     EXPECT_EQ(testpaths::ReadFile(dir / "transcript.txt"), "the run before\n");
 
     held.Release();
@@ -149,7 +149,7 @@ TEST(ShopLock, AHeldShopIsRefusedAfterTheWaitAndNothingChanges) {
 }
 
 TEST(ShopLock, AWaitingHostGoesOnWhenTheShopIsLetGo) {
-    auto dir = testpaths::FreshDir("wait");
+    auto dir = FreshShop("wait");
     auto held = std::make_unique<HeldLock>(dir);
     ASSERT_NE(held->handle, INVALID_HANDLE_VALUE);
     GlavroProcess waiting(dir, {"--lock-wait", "60", "dump", "warehouses"});
@@ -165,7 +165,7 @@ TEST(ShopLock, AWaitingHostGoesOnWhenTheShopIsLetGo) {
 // A shop with a price change (adding new goods) and a promotion in its
 // input directory; load is set to a CSV file of 3000 further goods.
 fs::path ImportShop(std::string& load) {
-    auto shop = testpaths::FreshDir("concurrent-imports");
+    auto shop = FreshShop("concurrent-imports");
     shop::SetUp(shop);
     std::string goods = "code;name;unit;vat;net;gross\n";
     for (int i = 0; i < 3000; ++i)

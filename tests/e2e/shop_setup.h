@@ -28,8 +28,19 @@ inline std::string Beside(const std::filesystem::path& dir, const std::string& n
     return Utf8(p);
 }
 
+// Makes dir a shop with init unless it is one already (init makes its code
+// table; loads make the warehouses table).
+inline void MakeShop(const std::filesystem::path& dir) {
+    std::error_code ec;
+    if (std::filesystem::exists(dir / "codes.tab", ec) || std::filesystem::exists(dir / "warehouses.tab", ec))
+        return;
+    GlavroRun made = RunGlavro(dir, {"init"});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+}
+
 // Warehouse 1 with two goods, made through the data commands.
 inline void SetUp(const std::filesystem::path& dir) {
+    MakeShop(dir);
     ASSERT_EQ(RunGlavro(dir, {"load-warehouses", Beside(dir, "w.csv", "number;name\n1;Sklep\n")}).exit_code, 0);
     ASSERT_EQ(RunGlavro(dir, {"load-goods", "1",
                               Beside(dir, "g.csv",

@@ -42,7 +42,7 @@ std::string Promotion(const std::string& name, const std::string& gross1) {
 class SpecialPriceListsE2e : public ::testing::Test {
 protected:
     void SetUp() override {
-        dir = testpaths::FreshDir("promotion");
+        dir = FreshShop("promotion");
         shop::SetUp(dir);
         ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1"}).exit_code, 0);
         fs::create_directories(dir / "ceny");
@@ -148,7 +148,9 @@ TEST_F(SpecialPriceListsE2e, InjectedFailuresLeaveReadableListsOfTheirOwnItems) 
         SCOPED_TRACE(c.failure);
         Drop("c.txt", Promotion(kSwieta, "1.99"));
         GlavroRun r = Run3({"--fail", c.failure});
-        EXPECT_EQ(r.exit_code, 0) << r.err << r.out;
+        // Each leaves its file for the next import, and the status says so.
+        EXPECT_EQ(r.exit_code, GlavroRun::kPartly) << r.err << r.out;
+        EXPECT_TRUE(Has(r.out, "c.txt (archive failed)")) << r.out;
         if (!c.shown.empty()) {
             EXPECT_TRUE(Has(r.out, c.shown)) << r.out;
         }
@@ -167,7 +169,7 @@ TEST_F(SpecialPriceListsE2e, AListNotMadeWholeLeavesItsFileForTheNextImport) {
     Drop("c.txt", Promotion(kSwieta, "1.99"));
     const std::string c = testpaths::ReadFile(dir / "ceny" / "c.txt");
     GlavroRun r = Run3({"--fail", "fopen_ind:1"});
-    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    ASSERT_EQ(r.exit_code, GlavroRun::kPartly) << r.err << r.out;
     for (const char* said : {"Błąd w fopen_ind w StworzTowCennSpec!",
                              "Niepełny cennik specjalny nr 2 pozostaje nieaktywny (status 1).",
                              "Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:"})
@@ -201,7 +203,7 @@ TEST_F(SpecialPriceListsE2e, AnOlderListLeftLiveLeavesTheFileForTheNextImport) {
     Drop("c.txt", Promotion(kSwieta, "1.99"));
     // The first write makes list 3 live; the second would supersede list 2.
     GlavroRun r = Run3({"--fail", "write_record:2"});
-    ASSERT_EQ(r.exit_code, 0) << r.err << r.out;
+    ASSERT_EQ(r.exit_code, GlavroRun::kPartly) << r.err << r.out;
     for (const char* said : {"Nie udało się oznaczyć wszystkich poprzednich cenników specjalnych \x02Święta\x01: obowiązuje "
                              "już nowy cennik nr 3, ponowny import pliku zastąpi pozostałe!",
                              "Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:"})

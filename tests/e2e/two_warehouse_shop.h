@@ -34,6 +34,7 @@ inline constexpr char kCodes[] = "code;warehouse;goods\nMAKA-1;1;1\n";
 
 /// Loads the shop into dir, its CSV files beside it; every load must pass.
 inline void Load(const std::filesystem::path& dir) {
+    shop::MakeShop(dir);
     for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
              {"load-warehouses", shop::Beside(dir, "w.csv", kWarehouses)},
              {"load-goods", "1", shop::Beside(dir, "g1.csv", kGoods1)},

@@ -49,6 +49,7 @@ TEST(UnicodePaths, AShopInAPolishDirectoryWorksForEveryCommand) {
     struct Step {
         std::vector<std::string> args;
         std::string out;  // a part of standard output
+        int status = 0;   // the exit status
     } steps[] = {
         {{"init"}, "glavro: data directory " + Utf8(dir) + " is ready\n"},
         {{"--keys", Utf8(keys), "menu"}, "[menu 31043] \" Velmoran \""},
@@ -57,12 +58,14 @@ TEST(UnicodePaths, AShopInAPolishDirectoryWorksForEveryCommand) {
         {{"dump", "goods", "1"}, "1;GĘŚ-1;Gęś pieczona;kg;3;3;28.48;29.90;0;0\n"},
         {{"config", "set", "katalog=ceny żółte"}, "glavro: the plug-in's configuration is written (katalog)\n"},
         {{"config", "show"}, "katalog=ceny żółte\n"},
-        {{"run", "2"}, "[host] run 2: the input directory " + Utf8(dir) + "\\ceny żółte does not exist"},
-        {{"--dry-run", "run", "2"}, "[host] run 2 (dry run): the input directory " + Utf8(dir) + "\\ceny żółte"},
+        {{"run", "2"}, "[host] run 2: the input directory " + Utf8(dir) + "\\ceny żółte does not exist",
+         GlavroRun::kNotStarted},
+        {{"--dry-run", "run", "2"}, "[host] run 2 (dry run): the input directory " + Utf8(dir) + "\\ceny żółte",
+         GlavroRun::kNotStarted},
     };
     for (const Step& s : steps) {
         GlavroRun r = RunGlavro(dir, s.args);
-        EXPECT_EQ(r.exit_code, 0) << s.args[0] << " " << r.err;
+        EXPECT_EQ(r.exit_code, s.status) << s.args[0] << " " << r.err;
         EXPECT_TRUE(Has(r.out, s.out)) << s.args[0] << "\n" << r.out;
     }
     // The ticked box of the keys file reached the plug-in's ini there.
@@ -92,7 +95,7 @@ TEST(UnicodePaths, HostAndPluginLoadFromAPolishFolder) {
     for (const char* module : {"GLAVRO.dll", "VelmoranCenniki.dll"})
         fs::copy_file(testpaths::BinDir() / module, folder / module);
     fs::path data = base / "data";
-    fs::create_directories(data);
+    ASSERT_EQ(RunGlavro(data, {"init"}).exit_code, 0);
     GlavroRun r = RunGlavro(data, {"--host", Utf8(folder / "GLAVRO.dll"), "--plugin",
                                    Utf8(folder / "VelmoranCenniki.dll"), "menu"});
     EXPECT_EQ(r.exit_code, 0) << r.err;

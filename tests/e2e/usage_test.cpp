@@ -49,7 +49,7 @@ TEST(GlavroUsage, ErrorsExitTwoWithOneLineReason) {
         {{"--data"}, "--data needs a value"},
     };
     for (auto& c : cases) {
-        auto dir = testpaths::FreshDir("usage");
+        auto dir = FreshShop("usage");
         GlavroRun r = RunGlavro(dir, c.args);
         EXPECT_EQ(r.exit_code, 2) << c.reason;
         EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
@@ -110,7 +110,7 @@ TEST(GlavroUsage, InitRefusesADataDirectoryTooLongForTheShop) {
 }
 
 TEST(GlavroUsage, HelpNamesEveryCommandAndSetting) {
-    auto dir = testpaths::FreshDir("help");
+    auto dir = FreshShop("help");
     GlavroRun r = RunGlavro(dir, {"--help"});
     GlavroRun testing = RunGlavro(dir, {"--help", "testing"});
     EXPECT_EQ(r.exit_code, 0);
@@ -126,13 +126,17 @@ TEST(GlavroUsage, HelpNamesEveryCommandAndSetting) {
     }
     for (const glavro::ConfigField& f : glavro::kConfigFields)
         EXPECT_NE(r.out.find(std::string(" ") + f.name), std::string::npos) << f.name;
-    for (const char* status : {"0 done", "1 the plug-in was not loaded", "2 usage", "3 the host's allocator",
-                               "4 the host", "5 another host held the shop"})
+    // One row a status, in one table.
+    for (const char* status : {"\nexit statuses:\n  0   done\n", "\n  1   the plug-in refused the host",
+                               "\n  2   a usage error", "\n  3   the host's allocator", "\n  4   the host stopped",
+                               "\n  5   another host held the shop", "\n  6   an exception left a menu command",
+                               "\n  7   run 2, run 3: done, but something failed",
+                               "\n  8   run 2, run 3: could not start"})
         EXPECT_NE(r.out.find(status), std::string::npos) << status;
 }
 
 TEST(GlavroUsage, TestBenchOptionsOnlyInTheirOwnHelp) {
-    auto dir = testpaths::FreshDir("help-testing");
+    auto dir = FreshShop("help-testing");
     GlavroRun r = RunGlavro(dir, {"--help"});
     GlavroRun testing = RunGlavro(dir, {"--help", "testing"});
     for (const char* word : {"--fail", "--kill", "guard-fault=", "record-length.T=", "call-counts=", "handshake=",
@@ -162,7 +166,7 @@ TEST(GlavroUsage, EachCommandHasItsOwnHelp) {
         {"dump", {"dump goods W", "dump journal", "dump price-list N"}},
         {"config", {"config show", "config set NAME=VALUE...", "magNowych"}},
     };
-    auto dir = testpaths::FreshDir("help-command");
+    auto dir = FreshShop("help-command");
     for (const Case& c : cases) {
         for (const auto& args : {std::vector<std::string>{c.command, "--help"},
                                  std::vector<std::string>{"--help", c.command}}) {
@@ -183,7 +187,7 @@ TEST(GlavroUsage, EachCommandHasItsOwnHelp) {
 }
 
 TEST(GlavroUsage, AnUnknownCommandsHelpIsRefusedAsTheCommand) {
-    auto dir = testpaths::FreshDir("help-unknown");
+    auto dir = FreshShop("help-unknown");
     GlavroRun command = RunGlavro(dir, {"dance"});
     EXPECT_EQ(command.exit_code, 2);
     for (const auto& args : {std::vector<std::string>{"dance", "--help"}, std::vector<std::string>{"--help", "dance"},

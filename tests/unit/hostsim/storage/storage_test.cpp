@@ -511,7 +511,10 @@ TEST_F(HostStorage, ALongRunKeepsItsLatestLinesInMemoryAndEveryLineInTheFile) {
     EXPECT_EQ(rest.compare(0, std::to_string(first).size() + 1, std::to_string(first) + " "), 0);
     EXPECT_EQ(Occurrences(rest, "\n"), lines - first);
     EXPECT_EQ(rest.substr(rest.size() - line.size() - 7), std::to_string(lines - 1) + " " + line + "\n");
-    const std::string file = testpaths::ReadFile(data_dir / "transcript.txt");
+    // The file keeps each start's lines under its header line.
+    const std::string whole = testpaths::ReadFile(data_dir / "transcript.txt");
+    ASSERT_EQ(whole.rfind("#### ", 0), 0u) << whole.substr(0, 100);
+    const std::string file = whole.substr(whole.find('\n') + 1);
     EXPECT_EQ(Occurrences(file, "\n"), lines);
     EXPECT_EQ(file.compare(0, 2, "0 "), 0);
 }
