@@ -20,6 +20,8 @@
 #include "hostsim/core/host.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/tally.h"
+#include "hostsim/dialogs/menu.h"
+#include "hostsim/tables/journal.h"
 #include "hostsim/shop/plugin_config.h"
 
 namespace glavro {

@@ -90,15 +90,6 @@ const std::string& Transcript();
 /// Forgets what was shown (the transcript file keeps it).
 void ClearTranscript();
 
-/// The handler of item N (1-based) of the registered menu, or null.
-void* MenuItemHandler(int n);
-/// How many items the registered menu has (0 when none is registered).
-int MenuItemCount();
-
-/// Keeps the price-change journal open from now on (a menu command runs), or
-// closes it and opens it for every line again.
-void HoldJournalOpen(bool hold);
-
 // Notes a call of a service that this host does not provide yet.
 void NoteNotProvided(int position);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hostsim/core/host.h"
+#include "hostsim/dialogs/menu.h"
 #include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
 

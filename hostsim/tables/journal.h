@@ -52,4 +52,8 @@ std::size_t HeldJournalBytes();
 /// its length before them and they are dropped.
 bool WriteOutJournalLines();
 
+/// Keeps the price-change journal open from now on (a menu command runs), or
+/// closes it and opens it for every line again.
+void HoldJournalOpen(bool hold);
+
 }  // namespace glavro
