@@ -17,6 +17,9 @@ struct GlavroRun {
     std::string transcript;  // DIR/transcript.txt after the run
 };
 
+/// Whether text holds part.
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 inline std::wstring Wide(const std::string& utf8) {
     if (utf8.empty())
         return {};

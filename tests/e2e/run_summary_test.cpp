@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(RunSummary, CountsTheInputDirectoryAndTheJournal) {
     struct Case {
         const char* name;
