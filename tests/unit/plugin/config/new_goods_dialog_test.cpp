@@ -22,6 +22,23 @@ namespace dlg = sdk::dialog;
 const std::string kForty = "Magazyn centralny przy ulicy Dlugiej 123";  // 40 characters
 const std::string kBladDysku = MessageBoxShown("Błąd operacji dyskowej w ufun2!");
 
+// A probe whose every event the command object's ufun2 answers; the
+// answers kept in order.
+struct Ufun2Probe {
+    Ufun2Probe() {
+        probe.answer = [this](int, int id, int kind) {
+            int a = object.ufun2(id, kind);
+            answers.push_back(a);
+            return a;
+        };
+    }
+    Ufun2Probe(const Ufun2Probe&) = delete;
+    Ufun2Probe& operator=(const Ufun2Probe&) = delete;
+    Probe probe;
+    CImpVelmoranCen object;
+    std::vector<int> answers;
+};
+
 class NewGoodsDialogTest : public DialogTest {
 protected:
     void SetUp() override {
@@ -108,14 +125,10 @@ TEST_F(NewGoodsDialogTest, RefreshOnlyWhenTheTextChanges) {
 
 TEST_F(NewGoodsDialogTest, AnswersToEachEvent) {
     Keys("Space Tab \"2\" F12");
-    Probe p;
-    CImpVelmoranCen o;
-    std::vector<int> answers;
-    p.answer = [&](int, int id, int kind) {
-        int a = o.ufun2(id, kind);
-        answers.push_back(a);
-        return a;
-    };
+    Ufun2Probe u;
+    Probe& p = u.probe;
+    CImpVelmoranCen& o = u.object;
+    const std::vector<int>& answers = u.answers;
     KonfiguracjaCennikow k{};
     RunWithBinding(p, dlg::kNewGoods, reinterpret_cast<char*>(&k) + 101, pozycja::user_function_dispatcher);
     const std::vector<SeenEvent> events = {
@@ -131,14 +144,10 @@ TEST_F(NewGoodsDialogTest, AnswersToEachEvent) {
 TEST_F(NewGoodsDialogTest, NoWarehouseBufferIsReportedAndTheFieldLeftAlone) {
     Set("record-length.48", "0");
     Keys("Tab \"1\" F12");
-    Probe p;
-    CImpVelmoranCen o;
-    std::vector<int> answers;
-    p.answer = [&](int, int id, int kind) {
-        int a = o.ufun2(id, kind);
-        answers.push_back(a);
-        return a;
-    };
+    Ufun2Probe u;
+    Probe& p = u.probe;
+    CImpVelmoranCen& o = u.object;
+    const std::vector<int>& answers = u.answers;
     KonfiguracjaCennikow k{};
     std::strcpy(k.nazwaMagNowych, "stara");
     RunWithBinding(p, dlg::kNewGoods, reinterpret_cast<char*>(&k) + 101, pozycja::user_function_dispatcher);
@@ -151,14 +160,10 @@ TEST_F(NewGoodsDialogTest, NoWarehouseBufferIsReportedAndTheFieldLeftAlone) {
 TEST_F(NewGoodsDialogTest, ControlsTheDialogLacksLeaveEverything) {
     // The configuration dialog has a field 0x4102 but no number field 0x4103.
     Keys("F12");
-    Probe p;
-    CImpVelmoranCen o;
-    std::vector<int> answers;
-    p.answer = [&](int, int id, int kind) {
-        int a = o.ufun2(id, kind);
-        answers.push_back(a);
-        return a;
-    };
+    Ufun2Probe u;
+    Probe& p = u.probe;
+    CImpVelmoranCen& o = u.object;
+    const std::vector<int>& answers = u.answers;
     KonfiguracjaCennikow k{};
     std::strcpy(k.katalog, "C:\\ceny");
     RunWithBinding(p, dlg::kConfiguration, &k, pozycja::user_function_dispatcher);
