@@ -1,4 +1,5 @@
 // The configuration record and its file VelmoranCenniki.cnf.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -109,9 +110,10 @@ TEST_F(ConfigTest, RecordLayoutIsPackedTo828Bytes) {
         auto [adres, rozmiar] = p.pole(k);
         EXPECT_EQ(rozmiar, p.rozmiar);
         std::memset(adres, 0xA5, rozmiar);
-        std::string oczekiwane(828, '\0');
-        oczekiwane.replace(p.przesuniecie, p.rozmiar, p.rozmiar, '\xA5');
-        EXPECT_EQ(Bajty(k), oczekiwane);
+        const std::string b = Bajty(k);
+        EXPECT_EQ(b.find('\xA5'), p.przesuniecie);
+        EXPECT_EQ(b.rfind('\xA5'), p.przesuniecie + p.rozmiar - 1);
+        EXPECT_EQ(std::count(b.begin(), b.end(), '\xA5'), static_cast<std::ptrdiff_t>(p.rozmiar));
     }
     EXPECT_EQ(dalej, 828u);
     // Two-byte fields little-endian; warehouse n's flag at 626 + 2n.

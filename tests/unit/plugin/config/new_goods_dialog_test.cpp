@@ -126,32 +126,26 @@ TEST_F(NewGoodsDialogTest, RefreshOnlyWhenTheTextChanges) {
 TEST_F(NewGoodsDialogTest, AnswersToEachEvent) {
     Keys("Space Tab \"2\" F12");
     Ufun2Probe u;
-    Probe& p = u.probe;
-    CImpVelmoranCen& o = u.object;
-    const std::vector<int>& answers = u.answers;
     KonfiguracjaCennikow k{};
-    RunWithBinding(p, dlg::kNewGoods, reinterpret_cast<char*>(&k) + 101, pozycja::user_function_dispatcher);
+    RunWithBinding(u.probe, dlg::kNewGoods, reinterpret_cast<char*>(&k) + 101, pozycja::user_function_dispatcher);
     const std::vector<SeenEvent> events = {
         {3, dlg::kNewGoods, -2}, {3, 0x4104, 0}, {3, 0x4103, 2}, {3, 0x4103, 0}, {3, dlg::kOk, 1}};
-    EXPECT_EQ(p.events, events);
-    EXPECT_EQ(answers, (std::vector<int>{-2, -2, 0, -2, 0}));
+    EXPECT_EQ(u.probe.events, events);
+    EXPECT_EQ(u.answers, (std::vector<int>{-2, -2, 0, -2, 0}));
     EXPECT_STREQ(k.nazwaMagNowych, "Brak nazwy");  // warehouse 2 has an empty name
     // Kinds other than 0 and -2 do nothing, inside a dialog or not.
     for (int kind : {1, 2, -1, 3})
-        EXPECT_EQ(o.ufun2(0x4103, kind), 0) << kind;
+        EXPECT_EQ(u.object.ufun2(0x4103, kind), 0) << kind;
 }
 
 TEST_F(NewGoodsDialogTest, NoWarehouseBufferIsReportedAndTheFieldLeftAlone) {
     Set("record-length.48", "0");
     Keys("Tab \"1\" F12");
     Ufun2Probe u;
-    Probe& p = u.probe;
-    CImpVelmoranCen& o = u.object;
-    const std::vector<int>& answers = u.answers;
     KonfiguracjaCennikow k{};
     std::strcpy(k.nazwaMagNowych, "stara");
-    RunWithBinding(p, dlg::kNewGoods, reinterpret_cast<char*>(&k) + 101, pozycja::user_function_dispatcher);
-    EXPECT_EQ(answers, (std::vector<int>{1, 0, 1, 0}));
+    RunWithBinding(u.probe, dlg::kNewGoods, reinterpret_cast<char*>(&k) + 101, pozycja::user_function_dispatcher);
+    EXPECT_EQ(u.answers, (std::vector<int>{1, 0, 1, 0}));
     EXPECT_EQ(Occurrences(Transcript(), kBladDysku), 2) << Transcript();
     EXPECT_STREQ(k.nazwaMagNowych, "stara");
     EXPECT_EQ(k.magNowych, 1);
@@ -161,17 +155,14 @@ TEST_F(NewGoodsDialogTest, ControlsTheDialogLacksLeaveEverything) {
     // The configuration dialog has a field 0x4102 but no number field 0x4103.
     Keys("F12");
     Ufun2Probe u;
-    Probe& p = u.probe;
-    CImpVelmoranCen& o = u.object;
-    const std::vector<int>& answers = u.answers;
     KonfiguracjaCennikow k{};
     std::strcpy(k.katalog, "C:\\ceny");
-    RunWithBinding(p, dlg::kConfiguration, &k, pozycja::user_function_dispatcher);
-    EXPECT_EQ(answers, (std::vector<int>{-2, 0}));
+    RunWithBinding(u.probe, dlg::kConfiguration, &k, pozycja::user_function_dispatcher);
+    EXPECT_EQ(u.answers, (std::vector<int>{-2, 0}));
     EXPECT_STREQ(k.katalog, "C:\\ceny");
     // And with no dialog at all.
-    EXPECT_EQ(o.ufun2(0x4103, 0), -2);
-    EXPECT_EQ(o.ufun2(0x4103, -2), -2);
+    EXPECT_EQ(u.object.ufun2(0x4103, 0), -2);
+    EXPECT_EQ(u.object.ufun2(0x4103, -2), -2);
 }
 
 }  // namespace
