@@ -397,7 +397,11 @@ std::string ReadmeTable(const glavro::ColumnList& list) {
 }
 
 TEST(DataCommandsReadme, ShowsEachTableAsItsColumnList) {
-    const fs::path readme = fs::path(__FILE__).parent_path().parent_path().parent_path() / "hostsim" / "README.md";
+    // This file is tests/unit/hostsim/shop/ of the source tree.
+    fs::path root = fs::path(__FILE__);
+    for (int i = 0; i < 5; ++i)
+        root = root.parent_path();
+    const fs::path readme = root / "hostsim" / "README.md";
     const std::string text = testpaths::ReadFile(readme);
     ASSERT_FALSE(text.empty()) << readme << " cannot be read";
     for (const glavro::ColumnList& list : glavro::kColumnLists)
