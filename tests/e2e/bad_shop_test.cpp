@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 const char kChange[] = "zmiana.txt";
 const char kPromotion[] = "promocja.txt";
 // Files of the data directory that every run rewrites or adds to.

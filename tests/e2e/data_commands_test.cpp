@@ -11,8 +11,6 @@
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A CSV file beside the data directory; answers its path.
 std::string Csv(const std::filesystem::path& dir, const std::string& name, const std::string& bytes) {
     auto path = dir.parent_path() / (dir.filename().string() + "-" + name);

@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // The lines the dry run says the journal would get.
 std::string Predicted(const std::string& out) {
     const std::string none = "[host] dry run: the journal would get no lines\n";

@@ -24,6 +24,9 @@ struct GlavroRun {
     std::string transcript_file;  // the whole of DIR/transcript.txt: every command kept, each under its header
 };
 
+/// Whether text holds part.
+inline bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
 // The transcript file keeps each command under a header line of its own.
 inline constexpr char kTranscriptHeader[] = "#### ";
 

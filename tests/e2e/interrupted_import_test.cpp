@@ -33,24 +33,13 @@
 #include "sdk/host_records.h"
 #include "sdk/host_types.h"
 #include "shop_setup.h"
+#include "two_warehouse_shop.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kKilled = 9;  // glavro.exe's exit status at a kill point
-
-const char kWarehouses[] = "number;name\n1;Sklep główny\n2;Filia\n";
-const char kGoods1[] =
-    "code;name;unit;vat;net;gross\n"
-    "5900001000011;Mąka pszenna;kg;5;2.85;2.99\n"
-    "5900001000028;Kawa mielona;szt;23;15.44;18.99\n"
-    "5900001000035;Cukier;kg;5;3.32;3.49\n";
-const char kGoods2[] =
-    "code;name;unit;vat;net;gross\n"
-    "5900001000011;Mąka żytnia;kg;5;3.80;3.99\n"
-    "5900001000042;Herbata;szt;23;8.12;9.99\n";
-const char kCodes[] = "code;warehouse;goods\nMAKA-1;1;1\n";
 
 // A promotion imported while the shop is prepared: the import supersedes it.
 const char kEarlierPromotion[] =
@@ -146,15 +135,9 @@ GlavroRun RunAt(const fs::path& dir, const std::vector<std::string>& args) {
 
 fs::path PrepareShop() {
     auto dir = FreshShop("kill-shop");
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"load-warehouses", shop::Beside(dir, "w.csv", kWarehouses)},
-             {"load-goods", "1", shop::Beside(dir, "g1.csv", kGoods1)},
-             {"load-goods", "2", shop::Beside(dir, "g2.csv", kGoods2)},
-             {"load-codes", shop::Beside(dir, "c.csv", kCodes)},
-             {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=1"}}) {
-        GlavroRun r = RunGlavro(dir, args);
-        EXPECT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
-    }
+    two_warehouse_shop::Load(dir);
+    GlavroRun config = RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=1"});
+    EXPECT_EQ(config.exit_code, 0) << "config: " << config.err;
     fs::create_directories(dir / "ceny");
     testpaths::WriteFile(dir / "ceny" / "earlier.txt", kEarlierPromotion);
     GlavroRun earlier = RunAt(dir, {"--unattended", "run", "3"});

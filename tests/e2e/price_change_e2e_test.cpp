@@ -26,8 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A price change in Windows-1250 with CR LF line ends, as a head office sends it.
 std::string Cp1250(const std::vector<std::string>& lines) {
     std::string out = "TypPolskichLiter:1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Ceny tygodnia\r\n";
@@ -140,12 +138,7 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
         testpaths::WriteFile(shop / "ceny" / name, bytes);
     const Prices old1 = GoodsPrices(shop, 1), old2 = GoodsPrices(shop, 2);
 
-    auto copy = [&](const std::string& name) {
-        auto dir = testpaths::FreshDir(name);
-        fs::remove(dir);
-        fs::copy(shop, dir, fs::copy_options::recursive);
-        return dir;
-    };
+    auto copy = [&](const std::string& name) { return shop::CopyOf(shop, name); };
     auto reference = copy("price-change-reference");
     ASSERT_EQ(RunGlavro(reference, {"--unattended", "run", "2"}).exit_code, 0);
     const Prices new1 = GoodsPrices(reference, 1), new2 = GoodsPrices(reference, 2);

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // A text (UTF-8) in Windows-1250, as a head office writes price files.
 std::string Cp1250Of(const std::string& utf8) {
     std::wstring w = Wide(utf8);

@@ -10,8 +10,6 @@
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 std::string Variant(const std::string& name) {
     return (testpaths::BinDir() / "variants" / name / "GLAVRO.dll").string();
 }

@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 using shop::LinesOf;
 
 // The lock file held as another host holds it: opened without sharing.

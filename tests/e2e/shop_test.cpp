@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 TEST(Shop, EveryCommandButInitRefusesAMissingDataDirectoryAndMakesNothing) {
     auto base = testpaths::FreshDir("no-shop");
     auto csv = base / "w.csv";

@@ -22,8 +22,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 // "Święta" as the file carries it, in Windows-1250.
 const char kSwieta[] = "\x8Cwi\xEAta";
 const char kListsHeader[] = "list;name;status;type;first day;last day;first hour;last hour;created;warehouses\n";

@@ -13,8 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
 fs::path Polish(const fs::path& base, const std::string& utf8) { return (base / fs::path(Wide(utf8))).make_preferred(); }
 
 TEST(UnicodePaths, InitMakesTheDirectoryByItsOwnName) {

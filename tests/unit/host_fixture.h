@@ -48,6 +48,18 @@ protected:
     void SetUp() override;
     void TearDown() override;
     std::string Transcript() const { return testhost::Api().transcript(); }
+    // What the plug-in showed: the transcript without the host's own notes.
+    std::string Shown() const {
+        std::string t = Transcript(), out;
+        for (std::size_t p = 0; p < t.size();) {
+            std::size_t q = t.find('\n', p);
+            q = q == std::string::npos ? t.size() : q + 1;
+            if (t.compare(p, 7, "[host] ") != 0)
+                out += t.substr(p, q - p);
+            p = q;
+        }
+        return out;
+    }
     void Set(const std::string& name, const std::string& value);
     void Fail(const std::string& failure);
     // Runs the rest of the test on a host variant (bin/variants/NAME); the

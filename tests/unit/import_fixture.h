@@ -11,26 +11,19 @@
 
 #include "common/config_file.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
-#include "recognition/IndeksMagazynu.h"
+#include "unit/index_fixture.h"
 #include "unit/table_files.h"
 
 /// The directory import's shop; the goods are the test's.
-class ImportShopTest : public HostTest {
+class ImportShopTest : public GoodsIndexTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        ZapasIndeksu = 1000;
-        IndeksTowarow = {};
+        GoodsIndexTest::SetUp();
         tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep")});
         tables::WriteCodes(data_dir, {});
         wejscie = data_dir / "ceny";
         archiwum = data_dir / "ceny_arch";
         Konfiguruj(Windows("ceny"));
-    }
-    void TearDown() override {
-        ZwolnijIndeks(IndeksTowarow);
-        HostTest::TearDown();
     }
     /// A path of the data directory as the host names it.
     std::string Windows(const std::string& nazwa) { return std::string(data_directory()) + "\\" + nazwa; }

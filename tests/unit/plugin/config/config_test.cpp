@@ -3,9 +3,11 @@
 // The configuration record and its file VelmoranCenniki.cnf.
 //
 //===----------------------------------------------------------------------===//
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "config/KonfiguracjaCennikow.h"
@@ -79,14 +81,58 @@ protected:
 };
 
 TEST_F(ConfigTest, RecordLayoutIsPackedTo828Bytes) {
+    // The record as the file holds it: each field at its offset, of its
+    // size, one after another from 0 to 828.
+    using Pole = std::pair<void*, std::size_t> (*)(KonfiguracjaCennikow&);
+// A field's name, and where it lies in memory and how many bytes it takes.
+#define POLE(pole) \
+    #pole, [](KonfiguracjaCennikow& k) { return std::pair<void*, std::size_t>(&k.pole, sizeof k.pole); }
+    struct Przypadek {
+        std::size_t przesuniecie, rozmiar;
+        const char* nazwa;
+        Pole pole;
+    } przypadki[] = {
+        {0, 101, POLE(katalog)},
+        {101, 2, POLE(dopiszNowe)},
+        {103, 2, POLE(magNowych)},
+        {105, 17, POLE(nazwaMagNowych)},
+        {122, 2, POLE(grupaNowych)},
+        {124, 2, POLE(kategoriaNowych)},
+        {126, 500, POLE(rezerwa)},
+        {626, 200, POLE(magazyny)},
+        {826, 2, POLE(rezerwaKoncowa)},
+    };
+#undef POLE
+    EXPECT_EQ(sizeof(KonfiguracjaCennikow), 828u);
+    std::size_t dalej = 0;
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.nazwa);
+        EXPECT_EQ(p.przesuniecie, dalej) << "no gap before the field";
+        dalej = p.przesuniecie + p.rozmiar;
+        // Only the field's bytes set: they stand where the file has them.
+        KonfiguracjaCennikow k{};
+        auto [adres, rozmiar] = p.pole(k);
+        EXPECT_EQ(rozmiar, p.rozmiar);
+        std::memset(adres, 0xA5, rozmiar);
+        const std::string b = Bajty(k);
+        EXPECT_EQ(b.find('\xA5'), p.przesuniecie);
+        EXPECT_EQ(b.rfind('\xA5'), p.przesuniecie + p.rozmiar - 1);
+        EXPECT_EQ(std::count(b.begin(), b.end(), '\xA5'), static_cast<std::ptrdiff_t>(p.rozmiar));
+    }
+    EXPECT_EQ(dalej, 828u);
+    // Two-byte fields little-endian; warehouse n's flag at 626 + 2n.
     KonfiguracjaCennikow k{};
-    auto at = [&](const void* pole) { return static_cast<const char*>(pole) - reinterpret_cast<const char*>(&k); };
-    EXPECT_EQ(sizeof k, 828u);
-    EXPECT_EQ(at(&k.dopiszNowe), 101);
-    EXPECT_EQ(at(&k.nazwaMagNowych), 105);
-    EXPECT_EQ(at(&k.rezerwa), 126);
-    EXPECT_EQ(at(&k.magazyny[99]), 626 + 2 * 99);
-    EXPECT_EQ(at(&k.rezerwaKoncowa), 826);
+    k.dopiszNowe = 0x0102;
+    k.magNowych = 0x0304;
+    k.grupaNowych = 0x0506;
+    k.kategoriaNowych = 0x0708;
+    for (int n = 0; n < 100; ++n)
+        k.magazyny[n] = static_cast<std::int16_t>(0x0100 + n);
+    const std::string b = Bajty(k);
+    EXPECT_EQ(b.substr(101, 4), "\x02\x01\x04\x03");
+    EXPECT_EQ(b.substr(122, 4), "\x06\x05\x08\x07");
+    for (int n = 0; n < 100; ++n)
+        EXPECT_EQ(b.substr(626 + 2 * n, 2), std::string({static_cast<char>(n), '\x01'})) << "warehouse " << n;
 }
 
 TEST_F(ConfigTest, MissingFileGivesAnEmptyRecord) {

@@ -22,6 +22,23 @@ namespace dlg = sdk::dialog;
 const std::string kForty = "Magazyn centralny przy ulicy Dlugiej 123";  // 40 characters
 const std::string kBladDysku = MessageBoxShown("Błąd operacji dyskowej w ufun2!");
 
+// A probe whose every event the command object's ufun2 answers; the
+// answers kept in order.
+struct Ufun2Probe {
+    Ufun2Probe() {
+        probe.answer = [this](int, int id, int kind) {
+            int a = object.ufun2(id, kind);
+            answers.push_back(a);
+            return a;
+        };
+    }
+    Ufun2Probe(const Ufun2Probe&) = delete;
+    Ufun2Probe& operator=(const Ufun2Probe&) = delete;
+    Probe probe;
+    CImpVelmoranCen object;
+    std::vector<int> answers;
+};
+
 class NewGoodsDialogTest : public DialogTest {
 protected:
     void SetUp() override {
@@ -108,41 +125,27 @@ TEST_F(NewGoodsDialogTest, RefreshOnlyWhenTheTextChanges) {
 
 TEST_F(NewGoodsDialogTest, AnswersToEachEvent) {
     Keys("Space Tab \"2\" F12");
-    Probe p;
-    CImpVelmoranCen o;
-    std::vector<int> answers;
-    p.answer = [&](int, int id, int kind) {
-        int a = o.ufun2(id, kind);
-        answers.push_back(a);
-        return a;
-    };
+    Ufun2Probe u;
     KonfiguracjaCennikow k{};
-    RunWithBinding(p, dlg::kNewGoods, reinterpret_cast<char*>(&k) + 101, pozycja::user_function_dispatcher);
+    RunWithBinding(u.probe, dlg::kNewGoods, reinterpret_cast<char*>(&k) + 101, pozycja::user_function_dispatcher);
     const std::vector<SeenEvent> events = {
         {3, dlg::kNewGoods, -2}, {3, 0x4104, 0}, {3, 0x4103, 2}, {3, 0x4103, 0}, {3, dlg::kOk, 1}};
-    EXPECT_EQ(p.events, events);
-    EXPECT_EQ(answers, (std::vector<int>{-2, -2, 0, -2, 0}));
+    EXPECT_EQ(u.probe.events, events);
+    EXPECT_EQ(u.answers, (std::vector<int>{-2, -2, 0, -2, 0}));
     EXPECT_STREQ(k.nazwaMagNowych, "Brak nazwy");  // warehouse 2 has an empty name
     // Kinds other than 0 and -2 do nothing, inside a dialog or not.
     for (int kind : {1, 2, -1, 3})
-        EXPECT_EQ(o.ufun2(0x4103, kind), 0) << kind;
+        EXPECT_EQ(u.object.ufun2(0x4103, kind), 0) << kind;
 }
 
 TEST_F(NewGoodsDialogTest, NoWarehouseBufferIsReportedAndTheFieldLeftAlone) {
     Set("record-length.48", "0");
     Keys("Tab \"1\" F12");
-    Probe p;
-    CImpVelmoranCen o;
-    std::vector<int> answers;
-    p.answer = [&](int, int id, int kind) {
-        int a = o.ufun2(id, kind);
-        answers.push_back(a);
-        return a;
-    };
+    Ufun2Probe u;
     KonfiguracjaCennikow k{};
     std::strcpy(k.nazwaMagNowych, "stara");
-    RunWithBinding(p, dlg::kNewGoods, reinterpret_cast<char*>(&k) + 101, pozycja::user_function_dispatcher);
-    EXPECT_EQ(answers, (std::vector<int>{1, 0, 1, 0}));
+    RunWithBinding(u.probe, dlg::kNewGoods, reinterpret_cast<char*>(&k) + 101, pozycja::user_function_dispatcher);
+    EXPECT_EQ(u.answers, (std::vector<int>{1, 0, 1, 0}));
     EXPECT_EQ(Occurrences(Transcript(), kBladDysku), 2) << Transcript();
     EXPECT_STREQ(k.nazwaMagNowych, "stara");
     EXPECT_EQ(k.magNowych, 1);
@@ -151,22 +154,15 @@ TEST_F(NewGoodsDialogTest, NoWarehouseBufferIsReportedAndTheFieldLeftAlone) {
 TEST_F(NewGoodsDialogTest, ControlsTheDialogLacksLeaveEverything) {
     // The configuration dialog has a field 0x4102 but no number field 0x4103.
     Keys("F12");
-    Probe p;
-    CImpVelmoranCen o;
-    std::vector<int> answers;
-    p.answer = [&](int, int id, int kind) {
-        int a = o.ufun2(id, kind);
-        answers.push_back(a);
-        return a;
-    };
+    Ufun2Probe u;
     KonfiguracjaCennikow k{};
     std::strcpy(k.katalog, "C:\\ceny");
-    RunWithBinding(p, dlg::kConfiguration, &k, pozycja::user_function_dispatcher);
-    EXPECT_EQ(answers, (std::vector<int>{-2, 0}));
+    RunWithBinding(u.probe, dlg::kConfiguration, &k, pozycja::user_function_dispatcher);
+    EXPECT_EQ(u.answers, (std::vector<int>{-2, 0}));
     EXPECT_STREQ(k.katalog, "C:\\ceny");
     // And with no dialog at all.
-    EXPECT_EQ(o.ufun2(0x4103, 0), -2);
-    EXPECT_EQ(o.ufun2(0x4103, -2), -2);
+    EXPECT_EQ(u.object.ufun2(0x4103, 0), -2);
+    EXPECT_EQ(u.object.ufun2(0x4103, -2), -2);
 }
 
 }  // namespace

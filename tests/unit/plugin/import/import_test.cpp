@@ -48,18 +48,6 @@ protected:
         return glavro::RecordDouble(tables::ReadGoods(data_dir, 1)[static_cast<std::size_t>(towar - 1)].data(),
                                     sdk::k9::kGross);
     }
-    // What the plug-in showed: the transcript without the host's own notes.
-    std::string Pokazane() {
-        std::string t = Transcript(), wynik;
-        for (std::size_t p = 0; p < t.size();) {
-            std::size_t q = t.find('\n', p);
-            q = q == std::string::npos ? t.size() : q + 1;
-            if (t.compare(p, 7, "[host] ") != 0)
-                wynik += t.substr(p, q - p);
-            p = q;
-        }
-        return wynik;
-    }
     static std::string Wczytano(const std::string& plik, int rozpoznano, int z) {
         return MessageBoxShown("Wczytano plik: " + plik + "; rozpoznano: " + std::to_string(rozpoznano) + " z " +
                                std::to_string(z) + " towarów") + "\n";
@@ -94,7 +82,7 @@ TEST_F(ImportTest, EveryFileIsImportedAndArchivedInListingOrder) {
     Plik(wejscie / "a.txt", a);
     Plik(wejscie / "b.cen", b);
     Importuj();
-    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1) + Wczytano("b.cen", 1, 2) + Wczytano("c.txt", 1, 1));
+    EXPECT_EQ(Shown(), Wczytano("a.txt", 1, 1) + Wczytano("b.cen", 1, 2) + Wczytano("c.txt", 1, 1));
     EXPECT_TRUE(Pliki(wejscie).empty());
     EXPECT_EQ(Pliki(archiwum), (Nazwy{"a.txt", "b.cen", "c.txt"}));
     EXPECT_EQ(testpaths::ReadFile(archiwum / "a.txt"), a);
@@ -111,7 +99,7 @@ TEST_F(ImportTest, FileOfTheOtherTypeStaysUntouched) {
     Plik(wejscie / "zmiana.txt", Zmiana("Linia:Kod{B2}CenaSp{b2.50}\n"));
     const auto czas = fs::last_write_time(wejscie / "promocja.txt");
     Importuj();
-    EXPECT_EQ(Pokazane(), Wczytano("zmiana.txt", 1, 1));
+    EXPECT_EQ(Shown(), Wczytano("zmiana.txt", 1, 1));
     EXPECT_EQ(Pliki(wejscie), Nazwy{"promocja.txt"});
     EXPECT_EQ(testpaths::ReadFile(wejscie / "promocja.txt"), promocja);
     EXPECT_EQ(fs::last_write_time(wejscie / "promocja.txt"), czas);
@@ -143,7 +131,7 @@ TEST_F(ImportTest, FilesThatAreNotTheCommandsStayUntouched) {
         const auto czas = fs::last_write_time(wejscie / "obcy.txt");
         testhost::Api().clear_transcript();
         Importuj(p.typ);
-        EXPECT_EQ(Pokazane(), "");
+        EXPECT_EQ(Shown(), "");
         EXPECT_EQ(Pliki(wejscie), Nazwy{"obcy.txt"});
         EXPECT_EQ(testpaths::ReadFile(wejscie / "obcy.txt"), p.tresc);
         EXPECT_EQ(fs::last_write_time(wejscie / "obcy.txt"), czas);
@@ -183,7 +171,7 @@ TEST_F(ImportTest, FileNotAppliedWholeStaysAndIsAppliedByTheNextImport) {
         Fail(p.awaria);
         Importuj();
         testhost::Api().clear_failures();
-        const std::string pokazane = Pokazane();
+        const std::string pokazane = Shown();
         EXPECT_NE(pokazane.find(Komunikat(p.komunikat)), std::string::npos) << pokazane;
         EXPECT_EQ(Occurrences(pokazane, "pozostaje w katalogu"), 1) << pokazane;
         EXPECT_NE(pokazane.find(pozostaje), std::string::npos) << pokazane;
@@ -195,7 +183,7 @@ TEST_F(ImportTest, FileNotAppliedWholeStaysAndIsAppliedByTheNextImport) {
 
         testhost::Api().clear_transcript();
         Importuj();
-        EXPECT_EQ(Occurrences(Pokazane(), "pozostaje"), 0) << Pokazane();
+        EXPECT_EQ(Occurrences(Shown(), "pozostaje"), 0) << Shown();
         EXPECT_FALSE(fs::exists(wejscie / "a.txt"));
         EXPECT_EQ(testpaths::ReadFile(archiwum / "a.txt"), tresc);
         auto towary = tables::ReadGoods(data_dir, 1);
@@ -213,7 +201,7 @@ TEST_F(ImportTest, FileThatLostALineIsNotAppliedAndSaidOnce) {
     Fail("mem_realloc:3:1000000");  // 1 and 2: the list's first two hundred
     Importuj();
     testhost::Api().clear_failures();
-    EXPECT_EQ(Pokazane(),
+    EXPECT_EQ(Shown(),
               Komunikat("Błąd rezerwowania pamięci w DodajPozycjeDoDokumentu!\nOperacja niekompletna!") +
                   Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" + Windows("ceny") +
                             "\\a.txt"));
@@ -226,7 +214,7 @@ TEST_F(ImportTest, FileThatLostALineIsNotAppliedAndSaidOnce) {
 TEST_F(ImportTest, HeaderOnlyFileIsArchived) {
     Plik(wejscie / "naglowek.txt", "TypDok:HZC_ZMIANA\r\nNazwaHZC:Pusty\r\n");
     Importuj();
-    EXPECT_EQ(Pokazane(), Wczytano("naglowek.txt", 0, 0));
+    EXPECT_EQ(Shown(), Wczytano("naglowek.txt", 0, 0));
     EXPECT_EQ(Pliki(archiwum), Nazwy{"naglowek.txt"});
     EXPECT_TRUE(Pliki(wejscie).empty());
 }
@@ -259,7 +247,7 @@ TEST_F(ImportTest, InputDirectoryWithAndWithoutTrailingBackslash) {
             Plik(wejscie / nazwa, Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
             Importuj();
             // The archive inside the input directory is no price file.
-            EXPECT_EQ(Pokazane(), Wczytano(nazwa, 1, 1));
+            EXPECT_EQ(Shown(), Wczytano(nazwa, 1, 1));
             EXPECT_TRUE(fs::exists(p.archiwum / nazwa));
             EXPECT_FALSE(fs::exists(wejscie / nazwa));
         }
@@ -289,7 +277,7 @@ TEST_F(ImportTest, FailedArchiveCopyKeepsTheInputFile) {
             Fail(p.awaria);
         Importuj();
         testhost::Api().clear_failures();
-        EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1) +
+        EXPECT_EQ(Shown(), Wczytano("a.txt", 1, 1) +
                                   Komunikat("Nie można przenieść pliku do archiwum!\n" + Windows("ceny") + "\\a.txt"));
         EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc) << "the only whole copy was removed";
         if (!p.katalogWMiejscuKopii) {
@@ -307,7 +295,7 @@ TEST_F(ImportTest, FileReadOnlyInPartStaysWhereItIs) {
         Fail(awaria);
         Importuj();
         testhost::Api().clear_failures();
-        EXPECT_EQ(Pokazane(), Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" +
+        EXPECT_EQ(Shown(), Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" +
                                         Windows("ceny") + "\\a.txt"));
         EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc);
         EXPECT_FALSE(fs::exists(archiwum / "a.txt"));
@@ -358,7 +346,7 @@ TEST_F(ImportTest, ListingThatStopsPartWayLeavesTheRestAndSaysSo) {
         Importuj();
         testhost::Api().clear_failures();
         EXPECT_EQ(Pliki(wejscie), p.zostaja);
-        EXPECT_EQ(Occurrences(Pokazane(), przerwana), p.powiedziane ? 1 : 0) << Pokazane();
+        EXPECT_EQ(Occurrences(Shown(), przerwana), p.powiedziane ? 1 : 0) << Shown();
     }
 }
 
@@ -377,7 +365,7 @@ TEST_F(ImportTest, LineTheHostCouldNotReadLeavesTheFileAndSaysSo) {
         Fail(awaria);
         Importuj();
         testhost::Api().clear_failures();
-        EXPECT_EQ(Pokazane(), niewczytany);
+        EXPECT_EQ(Shown(), niewczytany);
         EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc);
         EXPECT_FALSE(fs::exists(archiwum / "a.txt"));
         EXPECT_EQ(Brutto(1), 10000.0);
@@ -388,7 +376,7 @@ TEST_F(ImportTest, LineTheHostCouldNotReadLeavesTheFileAndSaysSo) {
     Fail("text_compare_n:1");
     Importuj();
     testhost::Api().clear_failures();
-    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1));
+    EXPECT_EQ(Shown(), Wczytano("a.txt", 1, 1));
     EXPECT_EQ(Brutto(1), 15000.0);
 }
 
@@ -399,7 +387,7 @@ TEST_F(ImportTest, FileThatCannotBeOpenedStaysWhereItIs) {
     Fail("fopen_share:2");  // the first is the configuration
     Importuj();
     testhost::Api().clear_failures();
-    EXPECT_EQ(Pokazane(), Komunikat("Błąd otwarcia pliku:" + Windows("ceny") + "\\a.txt") + Wczytano("b.txt", 1, 1));
+    EXPECT_EQ(Shown(), Komunikat("Błąd otwarcia pliku:" + Windows("ceny") + "\\a.txt") + Wczytano("b.txt", 1, 1));
     EXPECT_EQ(Pliki(wejscie), Nazwy{"a.txt"});
     EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), a);
     EXPECT_EQ(Pliki(archiwum), Nazwy{"b.txt"});
@@ -415,7 +403,7 @@ TEST_F(ImportTest, InputFileThatCannotBeRemovedIsReportedAndKept) {
     ASSERT_NE(inny, INVALID_HANDLE_VALUE);
     Importuj();
     CloseHandle(inny);
-    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1) + Komunikat("Nie udało się usunąć pliku z katalogu wejściowego!\n" +
+    EXPECT_EQ(Shown(), Wczytano("a.txt", 1, 1) + Komunikat("Nie udało się usunąć pliku z katalogu wejściowego!\n" +
                                                               Windows("ceny") + "\\a.txt"));
     EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), a);
     EXPECT_EQ(testpaths::ReadFile(archiwum / "a.txt"), a);
@@ -427,13 +415,13 @@ TEST_F(ImportTest, EmptyDirectoryTakesTheDefaultAndNeverTheDrivesRoot) {
     fs::path domyslny = data_dir / "VelmoranCenniki";
     ASSERT_FALSE(fs::exists(domyslny));
     Importuj();
-    EXPECT_EQ(Pokazane(), Komunikat("Brak plików we wskazanym folderze!"));
+    EXPECT_EQ(Shown(), Komunikat("Brak plików we wskazanym folderze!"));
     EXPECT_TRUE(fs::is_directory(domyslny)) << "the default directory is made";
 
     testhost::Api().clear_transcript();
     Plik(domyslny / "a.txt", Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
     Importuj();
-    EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1));
+    EXPECT_EQ(Shown(), Wczytano("a.txt", 1, 1));
     EXPECT_TRUE(fs::exists(domyslny / "_arch" / "a.txt"));
     EXPECT_FALSE(fs::exists(domyslny / "a.txt"));
     EXPECT_EQ(testpaths::ReadFile(data_dir / "VelmoranCenniki.cnf"), cnf) << "the configuration was written";
@@ -451,7 +439,7 @@ TEST_F(ImportTest, DirectoryNotEndedWithinItsFieldIsNeverCut) {
     const std::string tresc = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n");
     Plik(obciety / "a.txt", tresc);
     Importuj();
-    EXPECT_EQ(Pokazane(), Komunikat("Katalog cenników w pliku konfiguracji jest nieprawidłowy!\nOperacja niekompletna!"));
+    EXPECT_EQ(Shown(), Komunikat("Katalog cenników w pliku konfiguracji jest nieprawidłowy!\nOperacja niekompletna!"));
     EXPECT_EQ(Brutto(1), 10000.0);
     EXPECT_EQ(testpaths::ReadFile(obciety / "a.txt"), tresc);
     EXPECT_EQ(Pliki(obciety), std::vector<std::string>{"a.txt"});
@@ -475,7 +463,7 @@ TEST_F(ImportTest, RestOfALineOverTheReadLimitIsSkipped) {
             Zmiana(linia + p.reszta + p.konczy + "Linia:Kod{B2}CenaSp{b7.00}" + p.konczy);
         Plik(wejscie / "dlugi.txt", tresc);
         Importuj();
-        EXPECT_EQ(Pokazane(), Wczytano("dlugi.txt", 2, 2));
+        EXPECT_EQ(Shown(), Wczytano("dlugi.txt", 2, 2));
         EXPECT_EQ(Brutto(1), 50000.0);
         EXPECT_EQ(Brutto(2), 70000.0);
         EXPECT_EQ(Brutto(3), 30000.0);
@@ -488,7 +476,7 @@ TEST_F(ImportTest, RestOfALineOverTheReadLimitIsSkipped) {
     ASSERT_EQ(linia.size(), 1023u);
     Plik(wejscie / "rowny.txt", Zmiana(linia + "Linia:Kod{B2}CenaSp{b8.00}\n"));
     Importuj();
-    EXPECT_EQ(Pokazane(), Wczytano("rowny.txt", 2, 2));
+    EXPECT_EQ(Shown(), Wczytano("rowny.txt", 2, 2));
     EXPECT_EQ(Brutto(3), 40000.0);
     EXPECT_EQ(Brutto(2), 80000.0);
 }
@@ -505,7 +493,7 @@ TEST_F(ImportTest, PathsPastTheLimitsAreRefusedNotCut) {
     // length of the data directory that the paths begin with.
     std::string odmowa = "Błąd otwarcia pliku:" + katalog + "\\" + za_dluga;
     ASSERT_GT(odmowa.size(), 257u);
-    EXPECT_EQ(Pokazane(), Komunikat(Obciety(odmowa)) +
+    EXPECT_EQ(Shown(), Komunikat(Obciety(odmowa)) +
                               Komunikat(Obciety("Wczytano plik: " + mieszczaca + "; rozpoznano: 1 z 1 towarów")));
     EXPECT_TRUE(fs::exists(wejscie / za_dluga)) << "the refused file was touched";
     EXPECT_EQ(Brutto(2), 20000.0);
@@ -538,7 +526,7 @@ TEST_F(ImportTest, CommandStopsBeforeAnyFile) {
         testhost::Api().clear_transcript();
         Importuj();
         testhost::Api().clear_failures();
-        EXPECT_EQ(Pokazane(), Komunikat(p.komunikat));
+        EXPECT_EQ(Shown(), Komunikat(p.komunikat));
         EXPECT_EQ(Pliki(wejscie), Nazwy{"a.txt"});
         EXPECT_EQ(testhost::Api().stop(), przed) << "the find object outlived the command";
     }
@@ -563,7 +551,7 @@ TEST_F(ImportTest, BuffersOfEachType) {
             Set(p.wylaczona, "0");
         CImpVelmoranCen obiekt;
         EXPECT_EQ(obiekt.PrzygotujBuforyTabel(p.typ), p.wynik);
-        EXPECT_EQ(Pokazane(), p.wynik ? Komunikat("Błąd operacji dyskowej w ImportujDokumentyZKatalogu!") : "");
+        EXPECT_EQ(Shown(), p.wynik ? Komunikat("Błąd operacji dyskowej w ImportujDokumentyZKatalogu!") : "");
         if (p.wynik == 0) {
             EXPECT_EQ(obiekt.RekK9, DaneRekordu(table_buffer(sdk::kTableGoods)));
             bool promocja = std::string(p.typ) == velmoran::kTypPromocja;
@@ -580,7 +568,7 @@ TEST_F(ImportTest, MenuItemTwoImportsWithTheCommandBitHeldOrAlreadySet) {
         testhost::Api().clear_transcript();
         Plik(wejscie / "a.txt", Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"));
         EXPECT_EQ(ImportujCenyDoMagazynow(), 0);
-        EXPECT_EQ(Pokazane(), Wczytano("a.txt", 1, 1));
+        EXPECT_EQ(Shown(), Wczytano("a.txt", 1, 1));
         EXPECT_FALSE(fs::exists(wejscie / "a.txt"));
         bool trzymany = std::string(flagi) == "0";
         EXPECT_EQ(Occurrences(Transcript(), "[host] state flags 0x8000 set"), trzymany ? 1 : 0) << Transcript();

@@ -11,7 +11,7 @@
 
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
+#include "unit/index_fixture.h"
 #include "import/CImpVelmoranCen.h"
 #include "recognition/IndeksMagazynu.h"
 #include "unit/table_files.h"
@@ -35,12 +35,10 @@ tables::Record Repriced(tables::Record r, double net, double gross) {
 
 const char kJournalHeader[] = "warehouse;goods;code;old net;old gross;new net;new gross;description\n";
 
-class PriceChangeTest : public HostTest {
+class PriceChangeTest : public GoodsIndexTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        ZapasIndeksu = 1000;
-        IndeksTowarow = {};
+        GoodsIndexTest::SetUp();
         goods = {Priced(1, "MLEKO", 20000, 21000), Priced(2, "CHLEB", 30000, 32400), Priced(3, "X?", 10000, 10000),
                  Priced(4, "X", 10000, 10000), Priced(5, "\x8F-1", 10000, 10000), Priced(6, "Y\x80", 10000, 10000)};
         tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep"), tables::Warehouse(3, "Trzy")});
@@ -55,8 +53,7 @@ protected:
     }
     void TearDown() override {
         delete obiekt;
-        ZwolnijIndeks(IndeksTowarow);
-        HostTest::TearDown();
+        GoodsIndexTest::TearDown();
     }
     // Items read from their lines and recognised; the transcript starts anew.
     void Rozpoznane(const std::vector<std::string>& linie) {
@@ -74,18 +71,6 @@ protected:
         testpaths::WriteFile(data_dir / "MMM003.MGR", testpaths::ReadFile(data_dir / "nowy.tab"));
     }
     std::string Journal() { return testpaths::ReadFile(data_dir / "journal.csv"); }
-    // What the plug-in showed: the transcript without the host's own notes.
-    std::string Shown() {
-        std::string t = Transcript(), out;
-        for (std::size_t p = 0; p < t.size();) {
-            std::size_t q = t.find('\n', p);
-            q = q == std::string::npos ? t.size() : q + 1;
-            if (t.compare(p, 7, "[host] ") != 0)
-                out += t.substr(p, q - p);
-            p = q;
-        }
-        return out;
-    }
     static std::string NotWritten(const std::string& code, int warehouse) {
         return MessageBoxShown("Towaru o indeksie «" + code + "» nie udało się przecenić w magazynie nr " +
                                std::to_string(warehouse) + "!") + "\n";

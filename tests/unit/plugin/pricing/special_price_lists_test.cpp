@@ -11,7 +11,7 @@
 
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
+#include "unit/index_fixture.h"
 #include "import/CImpVelmoranCen.h"
 #include "recognition/IndeksMagazynu.h"
 #include "unit/table_files.h"
@@ -46,12 +46,10 @@ struct Said {
     const std::string marking, inactive, not_live;
 };
 
-class SpecialPriceListTest : public HostTest {
+class SpecialPriceListTest : public GoodsIndexTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        ZapasIndeksu = 1000;
-        IndeksTowarow = {};
+        GoodsIndexTest::SetUp();
         tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep"), tables::Warehouse(3, "Trzy")});
         tables::WriteGoods(data_dir, 1, {});
         tables::WriteGoods(data_dir, 3,
@@ -69,8 +67,7 @@ protected:
     }
     void TearDown() override {
         delete obiekt;
-        ZwolnijIndeks(IndeksTowarow);
-        HostTest::TearDown();
+        GoodsIndexTest::TearDown();
     }
     void Naglowek(const std::string& nazwa, const std::string& od, const std::string& do_) {
         DokumentCennika& d = obiekt->Dokument;

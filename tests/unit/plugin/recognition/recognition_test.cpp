@@ -12,7 +12,7 @@
 
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
+#include "unit/index_fixture.h"
 #include "import/CImpVelmoranCen.h"
 #include "recognition/IndeksMagazynu.h"
 #include "unit/table_files.h"
@@ -21,37 +21,17 @@ namespace {
 
 const std::string kBladDysku = "[message box, kind 1] Błąd\nBłąd operacji dyskowej!\n[end of message box]";
 
-// What the plug-in showed: the transcript without the host's own notes.
-std::string Pokazane(const std::string& transcript) {
-    std::string wynik;
-    for (std::size_t p = 0; p < transcript.size();) {
-        std::size_t q = transcript.find('\n', p);
-        q = q == std::string::npos ? transcript.size() : q + 1;
-        if (transcript.compare(p, 7, "[host] ") != 0)
-            wynik += transcript.substr(p, q - p);
-        p = q;
-    }
-    return wynik;
-}
-
 std::string Kod(int i) {
     char t[16];
     std::snprintf(t, sizeof t, "K%05d", i);
     return t;
 }
 
-class IndexTest : public HostTest {
+class IndexTest : public GoodsIndexTest {
 protected:
     void SetUp() override {
-        HostTest::SetUp();
-        ZapasIndeksu = 1000;
-        IndeksTowarow = {};
+        GoodsIndexTest::SetUp();
         tables::WriteCodes(data_dir, {});
-    }
-    void TearDown() override {
-        ZwolnijIndeks(IndeksTowarow);
-        ZapasIndeksu = 1000;
-        HostTest::TearDown();
     }
     short& Biezacy() { return *current_warehouse(); }
     // The goods number that a lookup of code answers, or -1.
@@ -377,7 +357,7 @@ TEST_F(RecognitionTest, StopsWhenEveryItemIsKnown) {
     Pozycje({"Linia:Kod{TRZY}\n", "Linia:Kod{WSPOLNY}\n"});
     obiekt->RozpoznajTowaryNaMag("ceny.txt");
     // Warehouse 4 has no goods file: reaching it would show its failure.
-    EXPECT_EQ(Pokazane(Transcript()), Podsumowanie(2, 2) + "\n");
+    EXPECT_EQ(Shown(), Podsumowanie(2, 2) + "\n");
     EXPECT_EQ(P(1).NrMagazynu, 3);
 }
 
@@ -385,7 +365,7 @@ TEST_F(RecognitionTest, FailedWarehouseDoesNotStopTheOthers) {
     Wybierz({2, 7});
     Pozycje({"Linia:Kod{SIEDEM}\n"});
     obiekt->RozpoznajTowaryNaMag("ceny.txt");
-    EXPECT_EQ(Pokazane(Transcript()), NieZrzucono(2) + "\n" + Podsumowanie(1, 1) + "\n");
+    EXPECT_EQ(Shown(), NieZrzucono(2) + "\n" + Podsumowanie(1, 1) + "\n");
     EXPECT_EQ(P(0).NrMagazynu, 7);
     EXPECT_EQ(IndeksTowarow.Wpisy, nullptr) << "the index outlived the recognition";
 }
@@ -527,7 +507,7 @@ TEST_F(RecognitionTest, AnswersTheHostDoesNotPromiseChangeNothing) {
         Fail(awaria);
         obiekt->RozpoznajTowaryNaMag("ceny.txt");
         testhost::Api().clear_failures();
-        EXPECT_EQ(Pokazane(Transcript()), Podsumowanie(0, 1) + "\n" + Dodano(1) + "\n");
+        EXPECT_EQ(Shown(), Podsumowanie(0, 1) + "\n" + Dodano(1) + "\n");
         EXPECT_FALSE(obiekt->Dokument.Niepelny);
     }
 }
@@ -591,7 +571,7 @@ TEST_F(RecognitionTest, CodeTheHostCouldNotConvertIsNeitherSoughtNorAdded) {
         EXPECT_EQ(tables::ReadGoods(data_dir, 5).size(), 1u) << "added";
         // Said once, in the host's letters (the conversion for the message
         // is the host's next, which succeeds).
-        EXPECT_EQ(Pokazane(Transcript()),
+        EXPECT_EQ(Shown(),
                   MessageBoxShown("Kodu towaru «Ą-1» nie da się zapisać literami programu: towar pominięto!") + "\n" +
                       Podsumowanie(1, 2) + "\n");
         EXPECT_FALSE(obiekt->Dokument.Niepelny) << "a code that can never be spelt would hold its file for ever";
@@ -614,7 +594,7 @@ TEST_F(RecognitionTest, CodesThatAreNoHostCodesMakeNoGoods) {
         return MessageBoxShown("Kodu towaru «" + kod + "» nie da się zapisać literami programu: towar pominięto!") +
                "\n";
     };
-    EXPECT_EQ(Pokazane(Transcript()),
+    EXPECT_EQ(Shown(),
               lossy("A?") + lossy("A?") +
                   MessageBoxShown("Kod towaru «1234567890123456» jest dłuższy niż 16 znaków: towar pominięto!") +
                   "\n" + lossy("A?") + Podsumowanie(0, 4) + "\n");
