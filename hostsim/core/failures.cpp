@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <vector>
@@ -307,6 +308,11 @@ extern "C" void* GlavroTimeEnter(void* const* frame) {
     if (g_timed_depth == kTimedDepth)
         return nullptr;
     int position = static_cast<int>(reinterpret_cast<intptr_t>(frame[0]));
+    // A call still on its way was made from higher up the stack: an entry at
+    // this depth or below is of a call that a jump out of a command left.
+    while (g_timed_depth > 0 && reinterpret_cast<std::uintptr_t>(g_timed[g_timed_depth - 1].slot) <=
+                                    reinterpret_cast<std::uintptr_t>(&frame[1]))
+        --g_timed_depth;
     g_timed[g_timed_depth++] = {frame[1], &frame[1], position, __builtin_ia32_rdtsc()};
     return GlavroImpl[position];
 }
@@ -314,16 +320,23 @@ extern "C" void* GlavroTimeEnter(void* const* frame) {
 extern "C" void* GlavroTimeLeave(const char* stack) {
     using namespace glavro;
     unsigned long long end = __builtin_ia32_rdtsc();
-    // A call an exception unwound never returned: its entry lies above the
-    // one of the call returning now, whose return address sat just below
-    // the caller's stack as it is now (plus the arguments a callee pops).
-    while (g_timed_depth >= 2 && static_cast<const char*>(g_timed[g_timed_depth - 2].slot) < stack)
-        --g_timed_depth;
-    const Timed& t = g_timed[--g_timed_depth];
+    // The call returning now is the latest whose return address sat just
+    // below the caller's stack as it is now (a callee may have popped its
+    // arguments). Entries above it are of calls an exception unwound.
+    constexpr std::ptrdiff_t kPoppedAtMost = 64;
+    int at = g_timed_depth - 1;
+    while (at > 0) {
+        std::ptrdiff_t below = stack - static_cast<const char*>(g_timed[at].slot);
+        if (below >= 4 && below <= 4 + kPoppedAtMost)
+            break;
+        --at;
+    }
+    g_timed_depth = at;
+    const Timed& t = g_timed[at];
     unsigned long long ticks = end - t.start;
     g_ticks[t.position] += ticks;
     ++g_timed_calls[t.position];
-    if (g_timed_depth == 0) {
+    if (at == 0) {
         g_outer_ticks += ticks;
         ++g_outer_calls;
     }
