@@ -119,8 +119,12 @@ goal() {
     printf '%s|%s|%s %s|%s\n' "$1" "$2" "$([ "$3" = le ] && echo "<=" || echo ">=")" "$4" "$verdict" >> "$goals"
     echo "$verdict"
 }
-# The seconds of the host's calls in a call-times file (outermost calls).
-host_s() { awk '$1 == "all" { print $3 }' "$1"; }
+# The seconds of the host's calls in a call-times file (outermost calls),
+# less the timing's own part in each: the least time a call of a service
+# called 100,000 times or more took (one that only answers, such as
+# current_warehouse), or nothing when none was.
+timing_s() { awk '$1 != "all" && $1 != "timed" && $2 >= 100000 { c = $3 / $2; if (m == "" || c < m) m = c } END { print m + 0 }' "$1"; }
+host_s() { awk -v c="$(timing_s "$1")" '$1 == "all" { v = $3 - $2 * c; printf "%.3f", v > 0 ? v : 0 }' "$1"; }
 # The services of a call-times file that took most, "name calls s" by ", ".
 top_services() { sort -k3 -g -r "$1" | awk '$1 != "all" && $1 != "timed" && n < 4 { printf "%s%s %s %.3f s", sep, $1, $2, $3; sep = ", "; ++n }'; }
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
@@ -264,7 +268,7 @@ for n in ${items//,/ }; do
     # The plug-in's own: the untimed run less the start-up and the host's
     # calls (their time net of the timing's cost).
     plugin="$(awk -v w="$ours" -v s="$startup" -v h="$host" 'BEGIN { printf "%.3f", w - s - h }')"
-    timing_ns="$(awk '$1 == "timing-cost" { printf "%.0f", $2 * 1e9 }' "$times")"
+    timing_ns="$(awk -v c="$(timing_s "$times")" 'BEGIN { printf "%.0f", c * 1e9 }')"
 
     note "== $n items: our parts, in-process"
     fresh_shop

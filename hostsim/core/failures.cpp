@@ -112,12 +112,9 @@ unsigned long long g_ticks[sdk::kServiceCount], g_timed_calls[sdk::kServiceCount
 // Calls made from outside any service, and their time: the host's share.
 unsigned long long g_outer_ticks, g_outer_calls;
 bool g_timing;
-extern "C" int GlavroEntry_47();
 unsigned long long g_timing_tsc;
 LARGE_INTEGER g_timing_qpc;
 std::string g_times_file;
-// The timing's own ticks inside each timed call, taken off every call.
-unsigned long long g_timing_cost;
 
 void ClearTimes() {
     // Calls on their way keep their entries: they still return through them.
@@ -141,39 +138,14 @@ int WriteTimes() {
         std::snprintf(t, sizeof t, "%s %llu %.6f\n", name, calls, static_cast<double>(ticks) * per_tick);
         return std::string(t);
     };
-    auto net = [](unsigned long long calls, unsigned long long ticks) {
-        return ticks > calls * g_timing_cost ? ticks - calls * g_timing_cost : 0;
-    };
     std::string text;
     for (int p = 0; p < sdk::kServiceCount; ++p)
         if (g_timed_calls[p] > 0)
-            text += line(NameAt(p), g_timed_calls[p], net(g_timed_calls[p], g_ticks[p]));
-    text += line("all", g_outer_calls, net(g_outer_calls, g_outer_ticks));
-    char t[128];
-    std::snprintf(t, sizeof t, "timed %.6f\ntiming-cost %.9f\n", elapsed, static_cast<double>(g_timing_cost) * per_tick);
+            text += line(NameAt(p), g_timed_calls[p], g_ticks[p]);
+    text += line("all", g_outer_calls, g_outer_ticks);
+    char t[64];
+    std::snprintf(t, sizeof t, "timed %.6f\n", elapsed);
     return WriteRunReport(g_times_file, text + t, "call times");
-}
-
-// The timing's own cost inside a timed call: the mean ticks of timed calls
-// of a service that only answers, made with nothing armed to fail and not
-// counted.
-unsigned long long TimingCost() {
-    static_assert(pos::host_interface_level == 47, "the entry called below");
-    constexpr int kWarm = 100, kCalls = 1000;
-    std::vector<Armed> armed;
-    std::vector<Kill> kills;
-    armed.swap(g_armed);
-    kills.swap(g_kills);
-    for (int i = 0; i < kWarm; ++i)
-        GlavroEntry_47();
-    unsigned long long before = g_ticks[pos::host_interface_level];
-    for (int i = 0; i < kCalls; ++i)
-        GlavroEntry_47();
-    unsigned long long cost = (g_ticks[pos::host_interface_level] - before) / kCalls;
-    g_calls[pos::host_interface_level] -= kWarm + kCalls;
-    armed.swap(g_armed);
-    kills.swap(g_kills);
-    return cost;
 }
 
 OnStart g_forget_times_file([] { g_times_file.clear(); });
@@ -189,9 +161,6 @@ OnSetting g_times_setting("call-times", [](const std::string&, const std::string
         return {};
     g_timing = true;
     GlavroArmed = 1;
-    g_timing_cost = TimingCost();
-    ClearTimes();
-    g_timing = true;
     QueryPerformanceCounter(&g_timing_qpc);
     g_timing_tsc = __builtin_ia32_rdtsc();
     return {};

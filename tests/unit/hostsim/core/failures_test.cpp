@@ -75,7 +75,7 @@ std::map<std::string, long long> TimedCalls(const std::string& text, bool& well_
         std::string name;
         long long count = -1;
         double seconds = -1;
-        if (!(fields >> name) || name == "timed" || name == "timing-cost")
+        if (!(fields >> name) || name == "timed")
             continue;
         fields >> count >> seconds;
         well_formed = well_formed && !fields.fail() && count >= 0 && seconds >= 0;
