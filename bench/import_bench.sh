@@ -127,6 +127,8 @@ timing_s() { awk '$1 != "all" && $1 != "timed" && $2 >= 100000 { c = $3 / $2; if
 host_s() { awk -v c="$(timing_s "$1")" '$1 == "all" { v = $3 - $2 * c; printf "%.3f", v > 0 ? v : 0 }' "$1"; }
 # The services of a call-times file that took most, "name calls s" by ", ".
 top_services() { sort -k3 -g -r "$1" | awk '$1 != "all" && $1 != "timed" && n < 4 { printf "%s%s %s %.3f s", sep, $1, $2, $3; sep = ", "; ++n }'; }
+# The least and the most of a list of numbers: "A-B", or "A" when one.
+range() { tr ' ' '\n' <<< "$1" | awk 'NF { if (lo == "" || $1 < lo) lo = $1; if (hi == "" || $1 > hi) hi = $1 } END { print (lo == hi ? lo : lo "-" hi) }'; }
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 field() { awk -v k="$2" '$2 == k { print $3 }' "$1"; }
 field0() { awk -v k="$2" '$1 == k { print $2 }' "$1"; }
@@ -196,7 +198,7 @@ prepare() {
 for n in ${items//,/ }; do
     prices="$dir/prices-$n.txt"
     [ -f "$prices" ] || bench_exe prices "$(win "$prices")" "$n"
-    ours="" ours_kib="" tables="" tables_kib="" streaming="" streaming_kib=""
+    ours="" ours_kib="" tables="" tables_kib="" streaming="" streaming_kib="" ours_all="" tables_all="" streaming_all=""
     for r in $(seq 1 "$runs"); do
         note "== $n items, run $r of $runs: glavro.exe --unattended run 2"
         fresh_shop
@@ -207,7 +209,7 @@ for n in ${items//,/ }; do
         fi
         read -r s k < "$dir/t"
         ours="$(min "$ours" "$s")"
-        ours_kib="$k"
+        ours_kib="$k" ours_all="$ours_all $s"
         if [ -n "$(ls -A "$input")" ] || [ ! -f "${input}_arch/$(basename "$prices")" ]; then
             note "the price file was not archived; see $dir/ours-$n.out"
             exit 1
@@ -221,9 +223,9 @@ for n in ${items//,/ }; do
                 "${sqlite_in}_arch" > "$dir/sqlite-$variant-$n.out"
             read -r s k < "$dir/t"
             if [ "$variant" = tables ]; then
-                tables="$(min "$tables" "$s")" tables_kib="$k"
+                tables="$(min "$tables" "$s")" tables_kib="$k" tables_all="$tables_all $s"
             else
-                streaming="$(min "$streaming" "$s")" streaming_kib="$k"
+                streaming="$(min "$streaming" "$s")" streaming_kib="$k" streaming_all="$streaming_all $s"
             fi
             [ -f "${sqlite_in}_arch/$(basename "$prices")" ] && [ -z "$(ls -A "$sqlite_in")" ] ||
                 { note "SQLite's side did not archive the price file"; exit 1; }
@@ -295,6 +297,7 @@ for n in ${items//,/ }; do
     out "$(printf '  %-34s %12s %12s %12s' "" "ours" "SQLite" "SQLite")"
     out "$(printf '  %-34s %12s %12s %12s %10s' "" "" "tables" "streaming" "ours/faster")"
     out "$(printf '  %-34s %10s s %10s s %10s s %10s' "time, best of $runs (with archiving)" "$ours" "$tables" "$streaming" "$(ratio "$ours" "$theirs")")"
+    out "$(printf '  %-34s %12s %12s %12s' "  every run" "$(range "$ours_all")" "$(range "$tables_all")" "$(range "$streaming_all")")"
     out "$(printf '  %-34s %12s %12s %12s' "peak memory (max resident set)" "$(mib "$ours_kib")" "$(mib "$tables_kib")" "$(mib "$streaming_kib")")"
     out "  result: $same"
     case "$n" in
@@ -366,19 +369,19 @@ if [ -n "$items" ]; then
         read -r s _ < "$dir/t"
         printf '%s\n' "$s" > "$to"
     }
-    many="" one=""
+    many="" one="" many_all="" one_all=""
     for _ in $(seq 1 "$runs"); do
         small_case "$dir/small-files-many" "$dir/t2"
-        many="$(min "$many" "$(cat "$dir/t2")")"
+        many="$(min "$many" "$(cat "$dir/t2")")" many_all="$many_all $(cat "$dir/t2")"
         small_case "$dir/small-files-one" "$dir/t2"
-        one="$(min "$one" "$(cat "$dir/t2")")"
+        one="$(min "$one" "$(cat "$dir/t2")")" one_all="$one_all $(cat "$dir/t2")"
     done
     small_case "$dir/small-files-many" "$dir/t2" --set "call-times=$(win "$dir/times-small.txt")"
     many_net="$(minus "$many" "$startup")" one_net="$(minus "$one" "$startup")"
     out ""
     out "$files one-item files against one file of $files items (4 warehouses of 25,000 goods, 100,000 code rows), best of $runs"
-    out "$(printf '  %-34s %9.3f s  (%.3f s past the host start-up)' "$files one-item files" "$many" "$many_net")"
-    out "$(printf '  %-34s %9.3f s  (%.3f s past the host start-up)' "one file of $files items" "$one" "$one_net")"
+    out "$(printf '  %-34s %9.3f s  (%.3f s past the host start-up; runs %s s)' "$files one-item files" "$many" "$many_net" "$(range "$many_all")")"
+    out "$(printf '  %-34s %9.3f s  (%.3f s past the host start-up; runs %s s)' "one file of $files items" "$one" "$one_net" "$(range "$one_all")")"
     out "  goal: many / one <= 3, past the start-up: $(ratio "$many_net" "$one_net"), $(goal "$files one-item files / one $files-item file" "$(ratio "$many_net" "$one_net")" le 3)  (whole runs: $(ratio "$many" "$one"))"
     out "  the $files files: host $(host_s "$dir/times-small.txt") s, plug-in $(minus "$(minus "$many" "$startup")" "$(host_s "$dir/times-small.txt")") s"
     out "    services that took most: $(top_services "$dir/times-small.txt")"
