@@ -124,7 +124,7 @@ goal() {
 # called 100,000 times or more took (one that only answers, such as
 # current_warehouse), or nothing when none was.
 timing_s() { awk '$1 != "all" && $1 != "timed" && $2 >= 100000 { c = $3 / $2; if (m == "" || c < m) m = c } END { print m + 0 }' "$1"; }
-host_s() { awk -v c="$(timing_s "$1")" '$1 == "all" { v = $3 - $2 * c; printf "%.3f", v > 0 ? v : 0 }' "$1"; }
+host_s() { awk -v c="$(timing_s "$1")" '$1 == "all" { v = $3 - $2 * c; printf "%.3f", (v > 0 ? v : 0) }' "$1"; }
 # The services of a call-times file that took most, "name calls s" by ", ".
 top_services() { sort -k3 -g -r "$1" | awk '$1 != "all" && $1 != "timed" && n < 4 { printf "%s%s %s %.3f s", sep, $1, $2, $3; sep = ", "; ++n }'; }
 # The least and the most of a list of numbers: "A-B", or "A" when one.
