@@ -5,15 +5,24 @@
 //
 //   import_bench.exe shop DIR             make the shop in DIR (bench_shop.h)
 //   import_bench.exe prices FILE N        write a price change of N items
-//   import_bench.exe config DIR INPUT     the plug-in's configuration in DIR:
+//   import_bench.exe config DIR INPUT [W] the plug-in's configuration in DIR:
 //                                         input directory INPUT, warehouses
-//                                         0 ... 29, no new goods
+//                                         0 ... W - 1 (default 30), no new
+//                                         goods
+//   import_bench.exe small-shop DIR       a shop of 4 warehouses of 25,000
+//                                         goods and a code table of 100,000
+//                                         rows (25,000 each warehouse's)
+//   import_bench.exe files DIR F N        F price changes of N items each on
+//                                         the small shop, in DIR
 //   import_bench.exe tables DIR OUT       the shop's goods and codes as CSV
 //                                         (OUT/goods.csv, OUT/codes.csv)
 //   import_bench.exe prices-of DIR        warehouse;goods;net;gross of every
 //                                         goods record, in the host's units
-//   import_bench.exe phases DIR FILE [S]  the import of FILE on the shop in
-//                                         DIR, part by part (below)
+//   import_bench.exe phases DIR FILE [S [TIMES]]
+//                                         the import of FILE on the shop in
+//                                         DIR, part by part (below); with
+//                                         TIMES each part's host calls timed
+//                                         into TIMES-PART.txt (call-times)
 //   import_bench.exe copy SRC DST         KopiujPlik of SRC to DST, timed,
 //                                         then the same pieces with ReadFile
 //                                         and WriteFile alone
@@ -66,8 +75,13 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kUzycie =
-    "usage: import_bench.exe shop DIR | prices FILE N | config DIR INPUT | tables DIR OUT | prices-of DIR\n"
-    "                        | phases DIR FILE [S] | copy SRC DST\n";
+    "usage: import_bench.exe shop DIR | prices FILE N | config DIR INPUT [W] | tables DIR OUT | prices-of DIR\n"
+    "                        | phases DIR FILE [S [TIMES]] | copy SRC DST | small-shop DIR | files DIR F N\n";
+
+// The small shop of the many-files comparison.
+constexpr int kMaleMagazyny = 4;
+constexpr int kMaleTowary = 25000;
+constexpr int kMaleKody = 100000;
 
 // The code of item i of the price file.
 std::string KodPozycji(long i) {
@@ -112,14 +126,84 @@ int Ceny(const char* plik, long n) {
     return ok ? 0 : 2;
 }
 
-int Konfiguracja(const fs::path& katalog, const std::string& wejscie) {
+// The small shop's goods code and code-table code.
+std::string KodMalegoSklepu(int magazyn, int nr) {
+    char t[32];
+    std::snprintf(t, sizeof t, "S%d-%05d", magazyn, nr);
+    return t;
+}
+std::string KodMalejTabeli(int wiersz) {
+    char t[32];
+    std::snprintf(t, sizeof t, "T%d-%06d", wiersz % kMaleMagazyny, wiersz);
+    return t;
+}
+
+int MalySklep(const fs::path& katalog) {
+    std::error_code ec;
+    fs::create_directories(katalog, ec);
+    std::vector<unsigned char> rekordy;
+    for (int m = 0; m < kMaleMagazyny; ++m) {
+        rekordy.assign(static_cast<std::size_t>(kMaleTowary) * sdk::k9::kSize, 0);
+        for (int nr = 1; nr <= kMaleTowary; ++nr) {
+            unsigned char* r = rekordy.data() + static_cast<std::size_t>(nr - 1) * sdk::k9::kSize;
+            glavro::SetRecordShort(r, sdk::k9::kGoodsNumber, static_cast<std::int16_t>(nr));
+            glavro::SetRecordText(r, sdk::k9::kCode, sdk::k9::kCodeWidth, KodMalegoSklepu(m, nr));
+            glavro::SetRecordText(r, sdk::k9::kName, sdk::k9::kNameWidth, "Towar " + std::to_string(nr));
+        }
+        if (!bench::ZapiszTabele(katalog / glavro::GoodsFileName(m), sdk::kTableGoods, sdk::k9::kSize, rekordy))
+            return 2;
+    }
+    rekordy.assign(static_cast<std::size_t>(kMaleKody) * sdk::code_record::kSize, 0);
+    for (int w = 0; w < kMaleKody; ++w) {
+        unsigned char* r = rekordy.data() + static_cast<std::size_t>(w) * sdk::code_record::kSize;
+        glavro::SetRecordText(r, sdk::code_record::kCode, sdk::code_record::kCodeWidth, KodMalejTabeli(w));
+        glavro::SetRecordShort(r, sdk::code_record::kWarehouse, static_cast<std::int16_t>(w % kMaleMagazyny));
+        glavro::SetRecordShort(r, sdk::code_record::kGoodsNumber, static_cast<std::int16_t>(1 + w % kMaleTowary));
+    }
+    return bench::ZapiszTabele(katalog / glavro::kCodesFile, sdk::kTableCodes, sdk::code_record::kSize, rekordy) ? 0
+                                                                                                               : 2;
+}
+
+// F files of N items on the small shop: item j of file f is goods
+// 1 + (f * N + j) * 37 % 25,000 of warehouse (f * N + j) % 4, every tenth a
+// code of the code table; the same items whatever the split.
+int Pliki(const fs::path& katalog, long plikow, long pozycji) {
+    std::error_code ec;
+    fs::create_directories(katalog, ec);
+    for (long f = 0; f < plikow; ++f) {
+        char nazwa[64];
+        std::snprintf(nazwa, sizeof nazwa, "zmiana-%04ld.txt", f);
+        FILE* out = std::fopen((katalog / nazwa).string().c_str(), "wb");
+        if (!out) {
+            std::fprintf(stderr, "%s cannot be written\n", (katalog / nazwa).string().c_str());
+            return 2;
+        }
+        std::fprintf(out, "TypPolskichLiter:CP1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Zmiana %ld\r\n", f);
+        for (long j = 0; j < pozycji; ++j) {
+            long i = f * pozycji + j;
+            int magazyn = static_cast<int>(i % kMaleMagazyny);
+            std::string kod = i % 10 == 5 ? KodMalejTabeli(static_cast<int>((i * 37) % kMaleKody))
+                                          : KodMalegoSklepu(magazyn, 1 + static_cast<int>((i * 37) % kMaleTowary));
+            long grosze = 100 + (i * 7919) % 99900;
+            std::fprintf(out, "Linia:Nazwa{Towar %ld}Kod{%s}VAT{23}JM{szt}CenaSp{b%ld.%02ld}\r\n", i, kod.c_str(),
+                         grosze / 100, grosze % 100);
+        }
+        if (std::fclose(out) != 0) {
+            std::fprintf(stderr, "%s cannot be written\n", (katalog / nazwa).string().c_str());
+            return 2;
+        }
+    }
+    return 0;
+}
+
+int Konfiguracja(const fs::path& katalog, const std::string& wejscie, int magazynow) {
     if (wejscie.empty() || wejscie.size() > velmoran::kDlugoscKatalogu) {
         std::fprintf(stderr, "the input directory must have 1 to %d characters\n", velmoran::kDlugoscKatalogu);
         return 2;
     }
     KonfiguracjaCennikow k{};
     std::memcpy(k.katalog, wejscie.data(), wejscie.size());
-    for (int m = 0; m < bench::kMagazyny; ++m)
+    for (int m = 0; m < magazynow; ++m)
         k.magazyny[m] = 1;
     fs::path plik = katalog / velmoran::kPlikKonfiguracji;
     FILE* f = std::fopen(plik.string().c_str(), "wb");
@@ -262,7 +346,7 @@ long KopiujZMapy(const fs::path& plik, int rozmiar) {
 void Faza(const char* nazwa, double sekundy) { std::printf("phase %s %.3f\n", nazwa, sekundy); }
 void Szczegol(const char* nazwa, double wartosc) { std::printf("detail %s %.10g\n", nazwa, wartosc); }
 
-int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
+int Fazy(const fs::path& katalog, const fs::path& plik, long probka, const std::string& czasy) {
     const GlavroControlApi* api = bench::ZaladujHosta(katalog);
     if (!api)
         return 2;
@@ -277,7 +361,13 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
     // As within the menu command: the journal held, the shop's writes forced
     // to the disk at the durable points (the archive copy's close, the end).
     api->command_scope(1);
+    // With TIMES, each part's host calls are timed into TIMES-PART.txt.
+    auto mierz = [&](const char* faza) {
+        if (!czasy.empty())
+            api->set("call-times", *faza ? (czasy + "-" + faza + ".txt").c_str() : "");
+    };
 
+    mierz("reading");
     auto t0 = Zegar::now();
     o.WyczyscDokument();
     o.PlikImportu = OtworzWspolny(plik.string().c_str(), "rb");
@@ -291,8 +381,13 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
         return 2;
     }
     long long pamiecPozycji = api->live_bytes();
+    mierz("recognition");
+    auto t1b = Zegar::now();
     o.RozpoznajTowaryNaMag(nazwa.c_str());
     auto t2 = Zegar::now();
+    long long pamiecPoRozpoznaniu = api->live_bytes();
+    mierz("applying");
+    auto t2b = Zegar::now();
     o.ZastosujCennik(velmoran::kTypZmiana);
     auto t3 = Zegar::now();
 
@@ -306,12 +401,14 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
         return 2;
     }
     const std::string zrodlo = (wejscie / nazwa).string(), cel = (archiwum / nazwa).string();
+    mierz("archiving");
     auto t4 = Zegar::now();
     make_directory_path(cel.c_str());
     UsunPlik(cel.c_str());
     int kopia = KopiujPlik(zrodlo.c_str(), cel.c_str());
     int usuniety = kopia == velmoran::kKopiaGotowa ? UsunPlik(zrodlo.c_str()) : -1;
     auto t5 = Zegar::now();
+    mierz("");
     if (kopia != velmoran::kKopiaGotowa || usuniety != 0) {
         std::fprintf(stderr, "archiving %s failed\n", zrodlo.c_str());
         return 2;
@@ -320,12 +417,16 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
     for (long i = 0; i < o.Dokument.IloscPozycji; ++i)
         rozpoznane += o.Dokument.Pozycje[i].NrTowaru != 0;
     Faza("reading", Sekundy(t1 - t0));
-    Faza("recognition", Sekundy(t2 - t1));
-    Faza("applying", Sekundy(t3 - t2));
+    Faza("recognition", Sekundy(t2 - t1b));
+    Faza("applying", Sekundy(t3 - t2b));
     Faza("archiving", Sekundy(t5 - t4));
     Szczegol("items", o.Dokument.IloscPozycji);
     Szczegol("recognised", rozpoznane);
     Szczegol("item-list-bytes", static_cast<double>(pamiecPozycji));
+    // What recognition keeps allocated once done (the indexes it keeps).
+    Szczegol("kept-after-recognition-bytes", static_cast<double>(pamiecPoRozpoznaniu - pamiecPozycji));
+    if (!czasy.empty())
+        return 0;  // the parts alone: what follows would be timed too
 
     // The host's part of the index builds: a cursor walk of each selected
     // warehouse's goods file and of the whole code table, as every build
@@ -335,7 +436,7 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
     int magazynow = 0;
     long rekordy = 0;
     long long bajty = 0;
-    double kursor = 0, surowo = 0, mapa = 0, pamiec = 0;
+    double kursor = 0, surowo = 0, surowoTowary = 0, mapa = 0, pamiec = 0;
     for (int m = 0; m < velmoran::kLiczbaMagazynow; ++m) {
         if (!o.Konfiguracja.magazyny[m])
             continue;
@@ -349,6 +450,7 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
         long r2 = PrzejdzKursorem(sdk::kFileCodes, nullptr, nullptr);
         auto b = Zegar::now();
         long long b1 = CzytajSurowo(katalog / glavro::GoodsFileName(m));
+        auto b1k = Zegar::now();
         long long b2 = CzytajSurowo(katalog / glavro::kCodesFile);
         auto c = Zegar::now();
         long m1 = KopiujZMapy(katalog / glavro::GoodsFileName(m), sdk::k9::kSize);
@@ -366,6 +468,7 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
         bajty += b1 + b2;
         kursor += Sekundy(b - a);
         surowo += Sekundy(c - b);
+        surowoTowary += Sekundy(b1k - b);
         mapa += Sekundy(c2 - c);
         pamiec += Sekundy(d - c2);
     }
@@ -375,6 +478,10 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka) {
     Szczegol("cursor-walk-s", kursor);
     Szczegol("raw-read-bytes", static_cast<double>(bajty));
     Szczegol("raw-read-s", surowo);
+    // The goods files read once each and the code table once: what one walk
+    // of the code table for every warehouse would read.
+    Szczegol("raw-read-goods-s", surowoTowary);
+    Szczegol("raw-read-codes-once-s", magazynow ? (surowo - surowoTowary) / magazynow : 0);
     Szczegol("mapped-copy-s", mapa);
     Szczegol("index-memory-s", pamiec);
 
@@ -520,16 +627,26 @@ int main(int argc, char** argv) {
         if (*koniec == '\0' && n >= 0)
             return Ceny(a[1].c_str(), n);
     }
-    if (a.size() == 3 && a[0] == "config")
-        return Konfiguracja(a[1], a[2]);
+    if ((a.size() == 3 || a.size() == 4) && a[0] == "config") {
+        int magazynow = a.size() == 4 ? std::atoi(a[3].c_str()) : bench::kMagazyny;
+        if (magazynow >= 1 && magazynow <= bench::kMagazyny)
+            return Konfiguracja(a[1], a[2], magazynow);
+    }
+    if (a.size() == 2 && a[0] == "small-shop")
+        return MalySklep(a[1]);
+    if (a.size() == 4 && a[0] == "files") {
+        long plikow = std::atol(a[2].c_str()), pozycji = std::atol(a[3].c_str());
+        if (plikow > 0 && pozycji > 0)
+            return Pliki(a[1], plikow, pozycji);
+    }
     if (a.size() == 3 && a[0] == "tables")
         return Tabele(a[1], a[2]);
     if (a.size() == 2 && a[0] == "prices-of")
         return CenyTowarow(a[1]);
-    if ((a.size() == 3 || a.size() == 4) && a[0] == "phases") {
-        long probka = a.size() == 4 ? std::atol(a[3].c_str()) : 10000;
+    if (a.size() >= 3 && a.size() <= 5 && a[0] == "phases") {
+        long probka = a.size() >= 4 ? std::atol(a[3].c_str()) : 10000;
         if (probka >= 0)
-            return Fazy(a[1], a[2], probka);
+            return Fazy(a[1], a[2], probka, a.size() == 5 ? a[4] : "");
     }
     if (a.size() == 3 && a[0] == "copy")
         return Kopia(a[1], a[2]);

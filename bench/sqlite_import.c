@@ -4,15 +4,21 @@
 // work as the plug-in's import of one price file, on the shop loaded by
 // bench/import_bench_load.sql. Built natively against Debian's libsqlite3.
 //
-//   sqlite_import DB FILE
+//   sqlite_import [--streaming] DB FILE [ARCHIVE]
 //
-// In one transaction: read FILE line by line and put its items in a table
-// (the reader's rules: header lines, at most seven fields an item, the
-// fields cut to the reader's widths, the prices in the host's units and
-// rounding), recognise each item in the lowest selected warehouse that knows
-// its code (goods or code table, A-Z folded to a-z), add a journal row per
-// change and apply the prices with one UPDATE ... FROM. Prints the seconds
-// of each step on standard output ("step NAME SECONDS").
+// In one transaction: read FILE line by line (the reader's rules: header
+// lines, at most seven fields an item, the fields cut to the reader's
+// widths, the prices in the host's units and rounding) and
+//  - by default, put its items in a table, recognise each item in the
+//    lowest selected warehouse that knows its code (goods or code table,
+//    A-Z folded to a-z), add a journal row per change and apply the prices
+//    with one UPDATE ... FROM;
+//  - with --streaming, item by item as read: probe the goods and the code
+//    table for its code in warehouse order, read the goods' prices, add its
+//    journal row and update the goods.
+// With ARCHIVE, once committed, FILE is copied into the directory ARCHIVE,
+// the copy put on the disk, and FILE removed, as the import archives it.
+// Prints the seconds of each step on standard output ("step NAME SECONDS").
 //
 //===----------------------------------------------------------------------===//
 #include <ctype.h>
@@ -23,6 +29,10 @@
 #include <stdlib.h>
 #include <string.h>
 #include <time.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 enum { LINE_SIZE = 1024, FIELDS_PER_LINE = 7 };
 
@@ -70,6 +80,20 @@ static const char *const apply =
     "FROM (SELECT warehouse, goods, net, gross, max(id) FROM items"
     "      WHERE goods IS NOT NULL AND net > 0 AND gross > 0 GROUP BY warehouse, goods) AS last "
     "WHERE goods.warehouse = last.warehouse AND goods.goods = last.goods";
+
+/* The streaming variant's statements, prepared once. */
+static const char *const probe =
+    "SELECT warehouse, goods FROM ("
+    "  SELECT g.warehouse, g.goods FROM goods g"
+    "  WHERE g.code = ?1 COLLATE NOCASE AND +g.warehouse IN (SELECT warehouse FROM selected)"
+    "  UNION ALL"
+    "  SELECT c.warehouse, c.goods FROM codes c"
+    "  WHERE c.code = ?1 COLLATE NOCASE AND +c.warehouse IN (SELECT warehouse FROM selected)"
+    ") ORDER BY warehouse LIMIT 1";
+static const char *const goods_prices = "SELECT code, net, gross FROM goods WHERE warehouse = ?1 AND goods = ?2";
+static const char *const journal_row =
+    "INSERT INTO journal VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'Velmoran TOP_40_HZC')";
+static const char *const update_prices = "UPDATE goods SET net = ?3, gross = ?4 WHERE warehouse = ?1 AND goods = ?2";
 
 static double now(void) {
     struct timespec t;
@@ -141,11 +165,95 @@ static void parse_item(const char *line, struct item *it) {
     }
 }
 
+static sqlite3_stmt *prepare(sqlite3 *db, const char *sql) {
+    sqlite3_stmt *s = NULL;
+    if (sqlite3_prepare_v2(db, sql, -1, &s, NULL) != SQLITE_OK)
+        fail(db, "prepare");
+    return s;
+}
+
+struct streaming {
+    sqlite3_stmt *probe, *prices, *journal, *update;
+};
+
+/* One item of the streaming variant: recognised, journalled and applied. */
+static void change(sqlite3 *db, struct streaming *st, const struct item *it, long long net, long long gross) {
+    if (!it->code[0] || net <= 0 || gross <= 0)
+        return;
+    sqlite3_bind_text(st->probe, 1, it->code, -1, SQLITE_STATIC);
+    int found = sqlite3_step(st->probe);
+    if (found != SQLITE_ROW && found != SQLITE_DONE)
+        fail(db, "probe");
+    long long warehouse = found == SQLITE_ROW ? sqlite3_column_int64(st->probe, 0) : 0;
+    long long goods = found == SQLITE_ROW ? sqlite3_column_int64(st->probe, 1) : 0;
+    sqlite3_reset(st->probe);
+    if (found != SQLITE_ROW)
+        return;
+    sqlite3_bind_int64(st->prices, 1, warehouse);
+    sqlite3_bind_int64(st->prices, 2, goods);
+    int row = sqlite3_step(st->prices);
+    if (row == SQLITE_ROW) {
+        sqlite3_bind_int64(st->journal, 1, warehouse);
+        sqlite3_bind_int64(st->journal, 2, goods);
+        sqlite3_bind_value(st->journal, 3, sqlite3_column_value(st->prices, 0));
+        sqlite3_bind_int64(st->journal, 4, sqlite3_column_int64(st->prices, 1));
+        sqlite3_bind_int64(st->journal, 5, sqlite3_column_int64(st->prices, 2));
+        sqlite3_bind_int64(st->journal, 6, net);
+        sqlite3_bind_int64(st->journal, 7, gross);
+        if (sqlite3_step(st->journal) != SQLITE_DONE)
+            fail(db, "journal");
+        sqlite3_reset(st->journal);
+    } else if (row != SQLITE_DONE) {
+        fail(db, "goods");
+    }
+    sqlite3_reset(st->prices);
+    if (row != SQLITE_ROW)
+        return;
+    sqlite3_bind_int64(st->update, 1, warehouse);
+    sqlite3_bind_int64(st->update, 2, goods);
+    sqlite3_bind_int64(st->update, 3, net);
+    sqlite3_bind_int64(st->update, 4, gross);
+    if (sqlite3_step(st->update) != SQLITE_DONE)
+        fail(db, "update");
+    sqlite3_reset(st->update);
+}
+
+/* FILE copied into the directory archive and on the disk, then removed. */
+static void archive(const char *file, const char *archive_dir) {
+    const char *base = strrchr(file, '/');
+    base = base ? base + 1 : file;
+    char to[4096];
+    snprintf(to, sizeof to, "%s/%s", archive_dir, base);
+    if (mkdir(archive_dir, 0777) != 0 && errno != EEXIST) {
+        fprintf(stderr, "sqlite_import: %s cannot be made\n", archive_dir);
+        exit(1);
+    }
+    int from = open(file, O_RDONLY), copy = open(to, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (from < 0 || copy < 0) {
+        fprintf(stderr, "sqlite_import: %s cannot be copied to %s\n", file, to);
+        exit(1);
+    }
+    static char block[1 << 20];
+    for (ssize_t n; (n = read(from, block, sizeof block)) != 0;)
+        if (n < 0 || write(copy, block, (size_t)n) != n) {
+            fprintf(stderr, "sqlite_import: %s cannot be copied to %s\n", file, to);
+            exit(1);
+        }
+    if (fsync(copy) != 0 || close(copy) != 0 || close(from) != 0 || unlink(file) != 0) {
+        fprintf(stderr, "sqlite_import: %s cannot be archived\n", file);
+        exit(1);
+    }
+}
+
 int main(int argc, char **argv) {
-    if (argc != 3) {
-        fputs("usage: sqlite_import DB FILE\n", stderr);
+    int streaming = argc > 1 && strcmp(argv[1], "--streaming") == 0;
+    argv += streaming;
+    argc -= streaming;
+    if (argc != 3 && argc != 4) {
+        fputs("usage: sqlite_import [--streaming] DB FILE [ARCHIVE]\n", stderr);
         return 2;
     }
+    const char *archive_dir = argc == 4 ? argv[3] : NULL;
     FILE *in = fopen(argv[2], "rb");
     if (!in) {
         fprintf(stderr, "sqlite_import: %s cannot be opened\n", argv[2]);
@@ -158,10 +266,11 @@ int main(int argc, char **argv) {
     run(db, "PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY; BEGIN;"
             "CREATE TEMP TABLE items (id INTEGER PRIMARY KEY, name TEXT, code TEXT, vat TEXT, unit TEXT,"
             " net INTEGER, gross INTEGER, warehouse INTEGER, goods INTEGER)");
-    sqlite3_stmt *insert = NULL;
-    if (sqlite3_prepare_v2(db, "INSERT INTO items (id, name, code, vat, unit, net, gross) VALUES (?, ?, ?, ?, ?, ?, ?)",
-                           -1, &insert, NULL) != SQLITE_OK)
-        fail(db, "prepare");
+    sqlite3_stmt *insert = prepare(db, "INSERT INTO items (id, name, code, vat, unit, net, gross) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    struct streaming st = {NULL, NULL, NULL, NULL};
+    if (streaming)
+        st = (struct streaming){prepare(db, probe), prepare(db, goods_prices), prepare(db, journal_row),
+                                prepare(db, update_prices)};
 
     char line[LINE_SIZE], type[LINE_SIZE] = "";
     long id = 0;
@@ -201,6 +310,10 @@ int main(int argc, char **argv) {
             net = grosze(decimal(it.net) * 10000.0);
             gross = grosze((double)net * (100 + r) / 100.0);
         }
+        if (streaming) {
+            change(db, &st, &it, net, gross);
+            continue;
+        }
         sqlite3_bind_int64(insert, 1, id);
         sqlite3_bind_text(insert, 2, it.name, -1, SQLITE_STATIC);
         sqlite3_bind_text(insert, 3, it.code, -1, SQLITE_STATIC);
@@ -214,6 +327,10 @@ int main(int argc, char **argv) {
     }
     fclose(in);
     sqlite3_finalize(insert);
+    sqlite3_finalize(st.probe);
+    sqlite3_finalize(st.prices);
+    sqlite3_finalize(st.journal);
+    sqlite3_finalize(st.update);
     double t1 = now();
     if (other_type) {
         /* Not a price change: nothing of it is applied. */
@@ -222,18 +339,30 @@ int main(int argc, char **argv) {
         printf("step read %.3f\nstep total %.3f\nnot a price change\n", t1 - t0, now() - t0);
         return 0;
     }
-    run(db, recognise);
-    double t2 = now();
-    run(db, journal);
-    double t3 = now();
-    run(db, apply);
-    double t4 = now();
+    double t2 = t1, t3 = t1, t4 = t1;
+    if (!streaming) {
+        run(db, recognise);
+        t2 = now();
+        run(db, journal);
+        t3 = now();
+        run(db, apply);
+        t4 = now();
+    }
     run(db, "COMMIT");
     double t5 = now();
     if (sqlite3_close(db) != SQLITE_OK)
         fail(db, "close");
-    printf("step read %.3f\nstep recognition %.3f\nstep journal %.3f\nstep prices %.3f\nstep commit %.3f\n"
-           "step total %.3f\n",
-           t1 - t0, t2 - t1, t3 - t2, t4 - t3, t5 - t4, now() - t0);
+    if (archive_dir)
+        archive(argv[2], archive_dir);
+    double t6 = now();
+    if (streaming)
+        printf("step read-recognise-apply %.3f\n", t1 - t0);
+    else
+        printf("step read %.3f\nstep recognition %.3f\nstep journal %.3f\nstep prices %.3f\n", t1 - t0, t2 - t1,
+               t3 - t2, t4 - t3);
+    printf("step commit %.3f\n", t5 - t4);
+    if (archive_dir)
+        printf("step archive %.3f\n", t6 - t5);
+    printf("step total %.3f\n", t6 - t0);
     return 0;
 }

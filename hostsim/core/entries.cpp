@@ -57,7 +57,7 @@ struct NotProvidedMember {
 #define NOT_PROVIDED_K(poz, sig, porazka) reinterpret_cast<void*>(&NotProvidedMember<poz>::constructor)
 
 // The entries below test these bits by value.
-static_assert(kGlavroCallFails == 1 && kGlavroCallKills == 2);
+static_assert(kGlavroCallFails == 1 && kGlavroCallKills == 2 && kGlavroCallTimed == 4);
 
 void* GlavroImpl[sdk::kServiceCount] = {
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) NOT_PROVIDED_##forma(poz, sig, porazka),
@@ -73,9 +73,10 @@ void* GlavroFailAnswer[sdk::kServiceCount] = {
 #undef HOST_SERVICE
 };
 
-// One exported entry per position. While a failure or a kill is armed it
-// counts the call and either answers the service's failure or jumps on;
-// otherwise it jumps on at once. Registers and arguments stay untouched
+// One exported entry per position. While a failure, a kill or timing is
+// armed it counts the call and either answers the service's failure, jumps
+// on, or jumps on with GlavroTimeReturn as the return address; otherwise it
+// jumps on at once. Registers and arguments stay untouched
 // either way. A call that is to kill gets GlavroKillReturn as its return
 // address, so the process ends right after the call has answered and before
 // its caller sees the answer.
@@ -101,10 +102,51 @@ void* GlavroFailAnswer[sdk::kServiceCount] = {
         "    movl $_GlavroKillReturn, (%esp)\n"                          \
         "3:  testl $1, %eax\n"                                           \
         "    jne 4f\n"                                                   \
-        "    jmp *_GlavroImpl+(4*" #poz ")\n"                            \
+        "    testl $4, %eax\n"                                           \
+        "    je 5f\n"                                                    \
+        "    pushl $" #poz "\n"                                          \
+        "    jmp _GlavroTimedCall\n"                                     \
+        "5:  jmp *_GlavroImpl+(4*" #poz ")\n"                            \
         "4:  jmp *_GlavroFailAnswer+(4*" #poz ")\n");
 #include "sdk/host_services.inc"
 #undef HOST_SERVICE
+
+// A timed call: the stack holds the position above the caller's return
+// address. The service returns to GlavroTimeReturn, with every register and
+// argument as the caller left them.
+asm(".text\n"
+    "_GlavroTimedCall:\n"
+    "    pushl %ecx\n"
+    "    pushl %edx\n"
+    "    leal 8(%esp), %eax\n"
+    "    pushl %eax\n"
+    "    call _GlavroTimeEnter\n"
+    "    addl $4, %esp\n"
+    "    popl %edx\n"
+    "    popl %ecx\n"
+    "    testl %eax, %eax\n"
+    "    je 1f\n"
+    "    movl $_GlavroTimeReturn, 4(%esp)\n"
+    "    addl $4, %esp\n"
+    "    jmp *%eax\n"
+    "1:  popl %eax\n"
+    "    jmp *_GlavroImpl(,%eax,4)\n");
+
+// Where a timed call returns to: the stack is the caller's as the service
+// left it; the answer in eax, edx and st(0) stays as it is.
+asm(".text\n"
+    "_GlavroTimeReturn:\n"
+    "    pushl $0\n"
+    "    pushl %eax\n"
+    "    pushl %edx\n"
+    "    leal 12(%esp), %eax\n"
+    "    pushl %eax\n"
+    "    call _GlavroTimeLeave\n"
+    "    addl $4, %esp\n"
+    "    movl %eax, 8(%esp)\n"
+    "    popl %edx\n"
+    "    popl %eax\n"
+    "    ret\n");
 
 // Where a call that is to kill returns to: whatever the stack now holds (a
 // thiscall service has taken its arguments off), the process ends here.

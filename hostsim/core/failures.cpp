@@ -9,6 +9,9 @@
 #include <windows.h>
 
 #include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "hostsim/core/host.h"
@@ -68,8 +71,20 @@ OnSetting g_counts_setting("call-counts", [](const std::string&, const std::stri
     return {};
 });
 
-// The counts of the calls made, written through the host's own file calls
-// but not its fault point, so that a sweep's count run counts what it would fail.
+// Writes a report of the run to file, through the host's own file calls
+// but not its fault point; 0, or 1 after a message naming what.
+int WriteRunReport(const std::string& file, const std::string& text, const char* what) {
+    FILE* f = OpenFile(file, "wb");
+    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    written = CloseShownFile(f) && written;
+    if (written)
+        return 0;
+    Show(std::string("[host] the ") + what + " " + file + " cannot be written");
+    return 1;
+}
+
+// The counts of the calls made, so that a sweep's count run counts what it
+// would fail.
 OnStop g_write_counts([] {
     if (g_counts_file.empty())
         return 0;
@@ -77,14 +92,81 @@ OnStop g_write_counts([] {
     for (int p = 0; p < kPoints; ++p)
         if (g_calls[p] > 0)
             text += std::string(PointName(p)) + " " + std::to_string(g_calls[p]) + "\n";
-    FILE* f = OpenFile(g_counts_file, "wb");
-    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    written = CloseShownFile(f) && written;
-    if (written)
-        return 0;
-    Show("[host] the call counts " + g_counts_file + " cannot be written");
-    return 1;
+    return WriteRunReport(g_counts_file, text, "call counts");
 });
+
+// The time spent inside each service, from the processor's time stamp
+// counter (cheap enough to read twice a call), converted to seconds at the
+// stop against the performance counter read when timing began.
+struct Timed {
+    void* return_address;
+    const void* slot;  // where the caller's return address was
+    int position;
+    unsigned long long start;
+};
+// Deeper than any chain of services and callbacks; a call past it runs untimed.
+constexpr int kTimedDepth = 256;
+Timed g_timed[kTimedDepth];
+int g_timed_depth;
+unsigned long long g_ticks[sdk::kServiceCount], g_timed_calls[sdk::kServiceCount];
+// Calls made from outside any service, and their time: the host's share.
+unsigned long long g_outer_ticks, g_outer_calls;
+bool g_timing;
+unsigned long long g_timing_tsc;
+LARGE_INTEGER g_timing_qpc;
+std::string g_times_file;
+
+void ClearTimes() {
+    // Calls on their way keep their entries: they still return through them.
+    g_timing = false;
+    g_outer_ticks = g_outer_calls = 0;
+    for (int p = 0; p < sdk::kServiceCount; ++p)
+        g_ticks[p] = g_timed_calls[p] = 0;
+}
+
+// The times since timing began, in seconds, to g_times_file: 0, or 1 after
+// a message.
+int WriteTimes() {
+    LARGE_INTEGER now, frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    unsigned long long tsc = __builtin_ia32_rdtsc() - g_timing_tsc;
+    double elapsed = static_cast<double>(now.QuadPart - g_timing_qpc.QuadPart) / static_cast<double>(frequency.QuadPart);
+    double per_tick = tsc > 0 ? elapsed / static_cast<double>(tsc) : 0;
+    auto line = [per_tick](const char* name, unsigned long long calls, unsigned long long ticks) {
+        char t[160];
+        std::snprintf(t, sizeof t, "%s %llu %.6f\n", name, calls, static_cast<double>(ticks) * per_tick);
+        return std::string(t);
+    };
+    std::string text;
+    for (int p = 0; p < sdk::kServiceCount; ++p)
+        if (g_timed_calls[p] > 0)
+            text += line(NameAt(p), g_timed_calls[p], g_ticks[p]);
+    text += line("all", g_outer_calls, g_outer_ticks);
+    char t[64];
+    std::snprintf(t, sizeof t, "timed %.6f\n", elapsed);
+    return WriteRunReport(g_times_file, text + t, "call times");
+}
+
+OnStart g_forget_times_file([] { g_times_file.clear(); });
+
+// Applied again, the setting ends the times so far in the file before and
+// times anew, so one run can be timed part by part.
+OnSetting g_times_setting("call-times", [](const std::string&, const std::string& value) -> std::string {
+    if (g_timing && !g_times_file.empty())
+        WriteTimes();
+    ClearTimes();
+    g_times_file = value.empty() ? std::string() : ResolvePath(value);
+    if (value.empty())
+        return {};
+    g_timing = true;
+    GlavroArmed = 1;
+    QueryPerformanceCounter(&g_timing_qpc);
+    g_timing_tsc = __builtin_ia32_rdtsc();
+    return {};
+});
+
+OnStop g_write_times([] { return g_times_file.empty() || !g_timing ? 0 : WriteTimes(); });
 
 // SERVICE[:K[:N]] of the option named: the position, K and N (0 when not
 // given); empty, or the reason it is refused.
@@ -152,6 +234,7 @@ void ClearFailures() {
     GlavroArmed = 0;
     for (long long& c : g_calls)
         c = 0;
+    ClearTimes();
 }
 
 // Before every other start hook, so nothing they call is counted or fails.
@@ -184,7 +267,49 @@ extern "C" int GlavroShouldFail(int position) {
     for (const Kill& k : g_kills)
         if (k.position == position && call == k.call)
             fate |= kGlavroCallKills;
+    if (fate == kGlavroCallRuns && g_timing && position < sdk::kServiceCount)
+        fate = kGlavroCallTimed;
     return fate;
+}
+
+extern "C" void* GlavroTimeEnter(void* const* frame) {
+    using namespace glavro;
+    if (g_timed_depth == kTimedDepth)
+        return nullptr;
+    int position = static_cast<int>(reinterpret_cast<intptr_t>(frame[0]));
+    // A call still on its way was made from higher up the stack: an entry at
+    // this depth or below is of a call that a jump out of a command left.
+    while (g_timed_depth > 0 && reinterpret_cast<std::uintptr_t>(g_timed[g_timed_depth - 1].slot) <=
+                                    reinterpret_cast<std::uintptr_t>(&frame[1]))
+        --g_timed_depth;
+    g_timed[g_timed_depth++] = {frame[1], &frame[1], position, __builtin_ia32_rdtsc()};
+    return GlavroImpl[position];
+}
+
+extern "C" void* GlavroTimeLeave(const char* stack) {
+    using namespace glavro;
+    unsigned long long end = __builtin_ia32_rdtsc();
+    // The call returning now is the latest whose return address sat just
+    // below the caller's stack as it is now (a callee may have popped its
+    // arguments). Entries above it are of calls an exception unwound.
+    constexpr std::ptrdiff_t kPoppedAtMost = 64;
+    int at = g_timed_depth - 1;
+    while (at > 0) {
+        std::ptrdiff_t below = stack - static_cast<const char*>(g_timed[at].slot);
+        if (below >= 4 && below <= 4 + kPoppedAtMost)
+            break;
+        --at;
+    }
+    g_timed_depth = at;
+    const Timed& t = g_timed[at];
+    unsigned long long ticks = end - t.start;
+    g_ticks[t.position] += ticks;
+    ++g_timed_calls[t.position];
+    if (at == 0) {
+        g_outer_ticks += ticks;
+        ++g_outer_calls;
+    }
+    return t.return_address;
 }
 
 // What a kill is: the operating system ends the process. Nothing of the C

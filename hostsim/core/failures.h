@@ -1,16 +1,23 @@
 //===- failures.h - Fault injection -----------------------------*- C++ -*-===//
 //
 // Fault injection: the K-th call of a service and the N after it fail; the
-// process killed right after the K-th call of a service has answered.
+// process killed right after the K-th call of a service has answered; the
+// time spent inside each service.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
 
 /// What GlavroShouldFail answers: bits of what the entry does with the call.
-enum GlavroCallFate { kGlavroCallRuns = 0, kGlavroCallFails = 1, kGlavroCallKills = 2 };
+enum GlavroCallFate { kGlavroCallRuns = 0, kGlavroCallFails = 1, kGlavroCallKills = 2, kGlavroCallTimed = 4 };
 /// Counts a call of the service at position; the bits of its fate.
 extern "C" int GlavroShouldFail(int position);
+/// Notes the start of a timed call (frame: the position, the caller's return
+/// address); the service to jump to, or null to run it untimed.
+extern "C" void* GlavroTimeEnter(void* const* frame);
+/// Adds up the timed call returning to a caller whose stack is now at stack;
+/// the caller's return address.
+extern "C" void* GlavroTimeLeave(const char* stack);
 /// Ends the process the operating system's way (no flush, no atexit).
 extern "C" [[noreturn]] void GlavroKillNow();
 /// Nonzero while any failure is armed; the entries count calls only then.

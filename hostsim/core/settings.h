@@ -60,6 +60,8 @@ inline constexpr SettingInfo kSettings[] = {
      "goods codes (comma-separated) whose list items fill_price_list_item leaves unmarked (offset 658 = 0)"},
     {"call-counts", SettingKind::kText, 0, 0, 0, "FILE",
      "counts every call by service from now on; writes 'SERVICE COUNT' lines to FILE at the stop"},
+    {"call-times", SettingKind::kText, 0, 0, 0, "FILE",
+     "times every call by service from now on; writes 'SERVICE COUNT SECONDS' lines to FILE at the stop"},
 };
 
 /// The table of a record-length.T name, or null for any other name.
