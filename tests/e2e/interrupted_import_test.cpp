@@ -564,17 +564,19 @@ TEST(InterruptedImport, TheKillPointEndsTheProcessRightAfterItsCall) {
     }
 
     const fs::path shop = PrepareShop();
-    // The last line shown is the one the killed call showed itself; a
-    // thiscall service (the destructor) ends the same way. Shown on standard
-    // output line by line: the transcript file may lack the lines a command
-    // held when it was killed.
+    // The last line shown is the one the killed call showed itself, or for a
+    // price change (whose lines go to the transcript only) the last line
+    // before the changes; a thiscall service (the destructor) ends the same
+    // way. Read from standard output, line by line: the transcript file may
+    // lack the lines a command held when it was killed.
     const struct Killed {
         std::string point;
         const char* last;  // the start of the last line shown
         int status;
     } killed[] = {
         {"log_append:1", "[log VelmoranCenniki.log] 20261218-08:00:00 Wczytano plik: a.txt", kKilled},
-        {"register_price_change:2", "[host] price change: warehouse 2, goods 2 (5900001000042)", kKilled},
+        {"register_price_change:2",
+         "[log VelmoranCenniki.log] 20261218-08:00:00 Wczytano plik: a.txt; rozpoznano: 3 z 3", kKilled},
         {"wdialog_destructor:1", nullptr, kKilled},
         {"plugin_handshake:2", nullptr, 0},  // past the last call: no kill
     };

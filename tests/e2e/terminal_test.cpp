@@ -33,7 +33,7 @@ int Count(const std::string& text, const std::string& part) {
 // The notice of a first install, answered at the keyboard: Space ticks its
 // box in place, Enter keeps it, and the plug-in stores the answer.
 TEST(AtATerminal, TheInstallNoticeIsAnsweredFromTheKeyboard) {
-    auto dir = testpaths::FreshDir("terminal-notice");
+    auto dir = FreshShop("terminal-notice");
     ASSERT_EQ(RunGlavro(dir, {"load-warehouses", shop::Beside(dir, "w.csv", "number;name\n1;Sklep\n")}).exit_code, 0);
     const terminal::Run run = terminal::AtTerminal(dir, "menu", R"sh(
 wait_for '[ ] Nie pokazuj'
@@ -57,7 +57,7 @@ wait_for '[end of dialog]'
 // A shop of `goods` goods in warehouse 1 (codes K0 ...), configured, with a
 // price change of each of them and one code it does not know in `file`.
 fs::path PricedShop(const std::string& name, int goods, const std::string& file) {
-    auto dir = testpaths::FreshDir(name);
+    auto dir = FreshShop(name);
     std::string csv = "code;name;unit;vat;net;gross\n";
     std::string prices = "TypPolskichLiter:1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Ceny\r\n";
     for (int i = 0; i < goods; ++i) {
