@@ -133,6 +133,14 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
              "the file is archived\n"
              "  the plug-in says: Wczytano plik: vat.txt; rozpoznano: 0 z 4 towarów\n"
              "  verdict: not imported as written\n"},
+        {"vat-alone", kHead + Items({"Kod{KOD-1}VAT{7 %}JM{kg}CenaSp{n2.99}"}), 10,
+         "  document type HZC_ZMIANA (a price change, taken by run 2); 1 item line\n"
+         "  line 4: the VAT rate '7 %' is not one the host knows: the other price would be computed as 2.99 gross "
+         "from 2.99 net\n" +
+             kEmptyShop +
+             "the file is archived\n"
+             "  the plug-in says: Wczytano plik: vat-alone.txt; rozpoznano: 0 z 1 towarów\n"
+             "  verdict: not imported as written\n"},
         {"lines",
          kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b2.99}Nazwa{" + std::string(1100, 'x') + "}",
                         std::string("Kod{KOD-2}VAT{5}CenaSp{b3.99}\0Kod{KOD-3}", 40)}) +
