@@ -94,13 +94,6 @@ std::vector<std::string> Fields(const std::string& record) {
     return fields;
 }
 
-std::string Folded(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 std::string Percent(double p) {
     if (std::isinf(p))
         return "from none";
@@ -241,13 +234,13 @@ std::vector<std::string> KnownCodes(const GlavroControlApi& api, const std::stri
     for (int w : selected) {
         std::vector<std::string> rows = JournalRecords(api.dump("goods", w, &ok));
         for (std::size_t i = 1; ok && i < rows.size(); ++i)
-            codes.push_back(Folded(Fields(rows[i]).size() > 1 ? Fields(rows[i])[1] : ""));
+            codes.push_back(CaseFolded(Fields(rows[i]).size() > 1 ? Fields(rows[i])[1] : ""));
     }
     std::vector<std::string> rows = JournalRecords(api.dump("codes", 0, &ok));
     for (std::size_t i = 1; ok && i < rows.size(); ++i) {
         std::vector<std::string> f = Fields(rows[i]);
         if (f.size() > 1 && is_selected(f[1]))
-            codes.push_back(Folded(f[0]));
+            codes.push_back(CaseFolded(f[0]));
     }
     return codes;
 }
@@ -358,7 +351,7 @@ private:
         for (const CheckedItem& item : r_.items) {
             if (!item.priced || !item.host_code)
                 continue;
-            std::string code = Folded(Shown(item.code));
+            std::string code = CaseFolded(Shown(item.code));
             if (std::find(reached.begin(), reached.end(), code) == reached.end() &&
                 std::find(unknown.begin(), unknown.end(), Shown(item.code)) == unknown.end())
                 unknown.push_back(Shown(item.code));

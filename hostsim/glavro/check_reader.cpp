@@ -3,16 +3,21 @@
 // Lines are cut as the plug-in's line reader cuts them (its buffer, its line
 // ends, a NUL ending the text), header keys and field names are compared by
 // the host's comparison, and prices are computed by the host's services, so
-// that what is said of a line is what the import would make of it.
+// that what is said of a line is what the import would make of it. The
+// scan is the same reading with no service called: the run summary's, whose
+// calls would count among those a fault sweep fails.
 //
 //===----------------------------------------------------------------------===//
 #include "hostsim/glavro/check_reader.h"
+
+#include <windows.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "hostsim/texts/vat.h"
 #include "sdk/host_types.h"
 #include "sdk/mazovia.h"
 #include "sdk/price_file.h"
@@ -91,9 +96,15 @@ std::string Utf8Words(const std::string& line) {
     return words;
 }
 
-class Reader {
+// The reading that needs no service: lines, header keys and item fields as
+// the rules take them, the type followed to the item lines, the codes. The
+// steps that ask the host are virtual; here they ask nothing.
+class Scanner {
 public:
-    Reader(const PriceServices& host, PriceFileReading& out) : host_(host), out_(out) {}
+    explicit Scanner(PriceFileReading& out) : out_(out) {}
+    virtual ~Scanner() = default;
+    Scanner(const Scanner&) = delete;
+    Scanner& operator=(const Scanner&) = delete;
 
     void Line(int number, std::string text, bool cut, bool nul) {
         line_ = number;
@@ -114,6 +125,7 @@ public:
     }
 
     void Finish() {
+        out_.final_type = type_;
         if (out_.item_lines == 0) {
             out_.type = type_;
             line_ = 0;
@@ -123,10 +135,50 @@ public:
             out_.items.clear();
     }
 
-private:
+protected:
+    /// The item's values as the line gives them.
+    struct Values {
+        std::string value[pf::kItemFieldCount];  ///< cut to their widths
+        int seen[pf::kItemFieldCount] = {};
+        std::string whole_code;  ///< Kod{} not cut
+        bool code_cut = false;
+    };
+
     void Say(const std::string& text, bool loss = true) { out_.findings.push_back({line_, text, loss}); }
 
-    bool Equal(const char* a, const char* b, int count) const { return host_.text_compare_n(a, b, count) == 0; }
+    /// The host's comparison of count characters; this host compares bytes.
+    virtual bool Equal(const char* a, const char* b, int count) const {
+        return count < 1 || std::strncmp(a, b, static_cast<std::size_t>(count)) == 0;
+    }
+    /// A date value of a known key, not empty.
+    virtual void Date(const pf::HeaderKey&, const std::string&) {}
+    /// The item's VAT code and prices from its values, with their findings.
+    virtual void Prices(CheckedItem&, const Values&) {}
+    /// The code (the file's letters) in the host's letters; false when the
+    /// host's letters cannot spell it exactly.
+    virtual bool Spelt(const std::string& code, std::string& host) const {
+        host.clear();
+        for (unsigned char c : code) {
+            int byte = c < 0x80 ? c : MazoviaByte(c);
+            if (byte < 0)
+                return false;
+            host += static_cast<char>(byte);
+        }
+        return true;
+    }
+
+private:
+    // The Mazovia byte of a Windows-1250 byte's character; -1: none.
+    static int MazoviaByte(unsigned char c) {
+        char byte = static_cast<char>(c);
+        wchar_t u = 0;
+        if (MultiByteToWideChar(1250, MB_ERR_INVALID_CHARS, &byte, 1, &u, 1) != 1)
+            return -1;
+        for (int m = 0x80; m < 0x100; ++m)
+            if (sdk::MazoviaChar(static_cast<unsigned char>(m)) == static_cast<char32_t>(u))
+                return m;
+        return -1;
+    }
 
     void Header(const std::string& text) {
         std::size_t colon = text.find(':');
@@ -152,12 +204,8 @@ private:
             UnknownKey(key);
             return;
         }
-        if (found->kind == pf::HeaderKind::kDate && !value.empty()) {
-            char date[64] = {};
-            host_.date_text_convert(date, value.c_str());
-            if (date[0] == '\0')
-                Say(std::string(found->name) + " " + Quoted(value) + " is no date the host reads: it is left empty");
-        }
+        if (found->kind == pf::HeaderKind::kDate && !value.empty())
+            Date(*found, value);
         if (found->kind == pf::HeaderKind::kText && value.size() > static_cast<std::size_t>(found->width))
             Say(std::string(found->name) + " is cut to " + std::to_string(found->width) + " characters");
         if (std::strcmp(found->name, "TypDok") == 0)
@@ -203,10 +251,8 @@ private:
         if (out_.left_at != 0)
             return;
 
-        std::string values[pf::kItemFieldCount];
-        int seen[pf::kItemFieldCount] = {};
+        Values values;
         const char* r = text.c_str() + pf::kItemPrefixLength;
-        bool code_cut = false;
         int n = 0;
         for (; n < pf::kFieldsRead; ++n) {
             if (*r == '\n')
@@ -220,28 +266,35 @@ private:
                     Say(Quoted(rest) + " has no closing brace: not read");
                 break;
             }
-            Field(std::string(r, brace), values, seen, code_cut);
+            Field(std::string(r, brace), values);
             r = brace + 1;
         }
         if (n == pf::kFieldsRead && *r != '\n' && *r != '\0')
             Say("the fields after the " + std::to_string(pf::kFieldsRead) + "th are not read: " +
                 Quoted(std::string(r).substr(0, std::string(r).find('\n'))));
-        Prices(values, code_cut);
+        CheckedItem item;
+        item.line = line_;
+        item.code = values.value[pf::kCode];
+        item.given_code = values.whole_code;
+        Prices(item, values);
+        Code(item, values.code_cut);
+        out_.items.push_back(item);
     }
 
-    void Field(const std::string& field, std::string (&values)[pf::kItemFieldCount], int (&seen)[pf::kItemFieldCount],
-               bool& code_cut) {
+    void Field(const std::string& field, Values& values) {
         for (int id = 0; id < pf::kItemFieldCount; ++id) {
             const pf::ItemField& f = pf::kItemFields[id];
             int name_length = static_cast<int>(std::strlen(f.name));
             if (!Equal(field.c_str(), f.name, name_length))
                 continue;
             std::string value = field.substr(static_cast<std::size_t>(name_length));
-            if (seen[id]++ > 0)
+            if (values.seen[id]++ > 0)
                 Say(std::string(f.name) + "} is given again: the later value counts", false);
             bool cut = value.size() > static_cast<std::size_t>(f.width);
-            if (f.key)
-                code_cut = cut;
+            if (f.key) {
+                values.code_cut = cut;
+                values.whole_code = value;
+            }
             if (cut) {
                 if (f.key)
                     Say("the code " + Quoted(value) + " is longer than the host keeps (" + std::to_string(f.width) +
@@ -252,7 +305,7 @@ private:
                         id != pf::kName && id != pf::kAssortment);
                 value.resize(static_cast<std::size_t>(f.width));
             }
-            values[id] = value;
+            values.value[id] = value;
             return;
         }
         std::string why = !field.empty() && (field[0] == ' ' || field[0] == '\t') ? "a blank before the field's name"
@@ -261,21 +314,71 @@ private:
         Say("the field " + Quoted(field + "}") + " is not read (" + why + ")");
     }
 
-    void Prices(const std::string (&values)[pf::kItemFieldCount], bool code_cut) {
-        CheckedItem item;
-        item.line = line_;
-        item.code = values[pf::kCode];
-        const std::string& vat = values[pf::kVat];
+    void Code(CheckedItem& item, bool cut) {
+        if (item.code.empty()) {
+            Say("no code: the item cannot be recognised");
+            return;
+        }
+        if (cut)
+            return;
+        // As the plug-in seeks it: in the host's letters, exactly.
+        std::string host;
+        if (!Spelt(item.code, host)) {
+            Say("the code " + Quoted(item.code) + " has letters the host cannot spell: the item is not priced");
+            return;
+        }
+        item.host_code = true;
+        item.key = CaseFolded(host);
+        auto [at, fresh] = first_line_.emplace(item.key, line_);
+        if (!fresh)
+            Say("the code " + Quoted(item.code) + " again (first on line " + std::to_string(at->second) +
+                "): the goods get the later price");
+    }
+
+    PriceFileReading& out_;
+    int line_ = 0;
+    std::string type_;
+    std::map<std::string, int> first_line_;
+};
+
+// Whether the host's VAT table has the code (33: no rate given).
+bool VatCodeKnown(int code) {
+    if (code == kVatNotGiven)
+        return true;
+    for (const Vat& v : kVatTable)
+        if (v.code == code)
+            return true;
+    return false;
+}
+
+// The whole reading: dates, VAT rates, prices and letters by the host's
+// services, as the plug-in calls them.
+class Reader : public Scanner {
+public:
+    Reader(const PriceServices& host, PriceFileReading& out) : Scanner(out), host_(host) {}
+
+private:
+    bool Equal(const char* a, const char* b, int count) const override { return host_.text_compare_n(a, b, count) == 0; }
+
+    void Date(const pf::HeaderKey& key, const std::string& value) override {
+        char date[64] = {};
+        host_.date_text_convert(date, value.c_str());
+        if (date[0] == '\0')
+            Say(std::string(key.name) + " " + Quoted(value) + " is no date the host reads: it is left empty");
+    }
+
+    void Prices(CheckedItem& item, const Values& values) override {
+        const std::string& vat = values.value[pf::kVat];
         int vat_code = pf::kNoVatCode;
         if (!vat.empty()) {
             vat_code = host_.vat_code_from_text(vat.c_str());
             if (vat_code < 0)
                 Say("the VAT rate " + Quoted(vat) + " is unknown to the host: the item gets no price");
         }
-        bool gross = !values[pf::kGross].empty();
-        const std::string& price = gross ? values[pf::kGross] : values[pf::kNet];
-        if (gross && !values[pf::kNet].empty())
-            Say("both prices: the gross one counts, CenaSp{n" + values[pf::kNet] + "} is not read", false);
+        bool gross = !values.value[pf::kGross].empty();
+        const std::string& price = gross ? values.value[pf::kGross] : values.value[pf::kNet];
+        if (gross && !values.value[pf::kNet].empty())
+            Say("both prices: the gross one counts, CenaSp{n" + values.value[pf::kNet] + "} is not read", false);
         if (gross) {
             item.gross = host_.round_amount(host_.text_to_double(price.c_str()) * pf::kPriceScale, pf::kPricePrecision);
             item.net = static_cast<double>(
@@ -288,9 +391,16 @@ private:
         if (vat_code < 0 || (item.gross > 0.0) != (item.net > 0.0))
             item.gross = item.net = 0.0;
         item.priced = pf::PriceAccepted(item.gross) && pf::PriceAccepted(item.net);
+        // The host answers a code for any rate; one its table lacks converts
+        // the other price at whatever that code gives, and the plug-in
+        // writes it without a word.
+        if (vat_code >= 0 && !VatCodeKnown(vat_code))
+            Say("the VAT rate " + Quoted(vat) + " is not one the host knows" +
+                (item.priced ? ": the other price would be computed as " +
+                                   (gross ? Amount(item.net) + " net from " + Amount(item.gross) + " gross"
+                                          : Amount(item.gross) + " gross from " + Amount(item.net) + " net")
+                             : ""));
         PriceFindings(price, gross ? item.gross : item.net, item.priced, vat_code >= 0);
-        Code(item, code_cut);
-        out_.items.push_back(item);
     }
 
     void PriceFindings(const std::string& text, double read, bool priced, bool vat_known) {
@@ -320,71 +430,28 @@ private:
             Say("the price " + field + " is changed: read as " + Amount(read));
     }
 
-    void Code(CheckedItem& item, bool cut) {
-        if (item.code.empty()) {
-            Say("no code: the item cannot be recognised");
-            return;
-        }
-        if (cut)
-            return;
-        // As the plug-in seeks it: in the host's letters, exactly.
+    bool Spelt(const std::string& code, std::string& host) const override {
         char converted[4 * (pf::kItemFields[pf::kCode].width + 1)] = {};
-        std::memcpy(converted, item.code.c_str(), item.code.size() + 1);
+        std::memcpy(converted, code.c_str(), code.size() + 1);
         bool spelt = true;
-        for (unsigned char c : item.code)
+        for (unsigned char c : code)
             spelt = spelt && c < 0x80;
         if (!spelt) {
-            spelt = host_.convert_letters(converted, item.code.c_str(), sdk::kLettersPriceFile, sdk::kLettersHost) !=
+            spelt = host_.convert_letters(converted, code.c_str(), sdk::kLettersPriceFile, sdk::kLettersHost) !=
                         nullptr &&
-                    std::strlen(converted) == item.code.size();
-            for (std::size_t i = 0; spelt && i < item.code.size(); ++i)
-                spelt = converted[i] != '?' || item.code[i] == '?';
+                    std::strlen(converted) == code.size();
+            for (std::size_t i = 0; spelt && i < code.size(); ++i)
+                spelt = converted[i] != '?' || code[i] == '?';
         }
-        if (!spelt) {
-            Say("the code " + Quoted(item.code) + " has letters the host cannot spell: the item is not priced");
-            return;
-        }
-        item.host_code = true;
-        // The goods index ignores letter case.
-        std::string folded = converted;
-        for (char& c : folded)
-            if (c >= 'a' && c <= 'z')
-                c = static_cast<char>(c - 'a' + 'A');
-        auto [at, fresh] = first_line_.emplace(folded, line_);
-        if (!fresh)
-            Say("the code " + Quoted(item.code) + " again (first on line " + std::to_string(at->second) +
-                "): the goods get the later price");
+        host = converted;
+        return spelt;
     }
 
     const PriceServices& host_;
-    PriceFileReading& out_;
-    int line_ = 0;
-    std::string type_;
-    std::map<std::string, int> first_line_;
 };
 
-}  // namespace
-
-int PriceFileReading::Command() const {
-    if (left_at != 0)
-        return 0;
-    if (type == pf::kTypeChange)
-        return 2;
-    if (type == pf::kTypePromotion)
-        return 3;
-    return 0;
-}
-
-bool PriceFileReading::Loses() const {
-    for (const Finding& f : findings)
-        if (f.loss)
-            return true;
-    return false;
-}
-
-PriceFileReading ReadPriceFile(const std::string& bytes, const PriceServices& host) {
-    PriceFileReading out;
-    Reader reader(host, out);
+// Reads bytes line by line as the plug-in's line reader cuts them.
+void ReadLines(const std::string& bytes, Scanner& reader) {
     const std::size_t most = pf::kLineBuffer - 1;
     bool rest = false;
     int number = 0;
@@ -407,7 +474,50 @@ PriceFileReading ReadPriceFile(const std::string& bytes, const PriceServices& ho
         reader.Line(number, chunk, rest, has_nul);
     }
     reader.Finish();
+}
+}  // namespace
+
+int PriceFileReading::Command() const {
+    if (left_at != 0)
+        return 0;
+    if (type == pf::kTypeChange)
+        return 2;
+    if (type == pf::kTypePromotion)
+        return 3;
+    return 0;
+}
+
+bool PriceFileReading::ImportedBy(int command) const {
+    const char* own = command == 2 ? pf::kTypeChange : command == 3 ? pf::kTypePromotion : nullptr;
+    return own && left_at == 0 && final_type == own && (item_lines == 0 || type == own);
+}
+
+bool PriceFileReading::Loses() const {
+    for (const Finding& f : findings)
+        if (f.loss)
+            return true;
+    return false;
+}
+
+PriceFileReading ReadPriceFile(const std::string& bytes, const PriceServices& host) {
+    PriceFileReading out;
+    Reader reader(host, out);
+    ReadLines(bytes, reader);
     return out;
+}
+
+PriceFileReading ScanPriceFile(const std::string& bytes) {
+    PriceFileReading out;
+    Scanner scanner(out);
+    ReadLines(bytes, scanner);
+    return out;
+}
+
+std::string CaseFolded(std::string code) {
+    for (char& c : code)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return code;
 }
 
 std::string Shown(const std::string& bytes) {

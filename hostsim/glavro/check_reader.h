@@ -2,7 +2,8 @@
 //
 // The reading of `check`: a price file's bytes taken line by line by the
 // plug-in's rules (sdk/price_file.h) and the host's own services, with what
-// the file would lose or change on its way in, by line number.
+// the file would lose or change on its way in, by line number; and the part
+// of it that needs no service, which the run summary reads files by.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
@@ -27,6 +28,8 @@ struct PriceServices {
 struct CheckedItem {
     int line = 0;
     std::string code;        ///< as the item keeps it (cut to its width), the file's letters
+    std::string given_code;  ///< as the file gives it, not cut
+    std::string key;         ///< the code as the plug-in seeks it (host's letters, CaseFolded); "" when not host_code
     double gross = 0;        ///< the prices the plug-in computes, times 10000
     double net = 0;
     bool priced = false;     ///< its prices would be written
@@ -42,18 +45,34 @@ struct Finding {
 
 struct PriceFileReading {
     std::string type;         ///< TypDok at the first item line, else at the end; the file's bytes
+    std::string final_type;   ///< TypDok as the file ends
     int item_lines = 0;       ///< item lines the file has
     int left_at = 0;          ///< the item line at which the plug-in leaves the file (another type); 0: none
     std::vector<CheckedItem> items;  ///< the items the plug-in would keep (none when it leaves the file)
     std::vector<Finding> findings;   ///< in the order of the lines
     /// The menu item that takes the file (2 a price change, 3 a promotion); 0: none.
     int Command() const;
+    /// Whether menu item `command` (2, 3) imports the file: its item lines
+    /// (if any) are of the command's type, and so is the type it ends with.
+    bool ImportedBy(int command) const;
     /// Whether any finding is a loss.
     bool Loses() const;
 };
 
 /// Reads bytes (a whole price file) as the plug-in will.
 PriceFileReading ReadPriceFile(const std::string& bytes, const PriceServices& host);
+
+/// Reads bytes as ReadPriceFile does, but by the rules alone and calling no
+/// service of the host (calls that a run's fault injection would count):
+/// keys and field names compared byte for byte, as this host compares texts,
+/// and codes put in the host's letters by the letter tables (Windows-1250 and
+/// Mazovia) instead of convert_letters. The type, the item lines, their codes
+/// and keys are those of ReadPriceFile; no item is priced, and the findings
+/// are those of the lines and fields alone (no dates, prices or VAT rates).
+PriceFileReading ScanPriceFile(const std::string& bytes);
+
+/// A code as the goods index compares codes: a-z as A-Z.
+std::string CaseFolded(std::string code);
 
 /// Text of the file's letters (Windows-1250) for a UTF-8 report: printable
 /// ASCII and the Polish letters as they are, every other byte as \xNN.

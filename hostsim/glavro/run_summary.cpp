@@ -14,6 +14,7 @@
 #include <set>
 #include <unordered_map>
 
+#include "hostsim/glavro/check_reader.h"
 #include "hostsim/glavro/exit_status.h"
 #include "hostsim/storage/fileio.h"
 #include "hostsim/glavro/journal_lines.h"
@@ -46,123 +47,22 @@ std::vector<std::string> ListFiles(const std::string& dir, bool& listed) {
     return names;
 }
 
-// The document types the two imports take (menu items 2 and 3).
-constexpr char kPriceChange[] = "HZC_ZMIANA";
-constexpr char kPromotion[] = "HZC_PROMOCJA";
-// What a file's type is when the host cannot read it.
-constexpr char kUnreadable[] = "\x01";
 // How many codes of unknown items the summary names.
 constexpr std::size_t kCodesShown = 5;
-// The longest code the plug-in seeks (its item's field).
-constexpr std::size_t kLongestCode = 16;
 
-const char* OwnType(int item) { return item == 2 ? kPriceChange : item == 3 ? kPromotion : ""; }
-const char* OtherType(int item) { return item == 2 ? kPromotion : item == 3 ? kPriceChange : ""; }
+bool IsImport(int item) { return item == 2 || item == 3; }
 
-// The lines of a price file as the plug-in's reader gets them: the line end
-// taken off (CR LF counts as LF).
-template <class Fn>
-void EachLine(const std::string& bytes, Fn fn) {
-    for (std::size_t at = 0; at < bytes.size();) {
-        std::size_t end = bytes.find('\n', at);
-        std::size_t next = end == std::string::npos ? bytes.size() : end + 1;
-        std::size_t len = (end == std::string::npos ? bytes.size() : end) - at;
-        if (end != std::string::npos && len > 0 && bytes[at + len - 1] == '\r')
-            --len;
-        fn(std::string_view(bytes).substr(at, len));
-        at = next;
-    }
-}
-
-// The document type: the last TypDok header's value, as the file ends.
-std::string DocumentType(const std::string& bytes) {
-    std::string type;
-    EachLine(bytes, [&](std::string_view line) {
-        if (line.rfind("Linia:", 0) == 0)
-            return;
-        std::size_t colon = line.find(':');
-        if (colon != std::string_view::npos && line.substr(0, colon) == "TypDok")
-            type = std::string(line.substr(colon + 1));
-    });
-    return type;
-}
-
-// The Kod{...} of each item line, as the reader takes fields: at most seven,
-// one right after the other.
-std::vector<std::string> ItemCodes(const std::string& bytes) {
-    std::vector<std::string> codes;
-    EachLine(bytes, [&](std::string_view line) {
-        if (line.rfind("Linia:", 0) != 0)
-            return;
-        std::string code;
-        std::string_view rest = line.substr(6);
-        for (int field = 0; field < 7 && !rest.empty(); ++field) {
-            std::size_t close = rest.find('}');
-            if (rest.rfind("Kod{", 0) == 0)
-                code = std::string(rest.substr(4, close == std::string_view::npos ? std::string_view::npos : close - 4));
-            if (close == std::string_view::npos)
-                break;
-            rest = rest.substr(close + 1);
-        }
-        codes.push_back(code);
-    });
-    return codes;
-}
-
-// Windows-1250 and Mazovia bytes of the Polish letters, and their UTF-8.
-struct PolishLetter {
-    unsigned char cp1250, mazovia;
-    const char* utf8;
-};
-constexpr PolishLetter kPolish[] = {
-    {0xB9, 0x86, "\u0105"}, {0xE6, 0x8D, "\u0107"}, {0xEA, 0x91, "\u0119"}, {0xB3, 0x92, "\u0142"},
-    {0xF1, 0xA4, "\u0144"}, {0xF3, 0xA2, "\u00f3"}, {0x9C, 0x9E, "\u015b"}, {0x9F, 0xA6, "\u017a"},
-    {0xBF, 0xA7, "\u017c"}, {0xA5, 0x8F, "\u0104"}, {0xC6, 0x95, "\u0106"}, {0xCA, 0x90, "\u0118"},
-    {0xA3, 0x9C, "\u0141"}, {0xD1, 0xA5, "\u0143"}, {0xD3, 0xA3, "\u00d3"}, {0x8C, 0x98, "\u015a"},
-    {0x8F, 0xA0, "\u0179"}, {0xAF, 0xA1, "\u017b"},
-};
-
-const PolishLetter* Polish(unsigned char c, bool mazovia) {
-    for (const PolishLetter& l : kPolish)
-        if ((mazovia ? l.mazovia : l.cp1250) == c)
-            return &l;
-    return nullptr;
-}
-
-// A code as the plug-in's index compares it: A-Z as a-z. A code of the
-// file (Windows-1250) is first put in the host's letters; one it cannot be
-// put in, or one too long to be sought, gives "" (no goods can have it).
-std::string HostKey(const std::string& text, bool from_file) {
-    if (from_file && text.size() > kLongestCode)
-        return {};
-    std::string key;
-    for (unsigned char c : text) {
-        if (from_file && c >= 0x80) {
-            const PolishLetter* l = Polish(c, false);
-            if (!l)
-                return {};
-            c = l->mazovia;
-        }
-        key += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    }
-    return key;
-}
-
-// A code of the file as the summary shows it.
-std::string ShownCode(const std::string& code) {
-    std::string shown;
-    for (unsigned char c : code) {
-        if (c >= 0x20 && c < 0x7F) {
-            shown += static_cast<char>(c);
-        } else if (const PolishLetter* l = c >= 0x80 ? Polish(c, false) : nullptr) {
-            shown += l->utf8;
-        } else {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            shown += hex;
-        }
-    }
-    return shown;
+// Why a file of the input directory would stay there after run `item`
+// (2, 3), from its reading before the run.
+const char* StayReason(const PriceFileReading& reading, int item) {
+    if (reading.ImportedBy(item))
+        return "archive failed";
+    if (reading.ImportedBy(item == 2 ? 3 : 2))
+        return "other type";
+    // Item lines of another type than the one it ends with: no command
+    // takes it.
+    bool mixed = reading.left_at != 0 || (reading.item_lines > 0 && reading.type != reading.final_type);
+    return mixed ? "mixed types" : "no type";
 }
 
 // The warehouses the configuration selects (config show's magazyny=1,2).
@@ -212,7 +112,7 @@ void MarkKnown(const GlavroControlApi& api, std::unordered_map<std::string, bool
     const std::string dir = api.data_directory();
     auto mark = [&](const unsigned char* text, int width) {
         std::string code(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), width));
-        if (auto it = keys.find(HostKey(code, false)); it != keys.end())
+        if (auto it = keys.find(CaseFolded(code)); it != keys.end())
             it->second = true;
     };
     for (int w : selected)
@@ -267,38 +167,40 @@ RunSummary::RunSummary(const GlavroControlApi& api, InputView input, int item)
     : api_(api), item_(item), input_(std::move(input)), journal_before_(Journal(api)),
       lists_before_(DumpRows(api, "price-lists", 0)) {
     names_before_ = ListFiles(input_.counted, listed_before_);
-    if (*OwnType(item_)) {
-        // Each file's type, and the items of the command's type that no
-        // selected warehouse knows, taken before the run adds new goods.
-        std::vector<std::string> codes;
+    if (IsImport(item_)) {
+        // Why each file would stay, and the items that no selected warehouse
+        // knows of the files the command reads through, taken before the run
+        // adds new goods. Read by the rules alone: the summary calls no
+        // service, so a run's call counts are the plug-in's own.
+        std::vector<CheckedItem> items;
         for (const std::string& name : names_before_) {
             std::string bytes;
             if (!ReadWholeFile(Utf8Of(FsPath(input_.counted) / FsPath(name)), bytes).empty()) {
-                types_.push_back(kUnreadable);
+                stay_reasons_.push_back("unreadable");
                 continue;
             }
-            types_.push_back(DocumentType(bytes));
-            if (types_.back() == OwnType(item_))
-                for (std::string& code : ItemCodes(bytes))
-                    codes.push_back(std::move(code));
+            PriceFileReading reading = ScanPriceFile(bytes);
+            stay_reasons_.push_back(StayReason(reading, item_));
+            if (reading.ImportedBy(item_))
+                for (CheckedItem& checked : reading.items)
+                    items.push_back(std::move(checked));
         }
         std::unordered_map<std::string, bool> known;
-        for (const std::string& code : codes)
-            if (std::string key = HostKey(code, true); !key.empty())
-                known.emplace(std::move(key), false);
+        for (const CheckedItem& checked : items)
+            if (!checked.key.empty())
+                known.emplace(checked.key, false);
         if (!known.empty())
             MarkKnown(api_, known);
         std::set<std::string> named;
-        for (const std::string& code : codes) {
-            std::string key = HostKey(code, true);
-            if (!key.empty() && known[key])
+        for (const CheckedItem& checked : items) {
+            if (!checked.key.empty() && known[checked.key])
                 continue;
             ++unknown_items_;
-            if (named.count(code))
+            if (named.count(checked.given_code))
                 continue;
             if (unknown_codes_.size() < kCodesShown) {
-                named.insert(code);
-                unknown_codes_.push_back(ShownCode(code));
+                named.insert(checked.given_code);
+                unknown_codes_.push_back(Shown(checked.given_code));
             } else {
                 more_codes_ = true;
             }
@@ -324,22 +226,15 @@ void RunSummary::Finish(InputView after) {
         for (std::string& item : DumpRows(api_, "price-list", number))
             new_items_.push_back(std::move(item));
     }
-    if (!*OwnType(item_) || after_.counted != input_.counted)
+    if (!IsImport(item_) || after_.counted != input_.counted)
         return;
-    for (std::size_t i = 0; i < names_before_.size(); ++i) {
-        if (!std::binary_search(names_after_.begin(), names_after_.end(), names_before_[i]))
-            continue;
-        const std::string& type = types_[i];
-        const char* reason = type == kUnreadable       ? "unreadable"
-                             : type == OwnType(item_)   ? "archive failed"
-                             : type == OtherType(item_) ? "other type"
-                                                        : "no type";
-        stayed_.push_back({names_before_[i], reason});
-    }
+    for (std::size_t i = 0; i < names_before_.size(); ++i)
+        if (std::binary_search(names_after_.begin(), names_after_.end(), names_before_[i]))
+            stayed_.push_back({names_before_[i], stay_reasons_[i]});
 }
 
 int RunSummary::Status() const {
-    if (!*OwnType(item_))
+    if (!IsImport(item_))
         return kExitDone;
     if (!input_.none.empty() || !listed_before_)
         return kExitNotStarted;
@@ -392,7 +287,7 @@ std::string RunSummary::Line(bool dry_run) const {
                                      : "no input directory (" + after_.none + "; was " + input_.shown + ")");
     else if (before < 0 && after < 0)
         line += "the input directory " + input_.shown + " does not exist";
-    else if (dry_run && !*OwnType(item_))
+    else if (dry_run && !IsImport(item_))
         line += "input directory " + input_.shown + ": " + Files(before);
     else if (dry_run)
         line += "input directory " + input_.shown + ": " + Files(before) + ", of which the import would archive " +

@@ -28,7 +28,7 @@ InputView ConfiguredInput(const GlavroControlApi& api, const std::string& data_d
 /// A file of the input directory that stayed there, and why.
 struct StayedFile {
     std::string name;    ///< its name (UTF-8)
-    std::string reason;  ///< "other type", "no type", "unreadable" or "archive failed"
+    std::string reason;  ///< "other type", "no type", "mixed types", "unreadable" or "archive failed"
 };
 
 class RunSummary {
@@ -61,7 +61,7 @@ private:
     bool listed_before_ = false;
     bool listed_after_ = false;
     std::vector<std::string> names_after_;
-    std::vector<std::string> types_;         // each file's document type before the run; "\x01": unreadable
+    std::vector<const char*> stay_reasons_;  // why each file would stay, from its bytes before the run
     long unknown_items_ = 0;
     std::vector<std::string> unknown_codes_;  // the first few, UTF-8
     bool more_codes_ = false;                 // codes beyond those

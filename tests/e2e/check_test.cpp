@@ -118,6 +118,29 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
              "the file is archived\n"
              "  the plug-in says: Wczytano plik: prices.txt; rozpoznano: 0 z 9 towarów\n"
              "  verdict: not imported as written\n"},
+        {"vat",
+         kHead + Items({"Kod{KOD-1}VAT{7}CenaSp{b2.99}", "Kod{KOD-2}VAT{23 %}CenaSp{n1.00}", "Kod{KOD-3}VAT{22}CenaSp{n1.00}",
+                        "Kod{KOD-4}VAT{zero}CenaSp{b0}"}),
+         10,
+         "  document type HZC_ZMIANA (a price change, taken by run 2); 4 item lines\n"
+         "  line 4: the VAT rate '7' is not one the host knows: the other price would be computed as 2.99 net from "
+         "2.99 gross\n"
+         "  line 6: the VAT rate '22' is not one the host knows: the other price would be computed as 1.00 gross "
+         "from 1.00 net\n"
+         "  line 7: the VAT rate 'zero' is not one the host knows\n"
+         "  line 7: the price '0' is 0 or less: not priced\n" +
+             kEmptyShop +
+             "the file is archived\n"
+             "  the plug-in says: Wczytano plik: vat.txt; rozpoznano: 0 z 4 towarów\n"
+             "  verdict: not imported as written\n"},
+        {"vat-alone", kHead + Items({"Kod{KOD-1}VAT{7 %}JM{kg}CenaSp{n2.99}"}), 10,
+         "  document type HZC_ZMIANA (a price change, taken by run 2); 1 item line\n"
+         "  line 4: the VAT rate '7 %' is not one the host knows: the other price would be computed as 2.99 gross "
+         "from 2.99 net\n" +
+             kEmptyShop +
+             "the file is archived\n"
+             "  the plug-in says: Wczytano plik: vat-alone.txt; rozpoznano: 0 z 1 towarów\n"
+             "  verdict: not imported as written\n"},
         {"lines",
          kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b2.99}Nazwa{" + std::string(1100, 'x') + "}",
                         std::string("Kod{KOD-2}VAT{5}CenaSp{b3.99}\0Kod{KOD-3}", 40)}) +

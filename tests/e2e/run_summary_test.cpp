@@ -258,3 +258,45 @@ TEST(RunSummary, TheConfigurationShowsTheInputDirectoryAsItIsAfter) {
                                    "\\stare): 1 file; "))
         << again.out;
 }
+
+// Files are read for the summary as the plug-in reads them: the type it ends
+// with decides with the types of its item lines, and a code is sought in the
+// host's letters, which spell more than the Polish ones.
+TEST(RunSummary, ReadsTheFilesAsThePlugInDoes) {
+    const std::string change = "TypDok:HZC_ZMIANA\r\nLinia:Kod{KOD-1}VAT{5}CenaSp{b3.19}\r\n";
+    struct Case {
+        const char* name;
+        std::string bytes;  // ceny/a.txt
+        std::string item;
+        int status;
+        std::string said;      // a line of the summary; "": none before the counts
+        std::string not_said;
+    } cases[] = {
+        {"the type changes after the items, run 2", change + "TypDok:HZC_PROMOCJA\r\n", "2", GlavroRun::kPartly,
+         "[host] run 2: 1 file stayed in the input directory: a.txt (mixed types)\n", "other type"},
+        {"the type changes after the items, run 3", change + "TypDok:HZC_PROMOCJA\r\n", "3", GlavroRun::kPartly,
+         "[host] run 3: 1 file stayed in the input directory: a.txt (mixed types)\n", "archive failed"},
+        {"the type changes between the items", change + "TypDok:HZC_PROMOCJA\r\nLinia:Kod{KOD-2}CenaSp{b1.00}\r\n",
+         "2", GlavroRun::kPartly, "a.txt (mixed types)\n", "other type"},
+        {"a letter the host spells", "TypDok:HZC_ZMIANA\r\nLinia:Kod{caf\xE9}VAT{5}CenaSp{b3.19}\r\n", "2", 0, "",
+         "no selected warehouse knows"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dir = FreshShop("summary-reading");
+        shop::SetUp(dir);
+        ASSERT_EQ(RunGlavro(dir, {"load-goods", "1", shop::Beside(dir, "g2.csv", "code;name;unit;vat;net;gross\n"
+                                                                                 "café;Kawa;szt;5;3.04;3.19\n")})
+                      .exit_code,
+                  0);
+        ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1"}).exit_code, 0);
+        fs::create_directories(dir / "ceny");
+        testpaths::WriteFile(dir / "ceny" / "a.txt", c.bytes);
+        GlavroRun r = RunGlavro(dir, {"--unattended", "run", c.item});
+        EXPECT_EQ(r.exit_code, c.status) << r.err << r.out;
+        if (!c.said.empty())
+            EXPECT_TRUE(Has(r.out, c.said)) << c.said << "\n" << r.out;
+        if (!c.not_said.empty())
+            EXPECT_FALSE(Has(r.out, c.not_said)) << c.not_said << "\n" << r.out;
+    }
+}

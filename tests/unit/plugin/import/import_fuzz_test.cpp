@@ -315,6 +315,18 @@ TEST_F(ImportFuzz, TheChecksReadingIsThePluginsOnHostileFiles) {
 
         glavro::PriceFileReading reading = glavro::ReadPriceFile(file, services);
         std::string where = "file " + std::to_string(n) + ": " + glavro::Shown(file.substr(0, 400));
+        // The run summary's reading, which calls no service, finds the same
+        // type, items and keys.
+        glavro::PriceFileReading scan = glavro::ScanPriceFile(file);
+        ASSERT_EQ(scan.type, reading.type) << where;
+        ASSERT_EQ(scan.final_type, reading.final_type) << where;
+        ASSERT_EQ(scan.left_at, reading.left_at) << where;
+        ASSERT_EQ(scan.items.size(), reading.items.size()) << where;
+        for (std::size_t i = 0; i < scan.items.size(); ++i) {
+            EXPECT_EQ(scan.items[i].given_code, reading.items[i].given_code) << where << "\nitem " << i;
+            EXPECT_EQ(scan.items[i].host_code, reading.items[i].host_code) << where << "\nitem " << i;
+            EXPECT_EQ(scan.items[i].key, reading.items[i].key) << where << "\nitem " << i;
+        }
         ASSERT_EQ(reading.item_lines == 0 || reading.Command() == 2, whole) << where;
         if (!whole)
             continue;
@@ -343,3 +355,24 @@ TEST_F(ImportFuzz, TheChecksReadingIsThePluginsOnHostileFiles) {
 }
 
 }  // namespace
+
+// Every byte of Windows-1250 in a code: the reading without services puts it
+// in the host's letters as convert_letters does, or finds it unspellable.
+TEST_F(ImportFuzz, TheSummarysReadingSpellsCodesAsTheHost) {
+    std::string file = "TypDok:HZC_ZMIANA\n";
+    for (int b = 0x80; b < 0x100; ++b)
+        file += std::string("Linia:Kod{k") + static_cast<char>(b) + "}CenaSp{b1.00}\n";
+    glavro::PriceFileReading reading = glavro::ReadPriceFile(file, PluginServices());
+    glavro::PriceFileReading scan = glavro::ScanPriceFile(file);
+    ASSERT_EQ(scan.items.size(), 128u);
+    ASSERT_EQ(reading.items.size(), 128u);
+    int spelt = 0;
+    for (std::size_t i = 0; i < scan.items.size(); ++i) {
+        EXPECT_EQ(scan.items[i].host_code, reading.items[i].host_code) << "byte " << 0x80 + i;
+        EXPECT_EQ(scan.items[i].key, reading.items[i].key) << "byte " << 0x80 + i;
+        spelt += reading.items[i].host_code;
+    }
+    // More than the 18 Polish letters, fewer than all.
+    EXPECT_GT(spelt, 18);
+    EXPECT_LT(spelt, 128);
+}
