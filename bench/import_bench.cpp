@@ -64,8 +64,8 @@
 #include "host/BuforRekordu.h"
 #include "host/OtworzPlik.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "hostsim/texts/csv.h"
 #include "hostsim/storage/table_file.h"
+#include "hostsim/texts/csv.h"
 #include "import/CImpVelmoranCen.h"
 #include "import/KopiowaniePliku.h"
 #include "recognition/IndeksMagazynu.h"
@@ -93,9 +93,9 @@ std::string KodPozycji(long i) {
     int magazyn = static_cast<int>(i % bench::kMagazyny);
     if (i % 10 == 5) {
         // A row of the code table that belongs to a selected warehouse.
-        int wiersz = static_cast<int>((i / 100) % (bench::kWierszyKodow / bench::kMagazynowKodow)) *
-                         bench::kMagazynowKodow +
-                     static_cast<int>((i / 10) % bench::kMagazyny);
+        int wiersz =
+            static_cast<int>((i / 100) % (bench::kWierszyKodow / bench::kMagazynowKodow)) * bench::kMagazynowKodow +
+            static_cast<int>((i / 10) % bench::kMagazyny);
         return bench::KodDodatkowy(wiersz);
     }
     std::string kod = bench::KodTowaru(magazyn, 1 + static_cast<int>((i / bench::kMagazyny) % bench::kTowarow));
@@ -113,7 +113,8 @@ int Ceny(const char* plik, long n) {
     }
     static char bufor[1 << 20];
     std::setvbuf(f, bufor, _IOFBF, sizeof bufor);
-    std::fprintf(f, "TypPolskichLiter:CP1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Zmiana cen %ld\r\nData:2024-05-01\r\n", n);
+    std::fprintf(f, "TypPolskichLiter:CP1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Zmiana cen %ld\r\nData:2024-05-01\r\n",
+                 n);
     static const char* const kStawki[] = {"23", "8", "5"};
     for (long i = 0; i < n; ++i) {
         long grosze = static_cast<long>(100 + (static_cast<long long>(i) * 7919) % 99900);
@@ -161,7 +162,7 @@ int MalySklep(const fs::path& katalog) {
         glavro::SetRecordShort(r, sdk::code_record::kGoodsNumber, static_cast<std::int16_t>(1 + w % kMaleTowary));
     }
     return bench::ZapiszTabele(katalog / glavro::kCodesFile, sdk::kTableCodes, sdk::code_record::kSize, rekordy) ? 0
-                                                                                                               : 2;
+                                                                                                                 : 2;
 }
 
 // F files of N items on the small shop: item j of file f is goods
@@ -521,8 +522,9 @@ int Fazy(const fs::path& katalog, const fs::path& plik, long probka, const std::
     // The line every price change shows, alone: the host's transcript.
     auto a = Zegar::now();
     for (long i = 0; i < zmian; ++i)
-        api->say("[host] price change: warehouse 7, goods 334 (M07-G00334): net 0.00 -> 421.69, gross 0.00 -> 455.43 "
-                 "(Velmoran TOP_40_HZC)");
+        api->say(
+            "[host] price change: warehouse 7, goods 334 (M07-G00334): net 0.00 -> 421.69, gross 0.00 -> 455.43 "
+            "(Velmoran TOP_40_HZC)");
     double linia = Sekundy(Zegar::now() - a);
     // A bare durable write of one record, as often, on a file of its own.
     double trwale = 0;

@@ -38,8 +38,10 @@ const GlavroControlApi* g_api = nullptr;
 
 void Generuj(const fs::path& plik, long n) {
     FILE* f = std::fopen(plik.string().c_str(), "wb");
-    std::fputs("TypPolskichLiter:CP1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Zmiana cen \xB9\xEA\r\n"
-               "Data:2024-05-01\r\nDataOdCzas:8:00\r\n", f);
+    std::fputs(
+        "TypPolskichLiter:CP1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Zmiana cen \xB9\xEA\r\n"
+        "Data:2024-05-01\r\nDataOdCzas:8:00\r\n",
+        f);
     static const char* const kStawki[] = {"23", "8", "5", "0", "zw"};
     for (long i = 0; i < n; ++i) {
         std::fprintf(f,
@@ -137,8 +139,8 @@ int main(int argc, char** argv) {
     if (uslugi)
         KosztUslug();
 
-    std::printf("%10s %14s %14s %8s %12s %12s\n", "items", "bare lines/s", "reader items/s", "ratio",
-                "bare ns/line", "reader ns/item");
+    std::printf("%10s %14s %14s %8s %12s %12s\n", "items", "bare lines/s", "reader items/s", "ratio", "bare ns/line",
+                "reader ns/item");
     int wynik = 0;
     for (long n : rozmiary) {
         const char* nazwa = "bench_cennik.txt";

@@ -41,9 +41,9 @@ namespace fs = std::filesystem;
 using bench::Sekundy;
 using bench::Zegar;
 
-using bench::KodTowaru;
-using bench::kMagazyny;
 using bench::kMagazynowKodow;
+using bench::kMagazyny;
+using bench::KodTowaru;
 using bench::kTowarow;
 using bench::kWierszyKodow;
 
@@ -184,9 +184,8 @@ int main(int argc, char** argv) {
     }
     Szukaj(p, "", false);
     long granica = static_cast<long>(std::floor(std::log2(n))) + 1;
-    std::printf("lookups: %ld over n = %d, comparisons max %ld, mean %.2f, bound %ld%s\n", p.wyszukan, n,
-                p.najwiecej, p.suma / static_cast<double>(p.wyszukan), granica,
-                p.najwiecej > granica ? "  (above the bound)" : "");
+    std::printf("lookups: %ld over n = %d, comparisons max %ld, mean %.2f, bound %ld%s\n", p.wyszukan, n, p.najwiecej,
+                p.suma / static_cast<double>(p.wyszukan), granica, p.najwiecej > granica ? "  (above the bound)" : "");
     if (p.bledow) {
         std::fprintf(stderr, "%ld lookups answered wrongly\n", p.bledow);
         wynik = 1;
@@ -201,8 +200,10 @@ int main(int argc, char** argv) {
             if (i % 100 == 99)
                 std::snprintf(linia, sizeof linia, "Linia:Kod{X-%07ld}VAT{23}CenaSp{b1.00}\n", i);
             else
-                std::snprintf(linia, sizeof linia, "Linia:Kod{%s}VAT{23}CenaSp{b1.00}\n",
-                              KodTowaru(static_cast<int>(i % kMagazyny), 1 + static_cast<int>((i / kMagazyny) % kTowarow)).c_str());
+                std::snprintf(
+                    linia, sizeof linia, "Linia:Kod{%s}VAT{23}CenaSp{b1.00}\n",
+                    KodTowaru(static_cast<int>(i % kMagazyny), 1 + static_cast<int>((i / kMagazyny) % kTowarow))
+                        .c_str());
             o.DodajPozycjeDoDokumentu(linia);
         }
         for (int m = 0; m < kMagazyny; ++m)

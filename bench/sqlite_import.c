@@ -22,16 +22,16 @@
 //
 //===----------------------------------------------------------------------===//
 #include <ctype.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <math.h>
 #include <sqlite3.h>
 #include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <time.h>
-#include <errno.h>
-#include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 enum { LINE_SIZE = 1024, FIELDS_PER_LINE = 7 };
@@ -42,17 +42,22 @@ struct item {
 };
 
 struct field {
-    const char *name;
+    const char* name;
     size_t offset, size;
 };
-#define FIELD(text, member) {text, offsetof(struct item, member), sizeof(((struct item *)0)->member)}
+#define FIELD(text, member) \
+    { text, offsetof(struct item, member), sizeof(((struct item*)0)->member) }
 static const struct field fields[] = {
-    FIELD("Nazwa{", name),  FIELD("Kod{", code),       FIELD("VAT{", vat),
-    FIELD("JM{", unit),     FIELD("CenaSp{b", gross),  FIELD("CenaSp{n", net),
+    FIELD("Nazwa{", name),
+    FIELD("Kod{", code),
+    FIELD("VAT{", vat),
+    FIELD("JM{", unit),
+    FIELD("CenaSp{b", gross),
+    FIELD("CenaSp{n", net),
     FIELD("Asortyment{", assortment),
 };
 
-static const char *const recognise =
+static const char* const recognise =
     "UPDATE items SET (warehouse, goods) = ("
     "  SELECT warehouse, goods FROM ("
     "    SELECT g.warehouse, g.goods FROM goods g"
@@ -64,7 +69,7 @@ static const char *const recognise =
     "WHERE code <> ''";
 /* The old prices of a change are those the goods had before the file, or
  * those of the item before it on the same goods. */
-static const char *const journal =
+static const char* const journal =
     "INSERT INTO journal "
     "SELECT i.warehouse, i.goods, g.code,"
     "  coalesce(lag(i.net) OVER same, g.net), coalesce(lag(i.gross) OVER same, g.gross),"
@@ -75,14 +80,14 @@ static const char *const journal =
     "ORDER BY i.id";
 /* Of two items on the same goods the later one's prices stay: the bare
  * columns come from the row of max(id). */
-static const char *const apply =
+static const char* const apply =
     "UPDATE goods SET net = last.net, gross = last.gross "
     "FROM (SELECT warehouse, goods, net, gross, max(id) FROM items"
     "      WHERE goods IS NOT NULL AND net > 0 AND gross > 0 GROUP BY warehouse, goods) AS last "
     "WHERE goods.warehouse = last.warehouse AND goods.goods = last.goods";
 
 /* The streaming variant's statements, prepared once. */
-static const char *const probe =
+static const char* const probe =
     "SELECT warehouse, goods FROM ("
     "  SELECT g.warehouse, g.goods FROM goods g"
     "  WHERE g.code = ?1 COLLATE NOCASE AND +g.warehouse IN (SELECT warehouse FROM selected)"
@@ -90,10 +95,9 @@ static const char *const probe =
     "  SELECT c.warehouse, c.goods FROM codes c"
     "  WHERE c.code = ?1 COLLATE NOCASE AND +c.warehouse IN (SELECT warehouse FROM selected)"
     ") ORDER BY warehouse LIMIT 1";
-static const char *const goods_prices = "SELECT code, net, gross FROM goods WHERE warehouse = ?1 AND goods = ?2";
-static const char *const journal_row =
-    "INSERT INTO journal VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'Velmoran TOP_40_HZC')";
-static const char *const update_prices = "UPDATE goods SET net = ?3, gross = ?4 WHERE warehouse = ?1 AND goods = ?2";
+static const char* const goods_prices = "SELECT code, net, gross FROM goods WHERE warehouse = ?1 AND goods = ?2";
+static const char* const journal_row = "INSERT INTO journal VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, 'Velmoran TOP_40_HZC')";
+static const char* const update_prices = "UPDATE goods SET net = ?3, gross = ?4 WHERE warehouse = ?1 AND goods = ?2";
 
 static double now(void) {
     struct timespec t;
@@ -101,13 +105,13 @@ static double now(void) {
     return (double)t.tv_sec + (double)t.tv_nsec / 1e9;
 }
 
-static void fail(sqlite3 *db, const char *what) {
+static void fail(sqlite3* db, const char* what) {
     fprintf(stderr, "sqlite_import: %s: %s\n", what, db ? sqlite3_errmsg(db) : "cannot open");
     exit(1);
 }
 
-static void run(sqlite3 *db, const char *sql) {
-    char *why = NULL;
+static void run(sqlite3* db, const char* sql) {
+    char* why = NULL;
     if (sqlite3_exec(db, sql, NULL, NULL, &why) != SQLITE_OK) {
         fprintf(stderr, "sqlite_import: %s\n  in: %.60s\n", why ? why : "?", sql);
         exit(1);
@@ -116,7 +120,7 @@ static void run(sqlite3 *db, const char *sql) {
 
 /* A decimal with a point or a comma, blanks around it; anything else is 0,
  * as the host reads a price. */
-static double decimal(const char *text) {
+static double decimal(const char* text) {
     char plain[32], *end;
     size_t n = 0;
     while (*text == ' ')
@@ -133,7 +137,7 @@ static double decimal(const char *text) {
 }
 
 /* The VAT rate in whole percents: 23, 8, 5, 0 and zw; no or another rate 0. */
-static int rate(const char *vat) {
+static int rate(const char* vat) {
     if (!strcmp(vat, "23") || !strcmp(vat, "8") || !strcmp(vat, "5"))
         return atoi(vat);
     return 0;
@@ -142,11 +146,11 @@ static int rate(const char *vat) {
 /* The host's rounding to whole grosze (100 units), halves away from zero. */
 static long long grosze(double units) { return llround(units / 100.0) * 100; }
 
-static void parse_item(const char *line, struct item *it) {
+static void parse_item(const char* line, struct item* it) {
     memset(it, 0, sizeof *it);
-    const char *p = line + 6;
+    const char* p = line + 6;
     for (int k = 0; k < FIELDS_PER_LINE && *p && *p != '\n'; ++k) {
-        const char *end = strchr(p, '}');
+        const char* end = strchr(p, '}');
         if (!end)
             break;
         for (size_t f = 0; f < sizeof fields / sizeof fields[0]; ++f) {
@@ -155,7 +159,7 @@ static void parse_item(const char *line, struct item *it) {
                 size_t n = (size_t)(end - p) - name;
                 if (n > fields[f].size - 1)
                     n = fields[f].size - 1;
-                char *to = (char *)it + fields[f].offset;
+                char* to = (char*)it + fields[f].offset;
                 memcpy(to, p + name, n);
                 to[n] = '\0';
                 break;
@@ -165,8 +169,8 @@ static void parse_item(const char *line, struct item *it) {
     }
 }
 
-static sqlite3_stmt *prepare(sqlite3 *db, const char *sql) {
-    sqlite3_stmt *s = NULL;
+static sqlite3_stmt* prepare(sqlite3* db, const char* sql) {
+    sqlite3_stmt* s = NULL;
     if (sqlite3_prepare_v2(db, sql, -1, &s, NULL) != SQLITE_OK)
         fail(db, "prepare");
     return s;
@@ -177,7 +181,7 @@ struct streaming {
 };
 
 /* One item of the streaming variant: recognised, journalled and applied. */
-static void change(sqlite3 *db, struct streaming *st, const struct item *it, long long net, long long gross) {
+static void change(sqlite3* db, struct streaming* st, const struct item* it, long long net, long long gross) {
     if (!it->code[0] || net <= 0 || gross <= 0)
         return;
     sqlite3_bind_text(st->probe, 1, it->code, -1, SQLITE_STATIC);
@@ -219,8 +223,8 @@ static void change(sqlite3 *db, struct streaming *st, const struct item *it, lon
 }
 
 /* FILE copied into the directory archive and on the disk, then removed. */
-static void archive(const char *file, const char *archive_dir) {
-    const char *base = strrchr(file, '/');
+static void archive(const char* file, const char* archive_dir) {
+    const char* base = strrchr(file, '/');
     base = base ? base + 1 : file;
     char to[4096];
     snprintf(to, sizeof to, "%s/%s", archive_dir, base);
@@ -245,7 +249,7 @@ static void archive(const char *file, const char *archive_dir) {
     }
 }
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
     int streaming = argc > 1 && strcmp(argv[1], "--streaming") == 0;
     argv += streaming;
     argc -= streaming;
@@ -253,20 +257,22 @@ int main(int argc, char **argv) {
         fputs("usage: sqlite_import [--streaming] DB FILE [ARCHIVE]\n", stderr);
         return 2;
     }
-    const char *archive_dir = argc == 4 ? argv[3] : NULL;
-    FILE *in = fopen(argv[2], "rb");
+    const char* archive_dir = argc == 4 ? argv[3] : NULL;
+    FILE* in = fopen(argv[2], "rb");
     if (!in) {
         fprintf(stderr, "sqlite_import: %s cannot be opened\n", argv[2]);
         return 1;
     }
     double t0 = now();
-    sqlite3 *db = NULL;
+    sqlite3* db = NULL;
     if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, NULL) != SQLITE_OK)
         fail(db, argv[1]);
-    run(db, "PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY; BEGIN;"
-            "CREATE TEMP TABLE items (id INTEGER PRIMARY KEY, name TEXT, code TEXT, vat TEXT, unit TEXT,"
-            " net INTEGER, gross INTEGER, warehouse INTEGER, goods INTEGER)");
-    sqlite3_stmt *insert = prepare(db, "INSERT INTO items (id, name, code, vat, unit, net, gross) VALUES (?, ?, ?, ?, ?, ?, ?)");
+    run(db,
+        "PRAGMA cache_size = -262144; PRAGMA temp_store = MEMORY; BEGIN;"
+        "CREATE TEMP TABLE items (id INTEGER PRIMARY KEY, name TEXT, code TEXT, vat TEXT, unit TEXT,"
+        " net INTEGER, gross INTEGER, warehouse INTEGER, goods INTEGER)");
+    sqlite3_stmt* insert =
+        prepare(db, "INSERT INTO items (id, name, code, vat, unit, net, gross) VALUES (?, ?, ?, ?, ?, ?, ?)");
     struct streaming st = {NULL, NULL, NULL, NULL};
     if (streaming)
         st = (struct streaming){prepare(db, probe), prepare(db, goods_prices), prepare(db, journal_row),

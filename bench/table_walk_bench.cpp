@@ -84,8 +84,8 @@ int main(int argc, char** argv) {
         glavro::SetRecordShort(r, sdk::k9::kGoodsNumber, static_cast<std::int16_t>(1 + i % sdk::k9::kMaxGoods));
         glavro::SetRecordText(r, sdk::k9::kCode, sdk::k9::kCodeWidth, "59" + std::to_string(i));
     }
-    std::string why = glavro::WriteTableFile((dir / glavro::GoodsFileName(1)).string(), sdk::kTableGoods,
-                                             sdk::k9::kSize, records);
+    std::string why =
+        glavro::WriteTableFile((dir / glavro::GoodsFileName(1)).string(), sdk::kTableGoods, sdk::k9::kSize, records);
     if (!why.empty()) {
         std::fprintf(stderr, "goods file: %s\n", why.c_str());
         return 2;
@@ -103,8 +103,9 @@ int main(int argc, char** argv) {
     std::printf("cursor walk: %ld records, %.0f records/s, %.1f ns/record\n", n, n / best, 1e9 * best / n);
 
     volatile std::uintptr_t sink = 0;
-    std::printf("table_buffer(49):          %8.1f ns/call\n",
-                NanosecondsPerCall(1000000, [&](int) { sink = sink + reinterpret_cast<std::uintptr_t>(table_buffer(49)); }));
+    std::printf("table_buffer(49):          %8.1f ns/call\n", NanosecondsPerCall(1000000, [&](int) {
+                    sink = sink + reinterpret_cast<std::uintptr_t>(table_buffer(49));
+                }));
     std::printf("next_record_number(4):     %8.1f ns/call (reads the file)\n",
                 NanosecondsPerCall(20, [&](int) { sink = sink + next_record_number(4); }));
     int count = 0;

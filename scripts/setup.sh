@@ -12,6 +12,8 @@ dpkg -s wine32:i386 >/dev/null 2>&1 || need+=(wine32:i386)
 command -v zip >/dev/null 2>&1 || need+=(zip)
 command -v unzip >/dev/null 2>&1 || need+=(unzip)
 command -v python3 >/dev/null 2>&1 || need+=(python3)
+# The lint test holds the sources to .clang-format.
+command -v clang-format >/dev/null 2>&1 || need+=(clang-format)
 # The test of the interactive console types into a real terminal.
 command -v tmux >/dev/null 2>&1 || need+=(tmux)
 # The import benchmark: SQLite doing the same work natively, and /usr/bin/time.

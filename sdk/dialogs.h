@@ -45,12 +45,12 @@ constexpr int kOk = 0x5001;      ///< OK
 constexpr int kCancel = 0x5002;  ///< Anuluj
 
 /// Control kinds of a template record.
-constexpr std::uint16_t kFrame = 0xFFFF;   ///< the dialog's own record
-constexpr std::uint16_t kButton = 0;       ///< button
-constexpr std::uint16_t kCheckBox = 2;     ///< check box, 2 bytes of data
-constexpr std::uint16_t kLabel = 3;        ///< label
-constexpr std::uint16_t kEditField = 5;    ///< text or number field
-constexpr std::uint16_t kCodeField = 6;    ///< code field, 2 bytes of data
+constexpr std::uint16_t kFrame = 0xFFFF;  ///< the dialog's own record
+constexpr std::uint16_t kButton = 0;      ///< button
+constexpr std::uint16_t kCheckBox = 2;    ///< check box, 2 bytes of data
+constexpr std::uint16_t kLabel = 3;       ///< label
+constexpr std::uint16_t kEditField = 5;   ///< text or number field
+constexpr std::uint16_t kCodeField = 6;   ///< code field, 2 bytes of data
 
 /// Block: a 32-bit size of the dialog records, the records, a 16-bit zero.
 constexpr int kBlockHeaderSize = 4;   ///< the size word
@@ -60,16 +60,16 @@ constexpr int kDialogHeaderSize = 4;  ///< size and count words
 
 /// A control record of every kind but the edit field.
 namespace control {
-constexpr int kKind = 0;          ///< 16-bit kind
-constexpr int kId = 2;            ///< 16-bit id (the dialog id for the frame)
-constexpr int kFlags = 4;         ///< 16-bit flags
-constexpr int kHotKey = 6;        ///< 16-bit key code or upper-case letter
-constexpr int kColumn = 8;        ///< 16-bit column
-constexpr int kRow = 10;          ///< 16-bit row
-constexpr int kWidth = 12;        ///< 16-bit width in columns
-constexpr int kHeight = 14;       ///< 16-bit height in rows
-constexpr int kExtra = 16;        ///< 32-bit extra value
-constexpr int kCaption = 20;      ///< NUL-terminated caption
+constexpr int kKind = 0;                              ///< 16-bit kind
+constexpr int kId = 2;                                ///< 16-bit id (the dialog id for the frame)
+constexpr int kFlags = 4;                             ///< 16-bit flags
+constexpr int kHotKey = 6;                            ///< 16-bit key code or upper-case letter
+constexpr int kColumn = 8;                            ///< 16-bit column
+constexpr int kRow = 10;                              ///< 16-bit row
+constexpr int kWidth = 12;                            ///< 16-bit width in columns
+constexpr int kHeight = 14;                           ///< 16-bit height in rows
+constexpr int kExtra = 16;                            ///< 32-bit extra value
+constexpr int kCaption = 20;                          ///< NUL-terminated caption
 constexpr std::uint32_t kCheckBoxExtra = 0x00010000;  ///< extra value of a check box
 }  // namespace control
 

@@ -13,7 +13,7 @@ using ExceptionReport = void (*)(const char* function, unsigned code, unsigned i
 namespace sdk {
 
 constexpr int kServiceCount = 133;
-constexpr int kHostCallbackOrdinal = 30006;   // default host callback export
+constexpr int kHostCallbackOrdinal = 30006;  // default host callback export
 constexpr const char* kMainModuleName = "GLAVRO";
 
 // Entry points of the plug-in, exported by ordinal only.
@@ -26,10 +26,10 @@ constexpr int kInterfaceLevel = 112;
 
 // Host tables (record buffers by number) and host file numbers.
 constexpr int kTableWarehouses = 48;
-constexpr int kTableGoods = 49;          // "k9"
+constexpr int kTableGoods = 49;  // "k9"
 constexpr int kTableCodes = 117;
-constexpr int kTablePriceLists = 319;    // "Prom"
-constexpr int kTablePriceListItems = 320;// "Prom_dok"
+constexpr int kTablePriceLists = 319;      // "Prom"
+constexpr int kTablePriceListItems = 320;  // "Prom_dok"
 
 constexpr int kFileGoods = 4;
 constexpr int kFileCodes = 154;
@@ -46,7 +46,7 @@ constexpr int kBufferRecordDataOffset = 8;    // 32-bit address of the record da
 
 // Storage that the plug-in provides for host objects (bytes).
 constexpr int kFileHolderSize = 16;
-constexpr int kWDialogBaseSize = 64;          // virtual table address + host area
+constexpr int kWDialogBaseSize = 64;  // virtual table address + host area
 constexpr int kFindObjectSize = 300;
 constexpr int kDispatchBindingSize = 16;
 constexpr int kCursorSize = 192;
@@ -58,9 +58,9 @@ constexpr unsigned kMenuItemFirstId = 31044;
 constexpr int kDialogPytaj = 1668;
 
 // Letter kinds of convert_letters.
-constexpr int kLettersHost = 1;      // Mazovia
-constexpr int kLettersPriceFile = 2; // Windows-1250
-constexpr int kLettersLog = 3;       // Windows-1250
+constexpr int kLettersHost = 1;       // Mazovia
+constexpr int kLettersPriceFile = 2;  // Windows-1250
+constexpr int kLettersLog = 3;        // Windows-1250
 
 // Host state flag that a command holds while it runs.
 constexpr unsigned kStateCommandRunning = 0x8000;

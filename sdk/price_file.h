@@ -42,7 +42,7 @@ enum class HeaderKind {
 struct HeaderKey {
     const char* name;  ///< the key, compared whole
     HeaderKind kind;
-    int width;         ///< characters the document's field keeps
+    int width;  ///< characters the document's field keeps
 };
 
 /// Every header key, in the order of the document's fields.
@@ -66,7 +66,7 @@ struct ItemField {
 
 /// Every item field, indexed by ItemFieldId.
 inline constexpr ItemField kItemFields[kItemFieldCount] = {
-    {"Nazwa{", 120, false}, {"Kod{", 16, true},      {"VAT{", 9, false},        {"JM{", 9, false},
+    {"Nazwa{", 120, false},  {"Kod{", 16, true},      {"VAT{", 9, false},        {"JM{", 9, false},
     {"CenaSp{b", 31, false}, {"CenaSp{n", 31, false}, {"Asortyment{", 9, false},
 };
 

@@ -17,10 +17,10 @@ public:
     WDialogBase();
     ~WDialogBase();
 
-    virtual void UsunSkalarnie(unsigned flagi) = 0;         // slot 0, own
-    virtual int ObsluzZdarzenie(int id, int rodzaj) = 0;    // slot 1, own
-    virtual int Operacja_20958();                           // slot 2
-    virtual int ufun2(int id, int rodzaj) = 0;              // slot 3, own
+    virtual void UsunSkalarnie(unsigned flagi) = 0;       // slot 0, own
+    virtual int ObsluzZdarzenie(int id, int rodzaj) = 0;  // slot 1, own
+    virtual int Operacja_20958();                         // slot 2
+    virtual int ufun2(int id, int rodzaj) = 0;            // slot 3, own
     virtual int Operacja_20960();
     virtual int Operacja_20961();
     virtual int Operacja_20962();
@@ -68,8 +68,7 @@ namespace sdk {
 constexpr int kEventHandlerSlot = 1;
 constexpr int kUserFunctionSlot = 3;
 constexpr int kInheritedSlot2 = 20958;
-constexpr int kInheritedFromSlot4[31] = {
-    20960, 20961, 20962, 20963, 20964, 20965, 20966, 20957, 20948, 20949, 20950,
-    20951, 20952, 20953, 20954, 20955, 20956, 20947, 20938, 20939, 20940, 20941,
-    20942, 20943, 20944, 20945, 20946, 20937, 24002, 24003, 24004};
+constexpr int kInheritedFromSlot4[31] = {20960, 20961, 20962, 20963, 20964, 20965, 20966, 20957, 20948, 20949, 20950,
+                                         20951, 20952, 20953, 20954, 20955, 20956, 20947, 20938, 20939, 20940, 20941,
+                                         20942, 20943, 20944, 20945, 20946, 20937, 24002, 24003, 24004};
 }  // namespace sdk

@@ -20,8 +20,7 @@ struct CommandFrame {
     unsigned code;
 };
 
-extern "C" EXCEPTION_DISPOSITION __cdecl CatchCommandException(EXCEPTION_RECORD* record, void* frame, CONTEXT*,
-                                                                 void*) {
+extern "C" EXCEPTION_DISPOSITION __cdecl CatchCommandException(EXCEPTION_RECORD* record, void* frame, CONTEXT*, void*) {
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
         return ExceptionContinueSearch;
     auto* f = static_cast<CommandFrame*>(frame);

@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/shop/data_commands.h"
 #include "hostsim/control/command_frame.h"
 #include "hostsim/core/failures.h"
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/tally.h"
 #include "hostsim/dialogs/menu.h"
-#include "hostsim/tables/journal.h"
+#include "hostsim/shop/data_commands.h"
 #include "hostsim/shop/plugin_config.h"
+#include "hostsim/storage/fileio.h"
+#include "hostsim/tables/journal.h"
 
 namespace glavro {
 namespace {

@@ -80,6 +80,7 @@ void* GlavroFailAnswer[sdk::kServiceCount] = {
 // either way. A call that is to kill gets GlavroKillReturn as its return
 // address, so the process ends right after the call has answered and before
 // its caller sees the answer.
+// clang-format off
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka)             \
     asm(".text\n"                                                        \
         ".globl _GlavroEntry_" #poz "\n"                                 \
@@ -155,6 +156,7 @@ asm(".text\n"
     "_GlavroKillReturn:\n"
     "    andl $-16, %esp\n"
     "    call _GlavroKillNow\n");
+// clang-format on
 
 namespace glavro {
 
@@ -171,9 +173,7 @@ constexpr ServiceInfo kServices[] = {
 static_assert(sizeof kServices / sizeof kServices[0] == sdk::kServiceCount);
 }  // namespace
 
-int OrdinalAt(int position) {
-    return position >= 0 && position < sdk::kServiceCount ? kServices[position].ordinal : 0;
-}
+int OrdinalAt(int position) { return position >= 0 && position < sdk::kServiceCount ? kServices[position].ordinal : 0; }
 
 const char* NameAt(int position) {
     return position >= 0 && position < sdk::kServiceCount ? kServices[position].name : "";

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "hostsim/core/host.h"
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/numbers.h"
 #include "hostsim/core/registry.h"
+#include "hostsim/storage/fileio.h"
 
 namespace glavro {
 namespace {
@@ -131,7 +131,8 @@ int WriteTimes() {
     QueryPerformanceCounter(&now);
     QueryPerformanceFrequency(&frequency);
     unsigned long long tsc = __builtin_ia32_rdtsc() - g_timing_tsc;
-    double elapsed = static_cast<double>(now.QuadPart - g_timing_qpc.QuadPart) / static_cast<double>(frequency.QuadPart);
+    double elapsed =
+        static_cast<double>(now.QuadPart - g_timing_qpc.QuadPart) / static_cast<double>(frequency.QuadPart);
     double per_tick = tsc > 0 ? elapsed / static_cast<double>(tsc) : 0;
     auto line = [per_tick](const char* name, unsigned long long calls, unsigned long long ticks) {
         char t[160];

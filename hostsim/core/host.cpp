@@ -10,18 +10,18 @@
 #include <io.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <vector>
 
 #include "hostsim/core/console.h"
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/registry.h"
 #include "hostsim/core/settings.h"
+#include "hostsim/storage/fileio.h"
 
 namespace fs = std::filesystem;
 
@@ -57,8 +57,8 @@ void WriteTranscriptFile(const std::string& text) {
     if (!g_transcript_file)
         g_transcript_file = OpenAppendFile(DataPath("transcript.txt"));
     FILE* f = g_transcript_file;
-    bool written = f && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 &&
-                   !std::ferror(f);
+    bool written =
+        f && std::fwrite(text.data(), 1, text.size(), f) == text.size() && std::fflush(f) == 0 && !std::ferror(f);
     if (!written) {
         // Opened afresh at the next line, which may find the disk writable again.
         if (g_transcript_file)
@@ -133,7 +133,8 @@ void NoteTranscriptFailure() {
     if (g_transcript_failing)
         return;
     g_transcript_failing = true;
-    Emit("[host] the transcript " + DataPath("transcript.txt") + " cannot be written; lines shown are missing from it\n");
+    Emit("[host] the transcript " + DataPath("transcript.txt") +
+         " cannot be written; lines shown are missing from it\n");
 }
 
 // Past kTranscriptKept bytes the oldest commands go, whole: the file keeps
@@ -163,9 +164,10 @@ bool TrimTranscriptFile(const std::string& path) {
         return false;
     std::size_t found = tail.find(std::string("\n") + kTranscriptHeader);
     std::size_t at = found == std::string::npos ? tail.size() : found + 1;
-    return ReplaceFile(path, [&](FILE* out) {
-               return std::fwrite(tail.data() + at, 1, tail.size() - at, out) == tail.size() - at;
-           }).empty();
+    return ReplaceWholeFile(
+               path,
+               [&](FILE* out) { return std::fwrite(tail.data() + at, 1, tail.size() - at, out) == tail.size() - at; })
+        .empty();
 }
 
 // The header of this command's part of the transcript file: not shown, so
@@ -174,9 +176,10 @@ void WriteTranscriptHeader(const std::string& command) {
     SYSTEMTIME t;
     GetLocalTime(&t);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
-                  t.wMinute, t.wSecond);
-    std::string header = std::string(kTranscriptHeader) + stamp + " " + (command.empty() ? "(control start)" : command) + "\n";
+    std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
+                  t.wSecond);
+    std::string header =
+        std::string(kTranscriptHeader) + stamp + " " + (command.empty() ? "(control start)" : command) + "\n";
     FILE* f = OpenAppendFile(DataPath("transcript.txt"));
     bool written = f && std::fwrite(header.data(), 1, header.size(), f) == header.size();
     if (!(f && CloseShownFile(f) && written))

@@ -38,9 +38,9 @@ constexpr std::size_t kLargest = 0x7FF00000u;
 
 struct Header {
     std::uint32_t magic;
-    std::uint32_t size;      // bytes the caller asked for
-    std::uint32_t reserved;  // bytes of address space reserved (large blocks), else 0
-    std::uint32_t committed; // bytes committed from the start of the header (large blocks)
+    std::uint32_t size;       // bytes the caller asked for
+    std::uint32_t reserved;   // bytes of address space reserved (large blocks), else 0
+    std::uint32_t committed;  // bytes committed from the start of the header (large blocks)
     unsigned char guard[kGuard];
 };
 static_assert(sizeof(Header) == 32);
@@ -69,9 +69,7 @@ bool GuardsIntact(Header* h) {
 
 // Bytes a block of size needs with its header and guard; 0 when no block of
 // that size can exist in this address space (the sum would wrap).
-std::size_t TotalFor(std::size_t size) {
-    return size > kLargest ? 0 : sizeof(Header) + size + kGuard;
-}
+std::size_t TotalFor(std::size_t size) { return size > kLargest ? 0 : sizeof(Header) + size + kGuard; }
 
 // Address space for a large block: want bytes when the system has them, or
 // as much less as it has, down to need.

@@ -48,10 +48,10 @@ struct FailureProvider {
 #define GLAVRO_CAT(a, b) GLAVRO_CAT2(a, b)
 
 // Puts a cdecl implementation of a service in place (checked against the list).
-#define GLAVRO_PROVIDE(service, function)                                                      \
-    static_assert(std::is_same_v<decltype(&function), glavro::sig::service*>,                 \
-                  "implementation of " #service " does not match the service list");         \
-    static glavro::Provider GLAVRO_CAT(glavro_provider_, __LINE__)(glavro::pos::service,      \
+#define GLAVRO_PROVIDE(service, function)                                                \
+    static_assert(std::is_same_v<decltype(&function), glavro::sig::service*>,            \
+                  "implementation of " #service " does not match the service list");     \
+    static glavro::Provider GLAVRO_CAT(glavro_provider_, __LINE__)(glavro::pos::service, \
                                                                    reinterpret_cast<void*>(&function))
 
 // Puts in place what an injected failure of a service does instead of only
@@ -59,14 +59,14 @@ struct FailureProvider {
 // whose last flush failed does, so fault injection leaks nothing a real
 // failure would not.
 #define GLAVRO_PROVIDE_FAILURE(service, function)                                              \
-    static_assert(std::is_same_v<decltype(&function), glavro::sig::service*>,                 \
-                  "failing form of " #service " does not match the service list");           \
+    static_assert(std::is_same_v<decltype(&function), glavro::sig::service*>,                  \
+                  "failing form of " #service " does not match the service list");             \
     static glavro::FailureProvider GLAVRO_CAT(glavro_failure_, __LINE__)(glavro::pos::service, \
                                                                          reinterpret_cast<void*>(&function))
 
 // Puts a thiscall member implementation in place (WDialogBase).
-#define GLAVRO_PROVIDE_MEMBER(service, function)                                               \
-    static glavro::Provider GLAVRO_CAT(glavro_provider_, __LINE__)(glavro::pos::service,      \
+#define GLAVRO_PROVIDE_MEMBER(service, function)                                         \
+    static glavro::Provider GLAVRO_CAT(glavro_provider_, __LINE__)(glavro::pos::service, \
                                                                    reinterpret_cast<void*>(&function))
 
 #define GLAVRO_THISCALL __attribute__((thiscall))

@@ -36,23 +36,23 @@ std::string CheckSetting(const std::string& name, const std::string& value) {
     if (!row)
         return "unknown setting '" + name + "'";
     switch (row->kind) {
-        case SettingKind::kNumber:
-            if (!PlainNumber(value, row->min, row->max))
-                return "setting " + name + " needs a number from " + std::to_string(row->min) + " to " +
-                       std::to_string(row->max) + " (decimal digits), not '" + value + "'";
-            break;
-        case SettingKind::kFlags:
-            if (!IsFlags(value))
-                return "setting " + name + " needs a 32-bit number (decimal digits or 0x and hexadecimal digits), not '" +
-                       value + "'";
-            break;
-        case SettingKind::kText:
-            // The callers' buffers for these texts are max + 1 bytes.
-            if (row->max > 0 && value.size() > static_cast<std::size_t>(row->max))
-                return "setting " + name + " is longer than " + std::to_string(row->max) + " characters";
-            break;
-        case SettingKind::kFile:
-            break;
+    case SettingKind::kNumber:
+        if (!PlainNumber(value, row->min, row->max))
+            return "setting " + name + " needs a number from " + std::to_string(row->min) + " to " +
+                   std::to_string(row->max) + " (decimal digits), not '" + value + "'";
+        break;
+    case SettingKind::kFlags:
+        if (!IsFlags(value))
+            return "setting " + name + " needs a 32-bit number (decimal digits or 0x and hexadecimal digits), not '" +
+                   value + "'";
+        break;
+    case SettingKind::kText:
+        // The callers' buffers for these texts are max + 1 bytes.
+        if (row->max > 0 && value.size() > static_cast<std::size_t>(row->max))
+            return "setting " + name + " is longer than " + std::to_string(row->max) + " characters";
+        break;
+    case SettingKind::kFile:
+        break;
     }
     return {};
 }

@@ -11,8 +11,8 @@
 #include <string>
 #include <string_view>
 
-#include "hostsim/storage/catalogue.h"
 #include "hostsim/core/numbers.h"
+#include "hostsim/storage/catalogue.h"
 #include "sdk/host_types.h"
 
 namespace glavro {
@@ -52,7 +52,8 @@ inline constexpr SettingInfo kSettings[] = {
     {"state-flags", SettingKind::kFlags, 0, 0xFFFFFFFFll, 0, "N", "the host's state flags (decimal or 0x hexadecimal)"},
     {"quiet", SettingKind::kNumber, 0, 1, 0, "0|1", "1: the transcript only, nothing on standard output"},
     {"warehouse", SettingKind::kNumber, 0, 999, 1, "N", "the current warehouse number at the start"},
-    {"info-text", SettingKind::kText, 0, 60, 0, "TEXT", "the text at offset 54 of host_info_record's record (default GLV)"},
+    {"info-text", SettingKind::kText, 0, 60, 0, "TEXT",
+     "the text at offset 54 of host_info_record's record (default GLV)"},
     {"stamp", SettingKind::kFlags, 0, 0xFFFFFFFFll, 0, "N", "what host_stamp answers (the clock's seconds otherwise)"},
     {"guard-fault", SettingKind::kText, 0, 0, 0, "FUNCTION",
      "while a trace guard of FUNCTION is open the record buffers are read-only: a write faults"},

@@ -21,25 +21,25 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/dialogs/dialog_screen.h"
-#include "hostsim/dialogs/dialog_templates.h"
-#include "hostsim/dialogs/dispatch.h"
 #include "hostsim/core/console.h"
 #include "hostsim/core/host.h"
-#include "hostsim/dialogs/keys.h"
-#include "hostsim/texts/letters.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/memory_access.h"
 #include "hostsim/core/registry.h"
+#include "hostsim/dialogs/dialog_screen.h"
+#include "hostsim/dialogs/dialog_templates.h"
+#include "hostsim/dialogs/dispatch.h"
+#include "hostsim/dialogs/keys.h"
 #include "hostsim/dialogs/wdialog.h"
+#include "hostsim/texts/letters.h"
 
 namespace glavro {
 namespace {
 
 using namespace dialogs;
 
-constexpr int kDeepest = 8;       // dialogs open at once
-constexpr int kNumberChars = 6;   // "-32768"
+constexpr int kDeepest = 8;      // dialogs open at once
+constexpr int kNumberChars = 6;  // "-32768"
 
 struct Running {
     Dialog d;
@@ -69,9 +69,7 @@ std::string Hex(int v) { return KeyCodeText(v & 0xFFFF); }
 
 std::string Name(const Control& c) { return Hex(c.id) + " (" + InfoOf(c.kind).name + ")"; }
 
-bool Focusable(const Control& c) {
-    return InfoOf(c.kind).takes_focus && !(c.flags & (kFlagReadOnly | kFlagHidden));
-}
+bool Focusable(const Control& c) { return InfoOf(c.kind).takes_focus && !(c.flags & (kFlagReadOnly | kFlagHidden)); }
 
 std::int16_t Short(const Running& r, const Control& c) {
     std::int16_t v;
@@ -79,7 +77,9 @@ std::int16_t Short(const Running& r, const Control& c) {
     return v;
 }
 
-void SetShort(Running& r, const Control& c, std::int16_t v) { std::memcpy(r.work.data() + c.data_offset, &v, sizeof v); }
+void SetShort(Running& r, const Control& c, std::int16_t v) {
+    std::memcpy(r.work.data() + c.data_offset, &v, sizeof v);
+}
 
 std::string Text(const Running& r, const Control& c) {
     const char* p = reinterpret_cast<const char*>(r.work.data() + c.data_offset);

@@ -189,10 +189,10 @@ std::string DrawDialog(const Dialog& d, const std::vector<ControlView>& views, i
         g.front()[static_cast<std::size_t>(x)] = g.back()[static_cast<std::size_t>(x)] = "\xE2\x94\x80";  // ─
     for (int y = 1; y < height - 1; ++y)
         g[static_cast<std::size_t>(y)].front() = g[static_cast<std::size_t>(y)].back() = "\xE2\x94\x82";  // │
-    g.front().front() = "\xE2\x94\x8C";  // ┌
-    g.front().back() = "\xE2\x94\x90";   // ┐
-    g.back().front() = "\xE2\x94\x94";   // └
-    g.back().back() = "\xE2\x94\x98";    // ┘
+    g.front().front() = "\xE2\x94\x8C";                                                                   // ┌
+    g.front().back() = "\xE2\x94\x90";                                                                    // ┐
+    g.back().front() = "\xE2\x94\x94";                                                                    // └
+    g.back().back() = "\xE2\x94\x98";                                                                     // ┘
     Cells title = Plain(" " + d.title + " ");
     if (static_cast<int>(title.size()) <= width - 2) {
         int at = (width - static_cast<int>(title.size())) / 2;

@@ -36,12 +36,12 @@ enum class Kind { kFrame, kButton, kCheckBox, kLabel, kTextField, kNumberField, 
 
 /// One row per control kind: how its record is told apart and what data it takes.
 struct KindInfo {
-    Kind kind;             ///< the engine's kind
-    std::uint16_t code;    ///< kind word of the record
-    int parameters;        ///< parameter words of an edit field; 0 for other records
-    const char* name;      ///< the kind's name in messages
-    int data_bytes;        ///< bytes of data it binds; -1: its maximum characters + 1
-    bool takes_focus;      ///< the focus can rest on it
+    Kind kind;           ///< the engine's kind
+    std::uint16_t code;  ///< kind word of the record
+    int parameters;      ///< parameter words of an edit field; 0 for other records
+    const char* name;    ///< the kind's name in messages
+    int data_bytes;      ///< bytes of data it binds; -1: its maximum characters + 1
+    bool takes_focus;    ///< the focus can rest on it
 };
 
 inline constexpr KindInfo kKinds[] = {
@@ -64,22 +64,22 @@ inline const KindInfo& InfoOf(Kind kind) {
 
 /// One control record as the block holds it.
 struct Control {
-    Kind kind = Kind::kLabel;             ///< what it is
-    std::uint16_t id = 0;                 ///< its id (a key code for some)
-    std::uint16_t flags = 0;              ///< its flags
-    std::uint16_t hot_key = 0;            ///< key code or upper-case letter; 0 none
-    std::uint16_t column = 0;             ///< column in the dialog
-    std::uint16_t row = 0;                ///< row in the dialog
-    std::uint16_t width = 0;              ///< width in columns
-    std::uint16_t height = 0;             ///< height in rows
-    std::uint32_t extra = 0;              ///< extra value (not an edit field)
-    std::string caption;                  ///< caption bytes, without the NUL
-    std::vector<std::uint16_t> parameters;///< parameter words of an edit field
-    int max_chars = 0;                    ///< a text field's maximum characters
-    int data_offset = -1;                 ///< its slice of the dialog's data; -1 none
-    int data_size = 0;                    ///< bytes of that slice
-    std::size_t record_offset = 0;        ///< where the record starts in the block
-    std::size_t record_size = 0;          ///< bytes of the record
+    Kind kind = Kind::kLabel;               ///< what it is
+    std::uint16_t id = 0;                   ///< its id (a key code for some)
+    std::uint16_t flags = 0;                ///< its flags
+    std::uint16_t hot_key = 0;              ///< key code or upper-case letter; 0 none
+    std::uint16_t column = 0;               ///< column in the dialog
+    std::uint16_t row = 0;                  ///< row in the dialog
+    std::uint16_t width = 0;                ///< width in columns
+    std::uint16_t height = 0;               ///< height in rows
+    std::uint32_t extra = 0;                ///< extra value (not an edit field)
+    std::string caption;                    ///< caption bytes, without the NUL
+    std::vector<std::uint16_t> parameters;  ///< parameter words of an edit field
+    int max_chars = 0;                      ///< a text field's maximum characters
+    int data_offset = -1;                   ///< its slice of the dialog's data; -1 none
+    int data_size = 0;                      ///< bytes of that slice
+    std::size_t record_offset = 0;          ///< where the record starts in the block
+    std::size_t record_size = 0;            ///< bytes of the record
 };
 
 /// One dialog record: its frame's values and its controls in record order.

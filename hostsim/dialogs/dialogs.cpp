@@ -12,17 +12,19 @@
 
 #include "hostsim/core/console.h"
 #include "hostsim/core/host.h"
+#include "hostsim/core/registry.h"
 #include "hostsim/dialogs/dialog_screen.h"
 #include "hostsim/dialogs/keys.h"
 #include "hostsim/texts/letters.h"
-#include "hostsim/core/registry.h"
 
 namespace glavro {
 namespace {
 
 std::string Box(std::int16_t v) { return v ? "[x]" : "[ ]"; }
 
-constexpr char kBoxCaption[] = " Nie pokazuj wi\xC4\x99" "cej tej informacji";
+constexpr char kBoxCaption[] =
+    " Nie pokazuj wi\xC4\x99"
+    "cej tej informacji";
 constexpr char kNoticeHelp[] =
     "  (Space: tick or clear the box; Enter: close and keep it; Esc: close and leave it as it was)";
 
@@ -67,8 +69,8 @@ int Pytaj(std::int16_t* value, const char* text) {
                 v = before;
             if (value)
                 *value = v;
-            out += std::string(k == key::kEsc ? " (cancelled)" : "") + " -> value " + std::to_string(v) +
-                   ", answer " + KeyCodeText(k);
+            out += std::string(k == key::kEsc ? " (cancelled)" : "") + " -> value " + std::to_string(v) + ", answer " +
+                   KeyCodeText(k);
             if (keys.in_place) {
                 ShowInTranscript(out);
                 Show("[end of dialog]");

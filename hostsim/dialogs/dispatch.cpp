@@ -21,9 +21,9 @@
 #include "hostsim/core/live_objects.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/registry.h"
+#include "hostsim/dialogs/wdialog.h"
 #include "sdk/dialogs.h"
 #include "sdk/wdialogbase.h"
-#include "hostsim/dialogs/wdialog.h"
 
 extern "C" void GlavroEntry_103();  // user_function_dispatcher
 extern "C" void GlavroEntry_104();  // event_handler_dispatcher
@@ -47,9 +47,7 @@ LiveObjects<const void*, std::uint32_t> g_live([](const void* const&, const std:
 });
 LiveObjectHooks<g_live> g_live_hooks;
 
-bool IsLiveBinding(const void* b) {
-    return b && g_live.Has(b) && static_cast<const Binding*>(b)->mark == kMark;
-}
+bool IsLiveBinding(const void* b) { return b && g_live.Has(b) && static_cast<const Binding*>(b)->mark == kMark; }
 
 void* HandlerEntry() { return reinterpret_cast<void*>(&GlavroEntry_104); }
 void* UserFunctionEntry() { return reinterpret_cast<void*>(&GlavroEntry_103); }

@@ -16,8 +16,8 @@
 #include <sstream>
 
 #include "hostsim/core/console.h"
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
+#include "hostsim/storage/fileio.h"
 #include "hostsim/texts/letters.h"
 
 namespace glavro {
@@ -31,9 +31,9 @@ struct VirtualKey {
     int code;
 };
 constexpr VirtualKey kVirtualKeys[] = {
-    {VK_RETURN, key::kEnter}, {VK_ESCAPE, key::kEsc},    {VK_TAB, key::kTab},     {VK_BACK, key::kBackspace},
-    {VK_UP, key::kUp},        {VK_DOWN, key::kDown},     {VK_LEFT, key::kLeft},   {VK_RIGHT, key::kRight},
-    {VK_HOME, key::kHome},    {VK_END, key::kEnd},       {VK_DELETE, key::kDelete}, {VK_F11, key::kF11},
+    {VK_RETURN, key::kEnter}, {VK_ESCAPE, key::kEsc}, {VK_TAB, key::kTab},       {VK_BACK, key::kBackspace},
+    {VK_UP, key::kUp},        {VK_DOWN, key::kDown},  {VK_LEFT, key::kLeft},     {VK_RIGHT, key::kRight},
+    {VK_HOME, key::kHome},    {VK_END, key::kEnd},    {VK_DELETE, key::kDelete}, {VK_F11, key::kF11},
     {VK_F12, key::kF12},
 };
 
@@ -79,16 +79,15 @@ int ReadConsoleKey() {
     return code;
 }
 
-
 struct Named {
     const char* name;
     int code;
 };
 constexpr Named kNames[] = {
-    {"Enter", key::kEnter}, {"Esc", key::kEsc},     {"Space", key::kSpace},   {"Tab", key::kTab},
-    {"Up", key::kUp},       {"Down", key::kDown},   {"Left", key::kLeft},     {"Right", key::kRight},
-    {"Home", key::kHome},   {"End", key::kEnd},     {"Backspace", key::kBackspace},
-    {"Delete", key::kDelete}, {"F11", key::kF11},   {"F12", key::kF12},
+    {"Enter", key::kEnter}, {"Esc", key::kEsc},   {"Space", key::kSpace},         {"Tab", key::kTab},
+    {"Up", key::kUp},       {"Down", key::kDown}, {"Left", key::kLeft},           {"Right", key::kRight},
+    {"Home", key::kHome},   {"End", key::kEnd},   {"Backspace", key::kBackspace}, {"Delete", key::kDelete},
+    {"F11", key::kF11},     {"F12", key::kF12},
 };
 
 std::deque<int> g_queue;
@@ -218,8 +217,6 @@ std::string KeyCodeText(int code) {
     return t;
 }
 
-bool ConsoleAttended() {
-    return SettingNumber("unattended") == 0 && SettingNumber("quiet") == 0 && ConsoleOnInput();
-}
+bool ConsoleAttended() { return SettingNumber("unattended") == 0 && SettingNumber("quiet") == 0 && ConsoleOnInput(); }
 
 }  // namespace glavro

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "hostsim/core/host.h"
+#include "hostsim/core/registry.h"
 #include "hostsim/dialogs/menu.h"
 #include "hostsim/texts/letters.h"
-#include "hostsim/core/registry.h"
 
 namespace glavro {
 namespace {

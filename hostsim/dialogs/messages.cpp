@@ -8,9 +8,9 @@
 #include <string>
 
 #include "hostsim/core/host.h"
-#include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
 #include "hostsim/core/tally.h"
+#include "hostsim/texts/letters.h"
 
 namespace glavro {
 namespace {
@@ -21,8 +21,8 @@ int message_window(int number, const char* title, const char* format, int a, int
     va_start(args, b);
     std::vsnprintf(text, sizeof text, format ? format : "", args);
     va_end(args);
-    Show("[message window " + std::to_string(number) + ", " + std::to_string(a) + ", " + std::to_string(b) +
-         "] " + MazoviaToUtf8(title ? title : "") + "\n" + ScreenText(text) + "\n[end of message window]");
+    Show("[message window " + std::to_string(number) + ", " + std::to_string(a) + ", " + std::to_string(b) + "] " +
+         MazoviaToUtf8(title ? title : "") + "\n" + ScreenText(text) + "\n[end of message window]");
     return 1;
 }
 

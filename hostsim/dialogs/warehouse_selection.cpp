@@ -16,17 +16,17 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/storage/catalogue.h"
 #include "hostsim/core/console.h"
-#include "hostsim/dialogs/dialog_engine.h"
-#include "hostsim/dialogs/dialog_screen.h"
 #include "hostsim/core/host.h"
-#include "hostsim/dialogs/keys.h"
-#include "hostsim/texts/letters.h"
 #include "hostsim/core/memory_access.h"
 #include "hostsim/core/registry.h"
+#include "hostsim/dialogs/dialog_engine.h"
+#include "hostsim/dialogs/dialog_screen.h"
+#include "hostsim/dialogs/keys.h"
+#include "hostsim/storage/catalogue.h"
 #include "hostsim/storage/table_file.h"
 #include "hostsim/tables/tables.h"
+#include "hostsim/texts/letters.h"
 
 namespace glavro {
 namespace {
@@ -35,7 +35,8 @@ namespace wr = sdk::warehouse_record;
 
 constexpr int kFlags = 100;  // the flags cover warehouses 0 ... 99
 constexpr const char kNone[] = "brak";
-constexpr char kKeysHelp[] = "  (Up, Down: move; Space: mark; Enter or F12: take the marks; Esc: leave them as they were)";
+constexpr char kKeysHelp[] =
+    "  (Up, Down: move; Space: mark; Enter or F12: take the marks; Esc: leave them as they were)";
 
 // The host's warehouses by number (names in host letters), or why the table cannot be read.
 std::string Warehouses(std::map<int, std::string>& out) {

@@ -16,8 +16,8 @@
 #include "hostsim/core/live_objects.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/registry.h"
-#include "sdk/wdialogbase.h"
 #include "hostsim/dialogs/wdialog.h"
+#include "sdk/wdialogbase.h"
 
 namespace glavro {
 namespace {
@@ -72,8 +72,7 @@ struct VirtualTable {
 template <std::size_t... I>
 VirtualTable MakeTable(std::index_sequence<I...>) {
     return VirtualTable{{reinterpret_cast<void*>(&PureDelete), reinterpret_cast<void*>(&PureEvent),
-                         reinterpret_cast<void*>(&Operation<sdk::kInheritedSlot2>),
-                         reinterpret_cast<void*>(&PureUfun2),
+                         reinterpret_cast<void*>(&Operation<sdk::kInheritedSlot2>), reinterpret_cast<void*>(&PureUfun2),
                          reinterpret_cast<void*>(&Operation<sdk::kInheritedFromSlot4[I]>)...}};
 }
 
@@ -104,7 +103,6 @@ void GLAVRO_THISCALL Destruct(void* self) {
     a->mark = 0;
     a->serial = 0;
 }
-
 
 GLAVRO_PROVIDE_MEMBER(wdialog_constructor, Construct);
 GLAVRO_PROVIDE_MEMBER(wdialog_destructor, Destruct);

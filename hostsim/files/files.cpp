@@ -18,13 +18,13 @@
 #include <optional>
 #include <string>
 
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
 #include "hostsim/core/live_objects.h"
-#include "hostsim/texts/letters.h"
 #include "hostsim/core/memory.h"
 #include "hostsim/core/registry.h"
 #include "hostsim/files/table_streams.h"
+#include "hostsim/storage/fileio.h"
+#include "hostsim/texts/letters.h"
 
 namespace fs = std::filesystem;
 
@@ -53,7 +53,9 @@ bool KnownMode(const char* mode) {
 // names it and no listing hands it out. What a host killed before the move
 // leaves is removed by the next stream of the same file; one still open (of
 // another stream or host) cannot be removed and is passed by.
-constexpr const char kWriteMark[] = ".\xE2\x82\xAC" "wb-";  // ".€wb-"
+constexpr const char kWriteMark[] =
+    ".\xE2\x82\xAC"
+    "wb-";  // ".€wb-"
 constexpr const char kWriteEnd[] = ".tmp";
 // Never reset: two streams of one file, in one process or two, never share
 // their file.
@@ -163,8 +165,7 @@ bool CloseKnown(FILE* f, const char* service) {
     g_open.Erase(it);
     bool synced = !s.writes || SyncFiles();
     if (!synced)
-        Show(std::string("[host] ") + service + ": the shop's writes before " + s.path +
-             " cannot be put on the disk");
+        Show(std::string("[host] ") + service + ": the shop's writes before " + s.path + " cannot be put on the disk");
     bool ok = s.writes ? CloseFile(f, true) : std::fclose(f) == 0;
     if (!ok)
         Show(std::string("[host] ") + service + ": " + s.path + " cannot be written whole");
@@ -303,8 +304,7 @@ int file_close_failing(void* stream) {
 
 int file_seek(void* stream, long offset, int origin) {
     FILE* f = Known(stream, "file_seek");
-    if (!f || (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) ||
-        std::fseek(f, offset, origin) != 0) {
+    if (!f || (origin != SEEK_SET && origin != SEEK_CUR && origin != SEEK_END) || std::fseek(f, offset, origin) != 0) {
         Spoil(stream);
         return -1;
     }

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
 #include "hostsim/core/live_objects.h"
-#include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
+#include "hostsim/storage/fileio.h"
+#include "hostsim/texts/letters.h"
 #include "sdk/host_records.h"
 
 namespace fs = std::filesystem;
@@ -38,7 +38,7 @@ struct Entry {
 // What the host keeps of one find object, by the address of its storage.
 struct FindObject {
     int serial;
-    bool listing;              // find_first started one and find_close has not ended it
+    bool listing;  // find_first started one and find_close has not ended it
     std::vector<Entry> entries;
     std::size_t next;
 };

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
-#include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
 #include "hostsim/core/tally.h"
+#include "hostsim/storage/fileio.h"
+#include "hostsim/texts/letters.h"
 
 namespace glavro {
 namespace {
@@ -171,10 +171,10 @@ int IniRead(const std::string& path, const char* section, const char* key, const
 
 bool HasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
 
-// Writes the whole file anew through ReplaceFile, so a failed write leaves
+// Writes the whole file anew through ReplaceWholeFile, so a failed write leaves
 // the old file as it was; an empty text or the reason.
 std::string WriteLines(const std::string& path, const std::vector<std::string>& lines) {
-    return ReplaceFile(path, [&](FILE* f) {
+    return ReplaceWholeFile(path, [&](FILE* f) {
         for (const std::string& l : lines) {
             std::string bytes = l + "\r\n";
             if (std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size())

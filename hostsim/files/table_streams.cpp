@@ -8,9 +8,9 @@
 
 #include <io.h>
 
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
 #include "hostsim/core/live_objects.h"
+#include "hostsim/storage/fileio.h"
 
 namespace glavro {
 namespace {

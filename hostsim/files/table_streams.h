@@ -16,17 +16,17 @@ namespace glavro {
 
 /// One open table stream.
 struct TableStream {
-    std::string path;            ///< resolved, UTF-8
-    std::string key;             ///< FileKey of the path
-    const TableInfo* table;      ///< the catalogue's row
-    int record_size;             ///< as the record buffer had it when opened
-    int committed;               ///< the header's count
-    int written;                 ///< records the stream holds: committed and appended
-    int serial;                  ///< shown in the leak report
-    const char* opened_by;       ///< the service that opened it
-    std::vector<bool> goods;     ///< goods files: the goods numbers present
-    int highest;                 ///< goods files: the highest goods number
-    bool index = false;          ///< an index file of fopen_ind (records: index entries)
+    std::string path;         ///< resolved, UTF-8
+    std::string key;          ///< FileKey of the path
+    const TableInfo* table;   ///< the catalogue's row
+    int record_size;          ///< as the record buffer had it when opened
+    int committed;            ///< the header's count
+    int written;              ///< records the stream holds: committed and appended
+    int serial;               ///< shown in the leak report
+    const char* opened_by;    ///< the service that opened it
+    std::vector<bool> goods;  ///< goods files: the goods numbers present
+    int highest;              ///< goods files: the highest goods number
+    bool index = false;       ///< an index file of fopen_ind (records: index entries)
 };
 
 /// The stream's record, or null when the host holds no such table stream.

@@ -124,13 +124,14 @@ struct Move {
     double percent = 0;
 };
 
-std::string ShownMove(const Move& m) { return m.code + " " + m.before + " -> " + m.after + " (" + Percent(m.percent) + ")"; }
+std::string ShownMove(const Move& m) {
+    return m.code + " " + m.before + " -> " + m.after + " (" + Percent(m.percent) + ")";
+}
 
 // A log line without the host's date and time before it.
 void AddLogLine(std::vector<std::string>& lines, const std::string& line) {
     std::size_t blank = line.find(' ');
-    bool stamped = blank != std::string::npos && blank > 0 &&
-                   line.find_first_not_of("0123456789-:.", 0) == blank;
+    bool stamped = blank != std::string::npos && blank > 0 && line.find_first_not_of("0123456789-:.", 0) == blank;
     std::string text = stamped ? line.substr(blank + 1) : line;
     if (!text.empty())
         lines.push_back(Shown(text));
@@ -338,8 +339,8 @@ private:
 
     // What the plug-in did; whether it took the file.
     bool Imported() {
-        Line(std::string("  the plug-in on a scratch copy of ") + (o_.data_given ? "the shop" : "an empty shop") + ": " +
-             (im_.left ? "the file is left in the input directory" : "the file is archived"));
+        Line(std::string("  the plug-in on a scratch copy of ") + (o_.data_given ? "the shop" : "an empty shop") +
+             ": " + (im_.left ? "the file is left in the input directory" : "the file is archived"));
         for (const std::string& said : im_.said)
             Line("  the plug-in says: " + said);
         if (!o_.data_given)

@@ -270,8 +270,8 @@ private:
             r = brace + 1;
         }
         if (n == pf::kFieldsRead && *r != '\n' && *r != '\0')
-            Say("the fields after the " + std::to_string(pf::kFieldsRead) + "th are not read: " +
-                Quoted(std::string(r).substr(0, std::string(r).find('\n'))));
+            Say("the fields after the " + std::to_string(pf::kFieldsRead) +
+                "th are not read: " + Quoted(std::string(r).substr(0, std::string(r).find('\n'))));
         CheckedItem item;
         item.line = line_;
         item.code = values.value[pf::kCode];
@@ -309,8 +309,8 @@ private:
             return;
         }
         std::string why = !field.empty() && (field[0] == ' ' || field[0] == '\t') ? "a blank before the field's name"
-                          : field.find('{') == std::string::npos                ? "no field name"
-                                                                                 : "no field of the format";
+                          : field.find('{') == std::string::npos                  ? "no field name"
+                                                                                  : "no field of the format";
         Say("the field " + Quoted(field + "}") + " is not read (" + why + ")");
     }
 
@@ -358,7 +358,9 @@ public:
     Reader(const PriceServices& host, PriceFileReading& out) : Scanner(out), host_(host) {}
 
 private:
-    bool Equal(const char* a, const char* b, int count) const override { return host_.text_compare_n(a, b, count) == 0; }
+    bool Equal(const char* a, const char* b, int count) const override {
+        return host_.text_compare_n(a, b, count) == 0;
+    }
 
     void Date(const pf::HeaderKey& key, const std::string& value) override {
         char date[64] = {};
@@ -437,9 +439,9 @@ private:
         for (unsigned char c : code)
             spelt = spelt && c < 0x80;
         if (!spelt) {
-            spelt = host_.convert_letters(converted, code.c_str(), sdk::kLettersPriceFile, sdk::kLettersHost) !=
-                        nullptr &&
-                    std::strlen(converted) == code.size();
+            spelt =
+                host_.convert_letters(converted, code.c_str(), sdk::kLettersPriceFile, sdk::kLettersHost) != nullptr &&
+                std::strlen(converted) == code.size();
             for (std::size_t i = 0; spelt && i < code.size(); ++i)
                 spelt = converted[i] != '?' || code[i] == '?';
         }

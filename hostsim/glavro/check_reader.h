@@ -44,10 +44,10 @@ struct Finding {
 };
 
 struct PriceFileReading {
-    std::string type;         ///< TypDok at the first item line, else at the end; the file's bytes
-    std::string final_type;   ///< TypDok as the file ends
-    int item_lines = 0;       ///< item lines the file has
-    int left_at = 0;          ///< the item line at which the plug-in leaves the file (another type); 0: none
+    std::string type;                ///< TypDok at the first item line, else at the end; the file's bytes
+    std::string final_type;          ///< TypDok as the file ends
+    int item_lines = 0;              ///< item lines the file has
+    int left_at = 0;                 ///< the item line at which the plug-in leaves the file (another type); 0: none
     std::vector<CheckedItem> items;  ///< the items the plug-in would keep (none when it leaves the file)
     std::vector<Finding> findings;   ///< in the order of the lines
     /// The menu item that takes the file (2 a price change, 3 a promotion); 0: none.

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "hostsim/glavro/exit_status.h"
-#include "hostsim/storage/fileio.h"
-#include "hostsim/shop/plugin_config.h"
 #include "hostsim/glavro/shop_lock.h"
+#include "hostsim/shop/plugin_config.h"
+#include "hostsim/storage/fileio.h"
 
 namespace fs = std::filesystem;
 
@@ -127,9 +127,7 @@ DryRun::DryRun(const GlavroControlApi& api, const std::string& data_dir) : api_(
     }
 }
 
-DryRun::~DryRun() {
-    RemoveScratch(FsPath(scratch_));
-}
+DryRun::~DryRun() { RemoveScratch(FsPath(scratch_)); }
 
 std::string DryRun::DataDirectory() const { return Utf8Of(FsPath(scratch_) / "data"); }
 
@@ -167,4 +165,3 @@ void DryRun::ReportLists(const std::vector<std::string>& lists, const std::vecto
 }
 
 }  // namespace glavro
-

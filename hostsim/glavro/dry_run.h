@@ -40,8 +40,8 @@ public:
 
 private:
     const GlavroControlApi& api_;
-    std::string scratch_;     // UTF-8
-    std::string katalog_;     // the scratch input directory as katalog names it; empty: none
+    std::string scratch_;  // UTF-8
+    std::string katalog_;  // the scratch input directory as katalog names it; empty: none
     InputView input_;
 };
 

@@ -11,11 +11,11 @@
 #include <iterator>
 #include <string_view>
 
-#include "hostsim/storage/catalogue.h"
-#include "hostsim/shop/plugin_config.h"
 #include "hostsim/core/settings.h"
 #include "hostsim/glavro/exit_status.h"
 #include "hostsim/glavro/options.h"
+#include "hostsim/shop/plugin_config.h"
+#include "hostsim/storage/catalogue.h"
 
 namespace glavro {
 namespace {
@@ -54,7 +54,8 @@ const CommandHelp kCommands[] = {
      "Reports the document type and the command that takes it, header lines no key matches, item fields not "
      "read, prices refused or changed, codes too long, unspellable or given twice, UTF-8 text; with --data also "
      "the codes no selected warehouse knows and the price changes: up, down, the same, the largest, and each "
-     "one past --threshold PERCENT (default 50). Without --data (or with an empty one) the file is tried on an empty shop. The shop "
+     "one past --threshold PERCENT (default 50). Without --data (or with an empty one) the file is tried on an empty "
+     "shop. The shop "
      "and the files are left as they are. Exit status 0: every file imported whole, no price past the "
      "threshold; 10: a file would not be imported as written; 11: imported whole, but a price moves past the "
      "threshold.",
@@ -271,7 +272,8 @@ std::string CommandText(const std::string& name) {
 }  // namespace
 
 bool IsCommand(const std::string& name) {
-    return std::any_of(std::begin(kCommands), std::end(kCommands), [&](const CommandHelp& c) { return c.name == name; });
+    return std::any_of(std::begin(kCommands), std::end(kCommands),
+                       [&](const CommandHelp& c) { return c.name == name; });
 }
 
 std::string UsageText() {

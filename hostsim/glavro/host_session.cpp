@@ -9,10 +9,10 @@
 
 #include <filesystem>
 
-#include "hostsim/glavro/exit_status.h"
 #include "hostsim/core/failures.h"
-#include "hostsim/storage/fileio.h"
+#include "hostsim/glavro/exit_status.h"
 #include "hostsim/glavro/system.h"
+#include "hostsim/storage/fileio.h"
 
 namespace fs = std::filesystem;
 

@@ -21,12 +21,12 @@
 #include "hostsim/glavro/exit_status.h"
 #include "hostsim/glavro/help.h"
 #include "hostsim/glavro/host_session.h"
-#include "hostsim/storage/fileio.h"
 #include "hostsim/glavro/options.h"
 #include "hostsim/glavro/shop.h"
 #include "hostsim/glavro/shop_commands.h"
 #include "hostsim/glavro/shop_lock.h"
 #include "hostsim/glavro/shop_tables.h"
+#include "hostsim/storage/fileio.h"
 
 namespace glavro {
 namespace {

@@ -8,9 +8,9 @@
 
 #include <algorithm>
 
+#include "hostsim/core/numbers.h"
 #include "hostsim/glavro/exit_status.h"
 #include "hostsim/glavro/help.h"
-#include "hostsim/core/numbers.h"
 
 namespace glavro {
 namespace {

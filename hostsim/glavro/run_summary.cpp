@@ -16,8 +16,8 @@
 
 #include "hostsim/glavro/check_reader.h"
 #include "hostsim/glavro/exit_status.h"
-#include "hostsim/storage/fileio.h"
 #include "hostsim/glavro/journal_lines.h"
+#include "hostsim/storage/fileio.h"
 #include "hostsim/storage/table_file.h"
 #include "sdk/host_records.h"
 
@@ -164,7 +164,10 @@ InputView ConfiguredInput(const GlavroControlApi& api, const std::string& data_d
 }
 
 RunSummary::RunSummary(const GlavroControlApi& api, InputView input, int item)
-    : api_(api), item_(item), input_(std::move(input)), journal_before_(Journal(api)),
+    : api_(api),
+      item_(item),
+      input_(std::move(input)),
+      journal_before_(Journal(api)),
       lists_before_(DumpRows(api, "price-lists", 0)) {
     names_before_ = ListFiles(input_.counted, listed_before_);
     if (IsImport(item_)) {
@@ -283,8 +286,9 @@ std::string RunSummary::Line(bool dry_run) const {
         line += "no input directory (" + input_.none + ")";
     else if (after_.shown != input_.shown)
         // The configuration dialog named another one: shown as it is now.
-        line += (after_.none.empty() ? "input directory " + after_.shown + " (was " + input_.shown + "): " + Files(after)
-                                     : "no input directory (" + after_.none + "; was " + input_.shown + ")");
+        line +=
+            (after_.none.empty() ? "input directory " + after_.shown + " (was " + input_.shown + "): " + Files(after)
+                                 : "no input directory (" + after_.none + "; was " + input_.shown + ")");
     else if (before < 0 && after < 0)
         line += "the input directory " + input_.shown + " does not exist";
     else if (dry_run && !IsImport(item_))

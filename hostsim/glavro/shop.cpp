@@ -12,9 +12,9 @@
 #include <system_error>
 
 #include "hostsim/glavro/exit_status.h"
+#include "hostsim/glavro/system.h"
 #include "hostsim/storage/fileio.h"
 #include "hostsim/storage/table_file.h"
-#include "hostsim/glavro/system.h"
 
 namespace fs = std::filesystem;
 

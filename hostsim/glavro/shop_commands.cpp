@@ -12,10 +12,10 @@
 
 #include "hostsim/glavro/dry_run.h"
 #include "hostsim/glavro/exit_status.h"
-#include "hostsim/storage/fileio.h"
 #include "hostsim/glavro/run_summary.h"
-#include "sdk/host_types.h"
 #include "hostsim/glavro/system.h"
+#include "hostsim/storage/fileio.h"
+#include "sdk/host_types.h"
 
 namespace glavro {
 namespace {
@@ -119,8 +119,8 @@ int RunPluginCommand(HostSession& host, const Options& o, const DryRun* dry_run)
                     // The host caught it and said so; the run ends cleanly.
                     status = kExitException;
                 } else {
-                    api.say(("[host] menu item " + std::to_string(o.item) + " answered " + std::to_string(answer))
-                                .c_str());
+                    api.say(
+                        ("[host] menu item " + std::to_string(o.item) + " answered " + std::to_string(answer)).c_str());
                     // The input directory as the run left the configuration
                     // (the dialog of item 1 may name another one).
                     summary.Finish(dry_run ? dry_run->Input() : ConfiguredInput(api, api.data_directory()));

@@ -11,8 +11,8 @@
 #include <cstdio>
 
 #include "hostsim/glavro/exit_status.h"
-#include "hostsim/storage/fileio.h"
 #include "hostsim/glavro/system.h"
+#include "hostsim/storage/fileio.h"
 
 namespace glavro {
 

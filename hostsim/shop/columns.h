@@ -114,8 +114,8 @@ inline constexpr Column kPriceListItems[] = {
 }  // namespace column_lists
 
 struct ColumnList {
-    int table;                         ///< its row of the table catalogue
-    std::span<const Column> columns;   ///< in the order of a dump
+    int table;                        ///< its row of the table catalogue
+    std::span<const Column> columns;  ///< in the order of a dump
 };
 
 /// Every table of the data commands, in the order their names are listed.
@@ -241,11 +241,13 @@ constexpr bool ListFitsItsTable(const ColumnList& list) {
     return true;
 }
 
-static_assert([] {
-    for (const ColumnList& l : kColumnLists)
-        if (!ListFitsItsTable(l))
-            return false;
-    return true;
-}(), "a column list does not fit its table");
+static_assert(
+    [] {
+        for (const ColumnList& l : kColumnLists)
+            if (!ListFitsItsTable(l))
+                return false;
+        return true;
+    }(),
+    "a column list does not fit its table");
 
 }  // namespace glavro

@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <string>
 
-#include "hostsim/shop/columns.h"
-#include "hostsim/texts/csv.h"
-#include "hostsim/shop/fields.h"
-#include "hostsim/shop/data_commands.h"
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
-#include "hostsim/storage/table_file.h"
+#include "hostsim/shop/columns.h"
+#include "hostsim/shop/data_commands.h"
+#include "hostsim/shop/fields.h"
 #include "hostsim/shop/whole_tables.h"
+#include "hostsim/storage/fileio.h"
+#include "hostsim/storage/table_file.h"
+#include "hostsim/texts/csv.h"
 
 namespace glavro {
 namespace {
@@ -69,8 +69,9 @@ std::string DumpJournal(std::string& csv) {
     }
     FILE* f = OpenFile(path, "rb");
     if (!f)
-        return std::string(kJournalFile) +
-               (std::filesystem::is_directory(FsPath(path), ec) ? " is a directory, not the journal" : " cannot be opened");
+        return std::string(kJournalFile) + (std::filesystem::is_directory(FsPath(path), ec)
+                                                ? " is a directory, not the journal"
+                                                : " cannot be opened");
     std::string bytes;
     char chunk[65536];
     std::size_t n;

@@ -11,9 +11,9 @@
 #include <cstring>
 #include <optional>
 
+#include "hostsim/storage/table_file.h"
 #include "hostsim/texts/csv.h"
 #include "hostsim/texts/letters.h"
-#include "hostsim/storage/table_file.h"
 #include "hostsim/texts/vat.h"
 
 namespace glavro {
@@ -106,8 +106,8 @@ std::string StoreField(const Column& c, const std::string& text, unsigned char* 
     case ColumnKind::kGoods: {
         long v = 0;
         if (!WholeNumber(text, c.lo, c.hi, v))
-            return std::string("the ") + c.name + " " + ShownValue(text) + " is not a " + KindName(c.kind) +
-                   " from " + std::to_string(c.lo) + " to " + std::to_string(c.hi);
+            return std::string("the ") + c.name + " " + ShownValue(text) + " is not a " + KindName(c.kind) + " from " +
+                   std::to_string(c.lo) + " to " + std::to_string(c.hi);
         SetRecordShort(record, c.offset, static_cast<std::int16_t>(v));
         return {};
     }

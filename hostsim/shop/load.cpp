@@ -15,14 +15,14 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/shop/columns.h"
-#include "hostsim/texts/csv.h"
-#include "hostsim/shop/data_commands.h"
 #include "hostsim/core/host.h"
-#include "hostsim/texts/letters.h"
-#include "hostsim/storage/table_file.h"
+#include "hostsim/shop/columns.h"
+#include "hostsim/shop/data_commands.h"
 #include "hostsim/shop/load_file.h"
 #include "hostsim/shop/whole_tables.h"
+#include "hostsim/storage/table_file.h"
+#include "hostsim/texts/csv.h"
+#include "hostsim/texts/letters.h"
 
 namespace glavro {
 namespace {
@@ -178,8 +178,8 @@ public:
         }
         if (goods_of_[warehouse].count(goods) == 0)
             return "warehouse " + std::to_string(warehouse) + " has no goods " + std::to_string(goods);
-        return known_of_[warehouse].Add(RecordText(r, sdk::code_record::kCode, sdk::code_record::kCodeWidth),
-                                        warehouse, line);
+        return known_of_[warehouse].Add(RecordText(r, sdk::code_record::kCode, sdk::code_record::kCodeWidth), warehouse,
+                                        line);
     }
 
 private:

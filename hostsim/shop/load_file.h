@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "hostsim/shop/columns.h"
-#include "hostsim/texts/csv.h"
 #include "hostsim/shop/whole_tables.h"
+#include "hostsim/texts/csv.h"
 
 namespace glavro {
 

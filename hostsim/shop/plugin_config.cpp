@@ -8,19 +8,19 @@
 
 #include <cctype>
 #include <cstdint>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <set>
 
+#include "hostsim/core/host.h"
+#include "hostsim/core/numbers.h"
 #include "hostsim/shop/whole_tables.h"
 #include "hostsim/storage/fileio.h"
 #include "hostsim/storage/table_file.h"
-#include "hostsim/core/host.h"
 #include "hostsim/texts/letters.h"
-#include "hostsim/core/numbers.h"
 
 namespace fs = std::filesystem;
 
@@ -62,17 +62,17 @@ std::string ShownText(const std::string& mazovia) {
 
 std::string FieldValue(const std::string& record, const ConfigField& f) {
     switch (f.kind) {
-        case ConfigKind::kText:
-            return ShownText(FieldText(record, f));
-        case ConfigKind::kNumber:
-            return std::to_string(ReadShort(record, f.offset));
-        case ConfigKind::kWarehouseFlags: {
-            std::string list;
-            for (int w = f.min; w <= f.max; ++w)
-                if (ReadShort(record, f.offset + 2 * (w - f.min)) != 0)
-                    list += (list.empty() ? "" : ",") + std::to_string(w);
-            return list;
-        }
+    case ConfigKind::kText:
+        return ShownText(FieldText(record, f));
+    case ConfigKind::kNumber:
+        return std::to_string(ReadShort(record, f.offset));
+    case ConfigKind::kWarehouseFlags: {
+        std::string list;
+        for (int w = f.min; w <= f.max; ++w)
+            if (ReadShort(record, f.offset + 2 * (w - f.min)) != 0)
+                list += (list.empty() ? "" : ",") + std::to_string(w);
+        return list;
+    }
     }
     return {};
 }
@@ -138,7 +138,8 @@ std::string KatalogFault(const std::string& record, const ConfigField& f) {
         bool drive = c == ':' && i == 1 && std::isalpha(static_cast<unsigned char>(field[0])) &&
                      static_cast<unsigned char>(field[0]) < 0x80;
         if (c < 0x20 || c == 0x7F || (std::strchr("<>\"|?*:", c) && !drive))
-            return "katalog of " + std::string(kConfigFile) + " holds " + ShownText(std::string(1, static_cast<char>(c))) +
+            return "katalog of " + std::string(kConfigFile) + " holds " +
+                   ShownText(std::string(1, static_cast<char>(c))) +
                    ", which no directory name may hold: the plug-in does not take it";
     }
     return {};
@@ -155,8 +156,8 @@ std::string ReadRecord(const std::string& path, std::string& bytes, bool& missin
         return std::string(kConfigFile) + " " + why;
     if (bytes.size() < static_cast<std::size_t>(kConfigSize))
         return std::string(kConfigFile) + " holds " + std::to_string(bytes.size()) +
-               (bytes.size() == 1 ? " byte" : " bytes") + ", fewer than the " +
-               std::to_string(kConfigSize) + " of the record: the plug-in does not take it";
+               (bytes.size() == 1 ? " byte" : " bytes") + ", fewer than the " + std::to_string(kConfigSize) +
+               " of the record: the plug-in does not take it";
     return {};
 }
 
@@ -287,9 +288,8 @@ std::string SetConfig(const std::vector<std::string>& assignments) {
     }
     if (std::string why = CheckWarehouses(bytes, named); !why.empty())
         return why;
-    std::string why = ReplaceFile(ConfigPath(), [&](FILE* f) {
-        return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    });
+    std::string why = ReplaceWholeFile(
+        ConfigPath(), [&](FILE* f) { return std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size(); });
     return why.empty() ? why : std::string(kConfigFile) + " " + why;
 }
 

@@ -9,8 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
+#include "hostsim/storage/fileio.h"
 #include "hostsim/storage/table_file.h"
 #include "hostsim/tables/price_lists.h"
 
@@ -53,9 +53,8 @@ std::string DefinedWarehouses(std::set<int>& numbers) {
     Records warehouses;
     if (std::string why = ReadShopTable(sdk::kTableWarehouses, 0, warehouses); !why.empty())
         return why;
-    EachRecord(warehouses, sdk::kTableWarehouses, [&](const unsigned char* r) {
-        numbers.insert(RecordShort(r, sdk::warehouse_record::kNumber));
-    });
+    EachRecord(warehouses, sdk::kTableWarehouses,
+               [&](const unsigned char* r) { numbers.insert(RecordShort(r, sdk::warehouse_record::kNumber)); });
     return {};
 }
 
@@ -63,8 +62,7 @@ std::string VariantFor(int table, int warehouse, int& variant) {
     variant = 0;
     if (table == sdk::kTablePriceListItems) {
         if (!PriceListExists(warehouse))
-            return "there is no price list " + std::to_string(warehouse) + " in " +
-                   ShopFileName(sdk::kTablePriceLists);
+            return "there is no price list " + std::to_string(warehouse) + " in " + ShopFileName(sdk::kTablePriceLists);
         variant = warehouse;
         return {};
     }

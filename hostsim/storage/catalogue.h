@@ -16,13 +16,13 @@
 namespace glavro {
 
 struct TableInfo {
-    int table;            ///< as table_buffer names it
-    int file_number;      ///< as table_file_path and _fopensw_check name it; 0: none
-    int record_size;      ///< the record length of its buffer unless a setting changes it
-    const char* file;     ///< file name in the data directory; %03d: the warehouse, %d: a variant
-    const char* shown;    ///< the table's name in messages and dumps
-    bool served;          ///< its file is served by number (paths, cursors, _fopensw_check)
-    const char* index;    ///< the file name of its index beside it (fopen_ind); null: none
+    int table;          ///< as table_buffer names it
+    int file_number;    ///< as table_file_path and _fopensw_check name it; 0: none
+    int record_size;    ///< the record length of its buffer unless a setting changes it
+    const char* file;   ///< file name in the data directory; %03d: the warehouse, %d: a variant
+    const char* shown;  ///< the table's name in messages and dumps
+    bool served;        ///< its file is served by number (paths, cursors, _fopensw_check)
+    const char* index;  ///< the file name of its index beside it (fopen_ind); null: none
 };
 
 /// An index entry: the record's index (32-bit), its warehouse and goods (16-bit each).
@@ -32,9 +32,10 @@ inline constexpr TableInfo kTableCatalogue[] = {
     {sdk::kTableWarehouses, 0, sdk::warehouse_record::kSize, "warehouses.tab", "warehouses", false, nullptr},
     {sdk::kTableGoods, sdk::kFileGoods, sdk::k9::kSize, "MMM%03d.MGR", "goods", true, nullptr},
     {sdk::kTableCodes, sdk::kFileCodes, sdk::code_record::kSize, "codes.tab", "codes", true, nullptr},
-    {sdk::kTablePriceLists, sdk::kFilePriceLists, sdk::kRecordPriceList, "pricelists.tab", "price-lists", true, nullptr},
-    {sdk::kTablePriceListItems, sdk::kFilePriceListItems, sdk::kRecordPriceListItem, "pricelist%d.tab",
-     "price-list", true, "pricelist%d.idx"},
+    {sdk::kTablePriceLists, sdk::kFilePriceLists, sdk::kRecordPriceList, "pricelists.tab", "price-lists", true,
+     nullptr},
+    {sdk::kTablePriceListItems, sdk::kFilePriceListItems, sdk::kRecordPriceListItem, "pricelist%d.tab", "price-list",
+     true, "pricelist%d.idx"},
 };
 
 /// The row of a table number, or null.

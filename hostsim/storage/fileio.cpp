@@ -38,7 +38,6 @@ bool Flush(FILE* f, bool durable) {
 
 }  // namespace
 
-
 // By the platform's own conversion, which refuses bytes that are not UTF-8
 // instead of throwing: such a path names no file, so every open of it fails.
 fs::path FsPath(const std::string& utf8) {
@@ -80,8 +79,8 @@ FILE* OpenAppendFile(const std::string& utf8_path) {
     fs::path p = FsPath(utf8_path);
     if (p.empty())
         return nullptr;
-    HANDLE h = CreateFileW(p.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = CreateFileW(p.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                           OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE)
         return nullptr;
     int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_APPEND | _O_BINARY | _O_WRONLY);
@@ -155,7 +154,7 @@ bool CloseShownFile(FILE* f) {
     return std::fclose(f) == 0 && ok;
 }
 
-std::string ReplaceFile(const std::string& utf8_path, const std::function<bool(FILE*)>& write) {
+std::string ReplaceWholeFile(const std::string& utf8_path, const std::function<bool(FILE*)>& write) {
     std::string tmp = utf8_path + ".tmp";
     // A .tmp the platform would write but not move or remove would leave the
     // old file at its mercy: refused before anything is written.

@@ -16,11 +16,6 @@
 #include <functional>
 #include <string>
 
-// <windows.h> names its ReplaceFileW so; this one is the host's.
-#ifdef ReplaceFile
-#undef ReplaceFile
-#endif
-
 namespace glavro {
 
 /// The longest path the host writes or replaces, in characters (MAX_PATH - 1).
@@ -71,7 +66,7 @@ bool CloseShownFile(FILE* f);
 /// and checked, then moved over PATH in one step. The old file stays whole
 /// when anything fails and the .tmp is removed; a path whose .tmp would pass
 /// kLongestPath is refused before anything is written. Empty, or the reason.
-std::string ReplaceFile(const std::string& utf8_path, const std::function<bool(FILE*)>& write);
+std::string ReplaceWholeFile(const std::string& utf8_path, const std::function<bool(FILE*)>& write);
 
 /// Installs the question asked before every flush of FlushFile: true makes
 /// that flush fail (the host's fault injection of a full disk).

@@ -42,10 +42,9 @@ static_assert(sizeof(TableHeader) == kTableHeaderSize);
 // File names in the data directory, from the catalogue.
 inline constexpr const char* kWarehousesFile = Table(sdk::kTableWarehouses).file;  ///< table 48
 inline constexpr const char* kCodesFile = Table(sdk::kTableCodes).file;            ///< table 117, file 154
-inline constexpr const char* kJournalFile = "journal.csv";  ///< register_price_change
+inline constexpr const char* kJournalFile = "journal.csv";                         ///< register_price_change
 inline constexpr const char* kJournalCutFile = "journal.cut";  ///< cut last lines of the journal, set aside
-inline constexpr const char* kJournalHeader =
-    "warehouse;goods;code;old net;old gross;new net;new gross;description\n";
+inline constexpr const char* kJournalHeader = "warehouse;goods;code;old net;old gross;new net;new gross;description\n";
 constexpr int kHighestWarehouse = 999;
 
 /// The goods file (table 49, file 4) of warehouse w: MMMnnn.MGR.
@@ -100,7 +99,7 @@ inline std::string ReadTableFile(const std::string& path, int table, int record_
     return why;
 }
 
-/// Writes a whole table file through ReplaceFile, so a failed write leaves
+/// Writes a whole table file through ReplaceWholeFile, so a failed write leaves
 /// the old file as it was: empty, or the reason.
 inline std::string WriteTableFile(const std::string& path, int table, int record_size,
                                   const std::vector<unsigned char>& records) {
@@ -111,7 +110,7 @@ inline std::string WriteTableFile(const std::string& path, int table, int record
     h.table = table;
     h.record_size = record_size;
     h.record_count = static_cast<std::int32_t>(records.size() / static_cast<std::size_t>(record_size));
-    return ReplaceFile(path, [&](FILE* f) {
+    return ReplaceWholeFile(path, [&](FILE* f) {
         return std::fwrite(&h, sizeof h, 1, f) == 1 &&
                (records.empty() || std::fwrite(records.data(), records.size(), 1, f) == 1);
     });

@@ -14,17 +14,17 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/storage/catalogue.h"
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
 #include "hostsim/core/live_objects.h"
-#include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
-#include "sdk/host_records.h"
+#include "hostsim/storage/catalogue.h"
+#include "hostsim/storage/fileio.h"
 #include "hostsim/storage/table_file.h"
 #include "hostsim/tables/table_files.h"
 #include "hostsim/tables/tables.h"
 #include "hostsim/tables/warehouse_files.h"
+#include "hostsim/texts/letters.h"
+#include "sdk/host_records.h"
 
 namespace glavro {
 namespace {
@@ -57,13 +57,14 @@ LiveObjects<void*, Cursor> g_cursors(
     });
 LiveObjectHooks<g_cursors> g_cursor_hooks;
 
-void SetWord(void* cursor, int offset, std::uint32_t v) { std::memcpy(static_cast<unsigned char*>(cursor) + offset, &v, 4); }
+void SetWord(void* cursor, int offset, std::uint32_t v) {
+    std::memcpy(static_cast<unsigned char*>(cursor) + offset, &v, 4);
+}
 std::uint32_t Word(const void* cursor, int offset) {
     std::uint32_t v;
     std::memcpy(&v, static_cast<const unsigned char*>(cursor) + offset, 4);
     return v;
 }
-
 
 // Ends the reading of a known open cursor; false when there was none.
 bool CloseReading(void* cursor) {
@@ -149,18 +150,20 @@ int table_cursor_next(void* cursor) {
         return 0;
     }
     if (Word(cursor, sdk::cursor::kState) != kCursorMark) {
-        Show("[host] table_cursor_next: the cursor's word 188 no longer holds the host's mark (its storage was overwritten)");
+        Show(
+            "[host] table_cursor_next: the cursor's word 188 no longer holds the host's mark (its storage was "
+            "overwritten)");
         return 0;
     }
     if (c.left <= 0)
         return -1;
     if (c.block_at == c.block_records) {
         std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(c.left), c.block.size() / c.length);
-        std::size_t got = static_cast<std::size_t>(
-            ReadRecordsUpTo(c.file, c.length, c.next, static_cast<int>(want), c.block.data()));
+        std::size_t got =
+            static_cast<std::size_t>(ReadRecordsUpTo(c.file, c.length, c.next, static_cast<int>(want), c.block.data()));
         if (got == 0) {
-            Show("[host] table_cursor_next: " + c.path + " is shorter than its count (" +
-                 std::to_string(c.left) + " records cannot be read)");
+            Show("[host] table_cursor_next: " + c.path + " is shorter than its count (" + std::to_string(c.left) +
+                 " records cannot be read)");
             return 0;
         }
         c.block_records = got;

@@ -18,15 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
+#include "hostsim/core/registry.h"
+#include "hostsim/storage/fileio.h"
+#include "hostsim/storage/table_file.h"
 #include "hostsim/tables/journal.h"
 #include "hostsim/tables/table_files.h"
-#include "hostsim/core/registry.h"
-#include "sdk/host_records.h"
-#include "hostsim/storage/table_file.h"
 #include "hostsim/tables/tables.h"
 #include "hostsim/tables/warehouse_files.h"
+#include "sdk/host_records.h"
 
 namespace glavro {
 namespace {
@@ -125,8 +125,8 @@ int goods_record(int operation, int) {
         return 0;
     };
     if (length < sdk::k9::kSize)
-        return fail("the record buffer of table 49 holds " + std::to_string(length) +
-                    " bytes, a goods record " + std::to_string(sdk::k9::kSize));
+        return fail("the record buffer of table 49 holds " + std::to_string(length) + " bytes, a goods record " +
+                    std::to_string(sdk::k9::kSize));
     short warehouse = CurrentWarehouse();
     std::string path = GoodsFilePath(warehouse);
     if (path.empty())

@@ -16,17 +16,17 @@
 #include <filesystem>
 #include <string>
 
-#include "hostsim/storage/fileio.h"
 #include "hostsim/core/host.h"
-#include "hostsim/texts/letters.h"
 #include "hostsim/core/registry.h"
 #include "hostsim/core/tally.h"
-#include "hostsim/texts/csv.h"
-#include "sdk/host_records.h"
+#include "hostsim/storage/fileio.h"
 #include "hostsim/storage/table_file.h"
-#include "hostsim/tables/warehouse_files.h"
 #include "hostsim/tables/journal.h"
 #include "hostsim/tables/table_files.h"
+#include "hostsim/tables/warehouse_files.h"
+#include "hostsim/texts/csv.h"
+#include "hostsim/texts/letters.h"
+#include "sdk/host_records.h"
 
 namespace glavro {
 namespace {
@@ -151,11 +151,13 @@ void SetAsideCutLine() {
          ", and the journal goes on from its last whole line");
 }
 
-OnStart g_let_go_at_start([] {
-    g_hold = false;
-    LetGoJournal();
-    SetAsideCutLine();
-}, HookOrder::kLast);
+OnStart g_let_go_at_start(
+    [] {
+        g_hold = false;
+        LetGoJournal();
+        SetAsideCutLine();
+    },
+    HookOrder::kLast);
 
 // The change register_price_change holds until the write of its goods.
 struct HeldChange {
@@ -287,8 +289,7 @@ bool PairedChange::Journal(int goods, const std::string& goods_file_key, bool re
     // its line onto the disk before it.
     long long end = -1;
     if ((HoldingWrites() && !WriteOutHeld()) || !AppendJournalLines(path_, line_, &end)) {
-        Show("[host] register_price_change: " + path_ + " cannot be written; the change of " + shown_ +
-             " is not made");
+        Show("[host] register_price_change: " + path_ + " cannot be written; the change of " + shown_ + " is not made");
         return false;
     }
     before_ = end;
@@ -307,8 +308,7 @@ bool WriteOutJournalLines() {
     bool ok = AppendJournalLines(g_lines_path, g_lines, &before);
     if (!ok)
         Show("[host] register_price_change: " + g_lines_path + " cannot be written; the " +
-             std::to_string(std::count(g_lines.begin(), g_lines.end(), '\n')) +
-             " changes held for it are not made");
+             std::to_string(std::count(g_lines.begin(), g_lines.end(), '\n')) + " changes held for it are not made");
     g_lines.clear();
     return ok;
 }

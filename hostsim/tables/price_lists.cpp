@@ -15,18 +15,18 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/core/host.h"
+#include "hostsim/core/registry.h"
+#include "hostsim/files/table_streams.h"
 #include "hostsim/storage/catalogue.h"
 #include "hostsim/storage/fileio.h"
 #include "hostsim/storage/table_file.h"
-#include "hostsim/core/host.h"
-#include "hostsim/texts/letters.h"
-#include "hostsim/core/registry.h"
-#include "sdk/host_records.h"
-#include "hostsim/files/table_streams.h"
+#include "hostsim/tables/price_lists.h"
 #include "hostsim/tables/table_files.h"
 #include "hostsim/tables/tables.h"
 #include "hostsim/tables/warehouse_files.h"
-#include "hostsim/tables/price_lists.h"
+#include "hostsim/texts/letters.h"
+#include "sdk/host_records.h"
 
 namespace glavro {
 
@@ -277,8 +277,8 @@ void* fopen_ind(const char* path, int record_count, int* index_value, int, int, 
     // before the items' count (finish_appending): they are not part of the
     // list. Fewer entries than items no host of this kind leaves.
     if (why.empty() && h.record_count < record_count)
-        why = "holds " + std::to_string(h.record_count) + " entries, fewer than the " +
-              std::to_string(record_count) + " records of its items file";
+        why = "holds " + std::to_string(h.record_count) + " entries, fewer than the " + std::to_string(record_count) +
+              " records of its items file";
     if (!why.empty()) {
         std::fclose(f);
         return refuse(index + " " + why);
@@ -372,9 +372,9 @@ int fill_price_list_item(void* item, const void* goods, unsigned v1, unsigned v2
     unsigned char* k9 = nullptr;
     int length = 0, goods_length = 0;
     if (!BufferRecord(TableBuffer(Items().table), Items().table, &rec, &length) || item != rec ||
-        length < Items().record_size || !BufferRecord(TableBuffer(sdk::kTableGoods), sdk::kTableGoods, &k9,
-                                                      &goods_length) ||
-        goods != k9 || goods_length < sdk::k9::kSize) {
+        length < Items().record_size ||
+        !BufferRecord(TableBuffer(sdk::kTableGoods), sdk::kTableGoods, &k9, &goods_length) || goods != k9 ||
+        goods_length < sdk::k9::kSize) {
         Show("[host] fill_price_list_item: the records are not the host's buffers of tables 320 and 49");
         return 0;
     }

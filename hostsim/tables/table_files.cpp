@@ -94,8 +94,8 @@ bool WriteOutRecords(KeptTableFile& k) {
 
 }  // namespace
 
-FILE* OpenTableFile(const std::string& path, int table, int record_size, bool write, TableHeader& h,
-                    std::string& why, bool* opened) {
+FILE* OpenTableFile(const std::string& path, int table, int record_size, bool write, TableHeader& h, std::string& why,
+                    bool* opened) {
     // A reader of its own sees what is held for the file.
     if (g_held_records > 0) {
         auto it = g_kept.find(FileKey(path));
@@ -128,8 +128,7 @@ bool ReadRecords(FILE* f, int record_size, int index, int count, unsigned char* 
 int ReadRecordsUpTo(FILE* f, int record_size, int index, int count, unsigned char* out) {
     if (count <= 0 || std::fseek(f, RecordOffset(index, record_size), SEEK_SET) != 0)
         return 0;
-    return static_cast<int>(
-        std::fread(out, static_cast<std::size_t>(record_size), static_cast<std::size_t>(count), f));
+    return static_cast<int>(std::fread(out, static_cast<std::size_t>(record_size), static_cast<std::size_t>(count), f));
 }
 
 bool ReadBlock(FILE* f, int record_size, int index, int count, std::vector<unsigned char>& block) {

@@ -30,8 +30,8 @@ enum class Reach {
 /// reading and writing) and checks its header into h. Null when it cannot be
 /// opened or is not such a table file; why then says so, as a service shows
 /// it after the path ("cannot be opened", "is shorter than its 3 records").
-FILE* OpenTableFile(const std::string& path, int table, int record_size, bool write, TableHeader& h,
-                    std::string& why, bool* opened = nullptr);
+FILE* OpenTableFile(const std::string& path, int table, int record_size, bool write, TableHeader& h, std::string& why,
+                    bool* opened = nullptr);
 /// Checks the header of an open table file again (another stream may have
 /// appended): empty, or why the file is not to be used.
 std::string CheckTableHeader(FILE* f, int table, int record_size, TableHeader& h);
@@ -70,10 +70,10 @@ struct KeptTableFile {
     FILE* f;
     bool writable;
     unsigned long long used;
-    std::vector<int> checked;  ///< record index of each goods number, or -1: the service's own
-    int record_size = 0;       ///< of the records held
-    int header_checked = 0;    ///< record size the header was checked for; 0: not checked
-    TableHeader header{};      ///< as checked
+    std::vector<int> checked;                        ///< record index of each goods number, or -1: the service's own
+    int record_size = 0;                             ///< of the records held
+    int header_checked = 0;                          ///< record size the header was checked for; 0: not checked
+    TableHeader header{};                            ///< as checked
     std::map<int, std::vector<unsigned char>> held;  ///< records written, not written out yet
 };
 /// The header of a kept file, checked once through its handle and again

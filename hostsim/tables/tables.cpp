@@ -16,11 +16,11 @@
 #include <string>
 #include <vector>
 
-#include "hostsim/storage/catalogue.h"
 #include "hostsim/core/host.h"
 #include "hostsim/core/registry.h"
-#include "sdk/host_records.h"
+#include "hostsim/storage/catalogue.h"
 #include "hostsim/tables/tables.h"
+#include "sdk/host_records.h"
 
 namespace glavro {
 namespace {

@@ -17,8 +17,8 @@
 #include "hostsim/core/memory.h"
 #include "hostsim/core/memory_access.h"
 #include "hostsim/core/registry.h"
-#include "sdk/host_types.h"
 #include "hostsim/tables/tables.h"
+#include "sdk/host_types.h"
 
 namespace glavro {
 namespace {
@@ -107,8 +107,7 @@ void ReportException(const char* function, unsigned code, unsigned info, void* m
         std::memcpy(&v, mode, 2);
         m = std::to_string(v);
     }
-    Show("[host] exception " + Hex(code) + " in " + SafeText(function) + " (flags " + Hex(info) + ", mode " + m +
-         ")");
+    Show("[host] exception " + Hex(code) + " in " + SafeText(function) + " (flags " + Hex(info) + ", mode " + m + ")");
 }
 
 ExceptionReport exception_hook() { return &ReportException; }

@@ -18,19 +18,19 @@
 #include <string>
 #include <vector>
 
+#include "hostsim/core/host.h"
+#include "hostsim/core/registry.h"
+#include "hostsim/files/table_streams.h"
 #include "hostsim/storage/catalogue.h"
 #include "hostsim/storage/fileio.h"
-#include "hostsim/core/host.h"
-#include "hostsim/tables/journal.h"
-#include "hostsim/tables/table_files.h"
-#include "hostsim/texts/letters.h"
-#include "hostsim/core/registry.h"
-#include "sdk/host_records.h"
-#include "hostsim/files/table_streams.h"
 #include "hostsim/storage/table_file.h"
+#include "hostsim/tables/journal.h"
+#include "hostsim/tables/price_lists.h"
+#include "hostsim/tables/table_files.h"
 #include "hostsim/tables/tables.h"
 #include "hostsim/tables/warehouse_files.h"
-#include "hostsim/tables/price_lists.h"
+#include "hostsim/texts/letters.h"
+#include "sdk/host_records.h"
 
 namespace fs = std::filesystem;
 

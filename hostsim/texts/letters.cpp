@@ -114,8 +114,7 @@ int Utf8Sequence(const std::string& text, std::size_t at, char32_t& code_point) 
             u = (u << 6) | (c & 0x3F);
         }
         // Overlong forms, surrogates and code points past U+10FFFF are no letters.
-        if ((len == 3 && u < 0x800) || (len == 4 && (u < 0x10000 || u > 0x10FFFF)) ||
-            (u >= 0xD800 && u <= 0xDFFF))
+        if ((len == 3 && u < 0x800) || (len == 4 && (u < 0x10000 || u > 0x10FFFF)) || (u >= 0xD800 && u <= 0xDFFF))
             return 0;
     }
     code_point = u;

@@ -158,7 +158,7 @@ bool FastDecimal(const char* t, double& out) {
 double text_to_double(const char* text) {
     double v = 0.0;
     if (FastDecimal(text, v))
-        return v + 0.0;  // no negative zero
+        return v + 0.0;                                        // no negative zero
     return ParseDecimal(TrimBlanks(text), v) ? v + 0.0 : 0.0;  // no negative zero
 }
 

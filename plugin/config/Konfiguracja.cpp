@@ -16,12 +16,11 @@ constexpr auto kBrakOdczytu =
     sdk::mazovia("Nie można otworzyć pliku konfiguracynego do odczytu!\nOperacja niekompletna!");
 constexpr auto kBladCzytania = sdk::mazovia("Błąd podczas czytania konfiguracji!\nOperacja niekompletna!");
 constexpr auto kBrakZapisu = sdk::mazovia("Nie można otworzyć pliku konfiguracji do zapisu!");
-constexpr auto kBladZapisu =
-    sdk::mazovia("Błąd zapisu pliku konfiguracji!\nKonfiguracja nie została zapisana!");
-constexpr auto kKatalogZaDlugi = sdk::mazovia(
-    "Domyślny katalog cenników jest dłuższy niż 100 znaków!\nKatalog nie został ustawiony!");
-constexpr auto kKatalogNiepoprawny = sdk::mazovia(
-    "Katalog cenników w pliku konfiguracji jest nieprawidłowy!\nOperacja niekompletna!");
+constexpr auto kBladZapisu = sdk::mazovia("Błąd zapisu pliku konfiguracji!\nKonfiguracja nie została zapisana!");
+constexpr auto kKatalogZaDlugi =
+    sdk::mazovia("Domyślny katalog cenników jest dłuższy niż 100 znaków!\nKatalog nie został ustawiony!");
+constexpr auto kKatalogNiepoprawny =
+    sdk::mazovia("Katalog cenników w pliku konfiguracji jest nieprawidłowy!\nOperacja niekompletna!");
 constexpr auto kKatalogNieznany =
     sdk::mazovia("Nie można ustalić domyślnego katalogu cenników!\nKatalog nie został ustawiony!");
 
@@ -75,8 +74,7 @@ int WpiszDomyslnyKatalog(KonfiguracjaCennikow& konfiguracja) {
     path_append(sciezka, kPodkatalog);
     sciezka[sizeof sciezka - 1] = '\0';
     const std::size_t wynik = std::strlen(sciezka);
-    if (wynik < sizeof kPodkatalog - 1 ||
-        std::strcmp(sciezka + wynik - (sizeof kPodkatalog - 1), kPodkatalog) != 0) {
+    if (wynik < sizeof kPodkatalog - 1 || std::strcmp(sciezka + wynik - (sizeof kPodkatalog - 1), kPodkatalog) != 0) {
         PokazKomunikat(kKatalogNieznany);
         return 1;
     }

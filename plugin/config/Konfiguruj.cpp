@@ -21,8 +21,7 @@ namespace {
 namespace dlg = sdk::dialog;
 using namespace velmoran::kontrolka;
 
-constexpr auto kNieWskazano =
-    sdk::mazovia("Nie wskazano katalogu!\n\nProgram będzie odczytywał dane z katalogu:\n");
+constexpr auto kNieWskazano = sdk::mazovia("Nie wskazano katalogu!\n\nProgram będzie odczytywał dane z katalogu:\n");
 constexpr std::size_t kRozmiarKomunikatu = 512;
 }  // namespace
 

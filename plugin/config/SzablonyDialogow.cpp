@@ -28,9 +28,9 @@ struct Kontrolka {
     std::uint16_t wiersz;
     std::uint16_t szerokosc;
     std::uint16_t wysokosc;
-    const char* podpis;               // all kinds but the edit field
-    std::uint16_t parametry[6];       // the edit field's words
-    int liczbaParametrow;             // 5 text field, 6 number field; 0 other kinds
+    const char* podpis;          // all kinds but the edit field
+    std::uint16_t parametry[6];  // the edit field's words
+    int liczbaParametrow;        // 5 text field, 6 number field; 0 other kinds
 };
 
 struct Dialog {
@@ -52,7 +52,7 @@ constexpr Kontrolka Przycisk(std::uint16_t id, std::uint16_t flagi, std::uint16_
 }
 constexpr Kontrolka PoleTekstu(std::uint16_t id, std::uint16_t flagi, std::uint16_t k, std::uint16_t w,
                                std::uint16_t sz, std::uint16_t znaki, std::uint16_t flagiEdycji) {
-    return {dlg::kEditField, id, flagi, 0, k, w, sz, 1, nullptr, {znaki, flagiEdycji, 0, znaki, 1, 0},
+    return {dlg::kEditField,           id, flagi, 0, k, w, sz, 1, nullptr, {znaki, flagiEdycji, 0, znaki, 1, 0},
             dlg::edit::kTextParameters};
 }
 constexpr Kontrolka PoleLiczby(std::uint16_t id, std::uint16_t flagi, std::uint16_t k, std::uint16_t w,
@@ -62,17 +62,50 @@ constexpr Kontrolka PoleLiczby(std::uint16_t id, std::uint16_t flagi, std::uint1
 
 // Captions, in the host's letters with their control bytes.
 constexpr auto kTytulKonfiguracji = sdk::mazovia("Konfiguracja");
-constexpr auto kNapisF2 = sdk::mazovia("\x02" "F2" "\x01" " Katalog z plikami cenników");
+constexpr auto kNapisF2 = sdk::mazovia(
+    "\x02"
+    "F2"
+    "\x01"
+    " Katalog z plikami cenników");
 constexpr auto kNapisIdentyfikuj = sdk::mazovia("Identyfikuj towary w:");
-constexpr auto kNapisF3 = sdk::mazovia("\x02" "F3" "\x01" " Magazyny");
-constexpr auto kPrzyciskOk = sdk::mazovia("\x01" "c" "\x01" "\x05" "F12" "\x01" " OK");
-constexpr auto kPrzyciskAnuluj = sdk::mazovia("\x01" "c" "\x01" "\x05" "ESC" "\x01" " Anuluj");
-constexpr auto kPrzyciskNowe = sdk::mazovia("\x01" "c" "\x01" "\x05" "F10" "\x01" " Nowe towary");
+constexpr auto kNapisF3 = sdk::mazovia(
+    "\x02"
+    "F3"
+    "\x01"
+    " Magazyny");
+constexpr auto kPrzyciskOk = sdk::mazovia(
+    "\x01"
+    "c"
+    "\x01"
+    "\x05"
+    "F12"
+    "\x01"
+    " OK");
+constexpr auto kPrzyciskAnuluj = sdk::mazovia(
+    "\x01"
+    "c"
+    "\x01"
+    "\x05"
+    "ESC"
+    "\x01"
+    " Anuluj");
+constexpr auto kPrzyciskNowe = sdk::mazovia(
+    "\x01"
+    "c"
+    "\x01"
+    "\x05"
+    "F10"
+    "\x01"
+    " Nowe towary");
 constexpr auto kTytulNowych = sdk::mazovia("Nowe towary");
 constexpr auto kNapisDopisz = sdk::mazovia("Dopisz ~n~ierozpoznane towary do mag:");
 constexpr auto kNapisGrupa = sdk::mazovia("Domyślna ~g~rupa towarowa nowych towarów:");
 constexpr auto kNapisKategoria = sdk::mazovia("Domyślna ~k~ategoria nowych towarów:");
-constexpr auto kPrzyciskOkNowych = sdk::mazovia("\x05" "F12" "\x01" " OK");
+constexpr auto kPrzyciskOkNowych = sdk::mazovia(
+    "\x05"
+    "F12"
+    "\x01"
+    " OK");
 
 using namespace velmoran::kontrolka;
 
@@ -117,7 +150,9 @@ constexpr std::size_t RozmiarRekordu(const Kontrolka& k) {
                                        : dlg::control::kCaption + Dlugosc(k.podpis) + 1;
 }
 
-constexpr Kontrolka Ramka(const Dialog& d) { return {dlg::kFrame, d.id, 0, 0, 0, 0, d.szerokosc, d.wysokosc, d.tytul, {}, 0}; }
+constexpr Kontrolka Ramka(const Dialog& d) {
+    return {dlg::kFrame, d.id, 0, 0, 0, 0, d.szerokosc, d.wysokosc, d.tytul, {}, 0};
+}
 
 constexpr std::size_t RozmiarDialogu(const Dialog& d) {
     std::size_t n = dlg::kDialogHeaderSize + RozmiarRekordu(Ramka(d));

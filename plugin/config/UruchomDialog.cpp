@@ -17,10 +17,9 @@ namespace {
 struct PrzechowalniaWiazania {
     alignas(8) unsigned char bajty[sdk::kDispatchBindingSize];
 };
-using WartoscWywolania = void*(__attribute__((thiscall))*)(void*);
+using WartoscWywolania = void*(__attribute__((thiscall)) *)(void*);
 
-constexpr auto kNiePokazano =
-    sdk::mazovia("Nie udało się wyświetlić okna \x02%s\x01: nic nie zostało zmienione!");
+constexpr auto kNiePokazano = sdk::mazovia("Nie udało się wyświetlić okna \x02%s\x01: nic nie zostało zmienione!");
 constexpr auto kKonfiguracja = sdk::mazovia("Konfiguracja");
 constexpr auto kNoweTowary = sdk::mazovia("Nowe towary");
 }  // namespace

@@ -25,8 +25,8 @@ void* OtworzPlik(void* holder, const char* nazwa, const char* tryb) {
 }
 
 void* OtworzTabele(void* holder, int numerPliku, const char* sciezka, void* wartosc, int* zmienna) {
-    void* strumien = _fopensw_check(numerPliku, sciezka, wartosc, zmienna,
-                                    AdresPrzejscia(pozycja::fopensw_callback), 0, 0, 0);
+    void* strumien =
+        _fopensw_check(numerPliku, sciezka, wartosc, zmienna, AdresPrzejscia(pozycja::fopensw_callback), 0, 0, 0);
     void* wynik = file_holder_create(holder, strumien);
     if (!wynik && strumien)
         close_table_file(1, 0, &strumien, 0);

@@ -38,8 +38,11 @@ struct ObslugaRamki {
 static_assert(sizeof(void*) == 4, "fs:0 frames are those of 32-bit Windows");
 
 RamkaSprzatania::RamkaSprzatania(void (*sprzatanie)(void*), void* dane, Zgloszenie zgloszenie)
-    : poprzednia_(nullptr), obsluga_(reinterpret_cast<void*>(&ObslugaRamki::Obsluz)), sprzatanie_(sprzatanie),
-      dane_(dane), zgloszenie_(zgloszenie) {
+    : poprzednia_(nullptr),
+      obsluga_(reinterpret_cast<void*>(&ObslugaRamki::Obsluz)),
+      sprzatanie_(sprzatanie),
+      dane_(dane),
+      zgloszenie_(zgloszenie) {
     static_assert(offsetof(RamkaSprzatania, poprzednia_) == 0 && offsetof(RamkaSprzatania, obsluga_) == 4,
                   "the frame begins with the system's registration record");
     asm volatile("movl %%fs:0, %0" : "=r"(poprzednia_) : : "memory");

@@ -52,8 +52,7 @@ struct Usluga<Poz, R(A..., ...), Porazka> {
 
 // One callable object per cdecl service, named as the host names it.
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) HOST_SERVICE_##forma(poz, nazwa, sig, porazka)
-#define HOST_SERVICE_C(poz, nazwa, sig, porazka) \
-    inline constexpr host_detail::Usluga<poz, sig, porazka> nazwa{};
+#define HOST_SERVICE_C(poz, nazwa, sig, porazka) inline constexpr host_detail::Usluga<poz, sig, porazka> nazwa{};
 #define HOST_SERVICE_M(poz, nazwa, sig, porazka)
 #define HOST_SERVICE_K(poz, nazwa, sig, porazka)
 #define HOST_SERVICE_D(poz, nazwa, sig, porazka)

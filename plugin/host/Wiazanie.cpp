@@ -30,6 +30,7 @@ char SciezkaModulu[300];
 #define STR2(x) #x
 #define STR(x) STR2(x)
 
+// clang-format off
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka)                                 \
     asm(".text\n"                                                                            \
         ".globl _HostLazy_" #poz "\n"                                                        \
@@ -59,9 +60,12 @@ char SciezkaModulu[300];
         ".globl __ZN11WDialogBaseD2Ev\n.set __ZN11WDialogBaseD2Ev, _HostJump_" #poz "\n");
 #include "../../sdk/host_services.inc"
 #undef HOST_SERVICE
+// clang-format on
 
 extern "C" {
-#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) void HostLazy_##poz(); void HostJump_##poz();
+#define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) \
+    void HostLazy_##poz();                                 \
+    void HostJump_##poz();
 #include "../../sdk/host_services.inc"
 #undef HOST_SERVICE
 }
@@ -132,9 +136,8 @@ extern "C" int __stdcall ZnajdzModulGlowny(void* modul, unsigned long zdarzenie,
 void* PobierzFunkcjeHosta(const char* usluga, void** wpis) {
     // With no main module there is nothing to look in; an empty handle would
     // make the platform search the program itself.
-    void* adres = ModulGlowny
-                      ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(ModulGlowny), usluga))
-                      : nullptr;
+    void* adres =
+        ModulGlowny ? reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(ModulGlowny), usluga)) : nullptr;
     *wpis = adres;
     if (adres)
         return adres;

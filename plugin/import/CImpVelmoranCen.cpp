@@ -26,8 +26,14 @@ constexpr std::int32_t kNajwiekszaPojemnosc =
 // Everything starts empty, so nothing of an earlier object's storage is
 // mistaken for a buffer, a stream or a setting before the command fills it.
 CImpVelmoranCen::CImpVelmoranCen()
-    : RekK9(nullptr), RekProm(nullptr), RekPromDok(nullptr), BufK9(nullptr), BufProm(nullptr),
-      BufPromDok(nullptr), PlikImportu(nullptr), NieodczytanaLinia(false) {
+    : RekK9(nullptr),
+      RekProm(nullptr),
+      RekPromDok(nullptr),
+      BufK9(nullptr),
+      BufProm(nullptr),
+      BufPromDok(nullptr),
+      PlikImportu(nullptr),
+      NieodczytanaLinia(false) {
     std::memset(&Konfiguracja, 0, sizeof Konfiguracja);
     std::memset(&Dokument, 0, sizeof Dokument);
 }

@@ -36,13 +36,15 @@ struct KluczNaglowka {
 
 // The document's fields of the shared keys, in their order; a field of
 // another name or width than its key's stops the build.
-#define POLE(n, nazwa)                                                                                          \
-    {pf::kHeaderKeys[n], offsetof(DokumentCennika, nazwa), static_cast<int>(sizeof(DokumentCennika::nazwa) - 1), \
-     #nazwa}
+#define POLE(n, nazwa)                                                                                              \
+    {                                                                                                               \
+        pf::kHeaderKeys[n], offsetof(DokumentCennika, nazwa), static_cast<int>(sizeof(DokumentCennika::nazwa) - 1), \
+            #nazwa                                                                                                  \
+    }
 constexpr KluczNaglowka kKlucze[] = {
-    POLE(0, TypPolskichLiter), POLE(1, TypDok),  POLE(2, NazwaHZC),    POLE(3, Data),
-    POLE(4, DataOdCzas),       POLE(5, Data2),   POLE(6, DataDoCzas),  POLE(7, Data3),
-    POLE(8, Data3OdCzas),      POLE(9, Data4),   POLE(10, Data4DoCzas),
+    POLE(0, TypPolskichLiter), POLE(1, TypDok), POLE(2, NazwaHZC),     POLE(3, Data),
+    POLE(4, DataOdCzas),       POLE(5, Data2),  POLE(6, DataDoCzas),   POLE(7, Data3),
+    POLE(8, Data3OdCzas),      POLE(9, Data4),  POLE(10, Data4DoCzas),
 };
 #undef POLE
 
@@ -67,19 +69,25 @@ struct PoleLinii {
     std::size_t polozenie;  // of the field in PozycjaDokumentu
 };
 
-#define POLE(n, nazwa) {pf::kItemFields[pf::n], offsetof(PozycjaDokumentu, nazwa)}
+#define POLE(n, nazwa) \
+    { pf::kItemFields[pf::n], offsetof(PozycjaDokumentu, nazwa) }
 const PoleLinii kPola[] = {
-    POLE(kName, Nazwa),    POLE(kCode, Kod),   POLE(kVat, Vat),         POLE(kUnit, Jm),
-    POLE(kGross, CenaSpB), POLE(kNet, CenaSpN), POLE(kAssortment, Asortyment),
+    POLE(kName, Nazwa),
+    POLE(kCode, Kod),
+    POLE(kVat, Vat),
+    POLE(kUnit, Jm),
+    POLE(kGross, CenaSpB),
+    POLE(kNet, CenaSpN),
+    POLE(kAssortment, Asortyment),
 };
 #undef POLE
 static_assert(sizeof(PozycjaDokumentu::Nazwa) - 1 == pf::kItemFields[pf::kName].width &&
-              sizeof(PozycjaDokumentu::Kod) - 1 == pf::kItemFields[pf::kCode].width &&
-              sizeof(PozycjaDokumentu::Vat) - 1 == pf::kItemFields[pf::kVat].width &&
-              sizeof(PozycjaDokumentu::Jm) - 1 == pf::kItemFields[pf::kUnit].width &&
-              sizeof(PozycjaDokumentu::CenaSpB) - 1 == pf::kItemFields[pf::kGross].width &&
-              sizeof(PozycjaDokumentu::CenaSpN) - 1 == pf::kItemFields[pf::kNet].width &&
-              sizeof(PozycjaDokumentu::Asortyment) - 1 == pf::kItemFields[pf::kAssortment].width,
+                  sizeof(PozycjaDokumentu::Kod) - 1 == pf::kItemFields[pf::kCode].width &&
+                  sizeof(PozycjaDokumentu::Vat) - 1 == pf::kItemFields[pf::kVat].width &&
+                  sizeof(PozycjaDokumentu::Jm) - 1 == pf::kItemFields[pf::kUnit].width &&
+                  sizeof(PozycjaDokumentu::CenaSpB) - 1 == pf::kItemFields[pf::kGross].width &&
+                  sizeof(PozycjaDokumentu::CenaSpN) - 1 == pf::kItemFields[pf::kNet].width &&
+                  sizeof(PozycjaDokumentu::Asortyment) - 1 == pf::kItemFields[pf::kAssortment].width,
               "the item record's fields are not the price file's");
 static_assert(velmoran::kKodVatBrak == pf::kNoVatCode && velmoran::kGranicaCeny == pf::kPriceLimit &&
               velmoran::kRozmiarLiniiPliku == pf::kLineBuffer);

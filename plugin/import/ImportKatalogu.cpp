@@ -35,8 +35,8 @@ constexpr auto kZniknal =
     sdk::mazovia("Pliku nie ma już w katalogu wejściowym; nie został przeniesiony do archiwum:\n%s");
 constexpr auto kZniknalPoKopii =
     sdk::mazovia("Pliku nie ma już w katalogu wejściowym; jego kopia jest w archiwum:\n%s");
-constexpr auto kListaPrzerwana = sdk::mazovia(
-    "Nie udało się przejrzeć wszystkich plików katalogu; pozostałe czekają w nim na następny import:\n%s");
+constexpr auto kListaPrzerwana =
+    sdk::mazovia("Nie udało się przejrzeć wszystkich plików katalogu; pozostałe czekają w nim na następny import:\n%s");
 
 constexpr char kWzorListy[] = "%s\\*.*";
 constexpr char kWzorWejscia[] = "%s\\%s";
@@ -77,12 +77,13 @@ struct Pozostawione {
 class ObiektSzukania {
 public:
     ObiektSzukania()
-        : obiekt_(find_object_create(pamiec_)), ramka_(
-                                                    [](void* o) {
-                                                        if (void* obiekt = static_cast<ObiektSzukania*>(o)->obiekt_)
-                                                            find_object_destroy(obiekt);
-                                                    },
-                                                    this) {}
+        : obiekt_(find_object_create(pamiec_)),
+          ramka_(
+              [](void* o) {
+                  if (void* obiekt = static_cast<ObiektSzukania*>(o)->obiekt_)
+                      find_object_destroy(obiekt);
+              },
+              this) {}
     ~ObiektSzukania() {
         if (obiekt_)
             find_object_destroy(obiekt_);

@@ -281,7 +281,8 @@ int CImpVelmoranCen::StworzTowCennSpec() {
     void* indeks = nullptr;
     // A path the host did not give is refused by the open.
     char sciezka[kRozmiarSciezki] = {};
-    table_file_path(sdk::kFilePriceListItems, &BufPromDok, sciezka, Pole<std::int32_t>(RekProm, sdk::prom::kListNumber));
+    table_file_path(sdk::kFilePriceListItems, &BufPromDok, sciezka,
+                    Pole<std::int32_t>(RekProm, sdk::prom::kListNumber));
     RekPromDok = DaneRekordu(BufPromDok);
 
     std::int32_t liczbaRekordow = 0;
@@ -330,15 +331,14 @@ int CImpVelmoranCen::StworzTowCennSpec() {
             continue;
         // Its answer is not the host's word on the item: the mark at 658 is.
         namespace p = sdk::prom;
-        fill_price_list_item(RekPromDok, RekK9, Slowo16(n, p::kKind), Slowo16(n, p::kFillValue2),
-                             Slowo32(n, p::kFillValue3), Pole<unsigned long long>(n, p::kFillValue4), *magazyn,
-                             Slowo32(n, p::kFillValue6), Slowo32(n, p::kFillValue7), Slowo16(n, p::kFillValue8),
-                             Slowo32(n, p::kFillValue9), Slowo32(n, p::kFillValue10), n + p::kFillValue11,
-                             Slowo32(n, p::kFillValue12), Slowo16(n, p::kFillValue13),
-                             reinterpret_cast<const char*>(n + p::kName),
-                             reinterpret_cast<const char*>(n + p::kDocumentType), 1, Slowo32(n, p::kFillValue17),
-                             Slowo16(n, p::kFillValue18), Slowo32(n, p::kFillValue19), Slowo32(n, p::kFillValue20),
-                             Slowo32(n, p::kFillValue21), 1, n + p::kFillValue23, n + p::kFillValue24);
+        fill_price_list_item(
+            RekPromDok, RekK9, Slowo16(n, p::kKind), Slowo16(n, p::kFillValue2), Slowo32(n, p::kFillValue3),
+            Pole<unsigned long long>(n, p::kFillValue4), *magazyn, Slowo32(n, p::kFillValue6),
+            Slowo32(n, p::kFillValue7), Slowo16(n, p::kFillValue8), Slowo32(n, p::kFillValue9),
+            Slowo32(n, p::kFillValue10), n + p::kFillValue11, Slowo32(n, p::kFillValue12), Slowo16(n, p::kFillValue13),
+            reinterpret_cast<const char*>(n + p::kName), reinterpret_cast<const char*>(n + p::kDocumentType), 1,
+            Slowo32(n, p::kFillValue17), Slowo16(n, p::kFillValue18), Slowo32(n, p::kFillValue19),
+            Slowo32(n, p::kFillValue20), Slowo32(n, p::kFillValue21), 1, n + p::kFillValue23, n + p::kFillValue24);
         UstawPole<double>(RekPromDok, sdk::prom_dok::kGross, pozycja.CenaBrutto);
         UstawPole<double>(RekPromDok, sdk::prom_dok::kNet, pozycja.CenaNetto);
         if (Pole<std::int16_t>(RekPromDok, sdk::prom_dok::kListed) == 0)

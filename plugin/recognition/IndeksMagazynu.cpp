@@ -28,7 +28,9 @@ constexpr std::int64_t kNajwiekszaPojemnosc = UINT_MAX / sizeof(WpisIndeksu);
 
 void PokazBladDysku() { message_box(kTytulBledu, kBladDysku, 1); }
 
-std::int32_t LiczbaRekordow(const unsigned char* kursor) { return Pole<std::int32_t>(kursor, sdk::cursor::kRecordCount); }
+std::int32_t LiczbaRekordow(const unsigned char* kursor) {
+    return Pole<std::int32_t>(kursor, sdk::cursor::kRecordCount);
+}
 
 // The record data of a table's buffer, cleared; null when the host has none.
 std::uint8_t* WyczyszczonyRekord(int tabela, void*& bufor) {
@@ -305,8 +307,7 @@ int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks) 
         for (std::int32_t i = 0; i < kody.Ilosc; ++i)
             DodajWpis(indeks, kody.Wpisy[i].Tekst, kody.Wpisy[i].NrTowaru, 1);
         if (indeks.IloscWpisow > 1)
-            std::qsort(indeks.Wpisy, static_cast<std::size_t>(indeks.IloscWpisow), sizeof(WpisIndeksu*),
-                       PorownajWpisy);
+            std::qsort(indeks.Wpisy, static_cast<std::size_t>(indeks.IloscWpisow), sizeof(WpisIndeksu*), PorownajWpisy);
     } else {
         ZwolnijIndeks(indeks);
     }
@@ -324,6 +325,5 @@ int ZnajdzTowar(const char* kod, IndeksMagazynu& indeks) {
 int SzukajKodu(const char* kod, const IndeksMagazynu& indeks) {
     if (!indeks.Wpisy)
         return -1;
-    return PrzeszukajIndeks(indeks.IloscWpisow,
-                            [&](int i) { return PorownajTeksty(kod, indeks.Wpisy[i]->Tekst); });
+    return PrzeszukajIndeks(indeks.IloscWpisow, [&](int i) { return PorownajTeksty(kod, indeks.Wpisy[i]->Tekst); });
 }

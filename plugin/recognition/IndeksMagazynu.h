@@ -10,8 +10,8 @@
 #include "config/KonfiguracjaCennikow.h"
 
 namespace velmoran {
-constexpr int kDlugoscTekstuWpisu = 25;   // characters, without the NUL
-constexpr int kBladBrakuPamieci = 1175;   // fatal_error code of a missing entry
+constexpr int kDlugoscTekstuWpisu = 25;  // characters, without the NUL
+constexpr int kBladBrakuPamieci = 1175;  // fatal_error code of a missing entry
 }  // namespace velmoran
 
 #pragma pack(push, 1)

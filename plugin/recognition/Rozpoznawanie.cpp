@@ -26,12 +26,11 @@ constexpr auto kBladOtwarcia =
 constexpr auto kDodano = sdk::mazovia(
     "Wczytano plik: %s; dodano %d nowych towarów.\n\nUWAGA: nowe towary nie zostały umieszczone w cenniku,\n"
     "ponieważ na magazyn zostały już wczytane z cenami z pliku.");
-constexpr auto kNiePrzeszukano = sdk::mazovia(
-    "Wczytano plik: %s; nie wszystkie magazyny zostały przeszukane: nowe towary nie zostały dopisane!");
+constexpr auto kNiePrzeszukano =
+    sdk::mazovia("Wczytano plik: %s; nie wszystkie magazyny zostały przeszukane: nowe towary nie zostały dopisane!");
 constexpr auto kNieDopisano = sdk::mazovia("Towaru o indeksie \x02%s\x01 nie udało się dopisać do magazynu nr %d!");
 constexpr auto kBezCeny = sdk::mazovia("Towar o indeksie \x02%s\x01 dopisano do magazynu nr %d bez ceny!");
-constexpr auto kKodZaDlugi =
-    sdk::mazovia("Kod towaru \x02%s\x01 jest dłuższy niż 16 znaków: towar pominięto!");
+constexpr auto kKodZaDlugi = sdk::mazovia("Kod towaru \x02%s\x01 jest dłuższy niż 16 znaków: towar pominięto!");
 constexpr auto kKodBezLiter =
     sdk::mazovia("Kodu towaru \x02%s\x01 nie da się zapisać literami programu: towar pominięto!");
 constexpr int kRozmiarSciezki = 512;
@@ -281,7 +280,8 @@ int CImpVelmoranCen::DopiszPozycje(void* strumien, std::int32_t& liczbaRekordow,
         UstawPole<std::int16_t>(RekK9, sdk::k9::kVat2, pozycja.KodVat2);
         UstawPole<std::int16_t>(RekK9, sdk::k9::kVat1, pozycja.KodVat1);
         // Only prices that may be written; new goods go without the others.
-        const bool cenaDobra = velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) && velmoran::CenaDoPrzyjecia(pozycja.CenaNetto);
+        const bool cenaDobra =
+            velmoran::CenaDoPrzyjecia(pozycja.CenaBrutto) && velmoran::CenaDoPrzyjecia(pozycja.CenaNetto);
         UstawPole<double>(RekK9, sdk::k9::kGross, cenaDobra ? pozycja.CenaBrutto : 0.0);
         UstawPole<double>(RekK9, sdk::k9::kNet, cenaDobra ? pozycja.CenaNetto : 0.0);
         // Its answer means nothing the host promises.

@@ -21,7 +21,8 @@ constexpr auto kOpis = sdk::mazovia("VELMORAN\n- Zmiana cen w magazynie\n- Wczyt
 static_assert(kOpis.dlugosc == 54, "the description is 54 characters long");
 
 constexpr auto kZainstalowano = sdk::mazovia("Zainstalowano wtyczkę do programu:\n%s");
-constexpr auto kBrakObiektu = sdk::mazovia("Program nie przygotował polecenia wtyczki: polecenie nie zostało wykonane!");
+constexpr auto kBrakObiektu =
+    sdk::mazovia("Program nie przygotował polecenia wtyczki: polecenie nie zostało wykonane!");
 
 // The menu texts are plain 8-bit texts; the two with "ó" hold it as 0xF3.
 const char kTytulMenu[] = " Velmoran ";
@@ -37,8 +38,7 @@ const std::uint16_t kIdentyfikatoryPozycji[sdk::menu::kItemSlots] = {31044, 3104
 
 // Reads "Pytaj"; answers the host's result (0 in the low 16 bits: read).
 int CzytajPytaj(std::int32_t& wartosc) {
-    return OperacjaIni(velmoran::kPlikIni, sdk::kIniRead, velmoran::kSekcjaIni, velmoran::kKluczPytaj, "%d",
-                       &wartosc);
+    return OperacjaIni(velmoran::kPlikIni, sdk::kIniRead, velmoran::kSekcjaIni, velmoran::kKluczPytaj, "%d", &wartosc);
 }
 
 void ZapiszPytaj(int wartosc) {

@@ -25,7 +25,8 @@ constexpr auto kWersje = sdk::mazovia(
     "Moduł \"%s\" i program występują w różnych wersjach!\n\nZostał zakualizowany tylko program albo tylko "
     "moduł,\na nie oba jednocześnie! Aby naprawić tę sytuację\nzainstaluj aktualizację programu wraz z modułem "
     "\"%s\".\n\nMODUŁ NIE ZOSTANIE ZAŁADOWANY!!!\n");
-constexpr auto kNieZainicjowany = sdk::mazovia("Moduł \"%s\" nie został poprawnie zainicjowany,\nwięc NIE BĘDZIE AKTYWNY!");
+constexpr auto kNieZainicjowany =
+    sdk::mazovia("Moduł \"%s\" nie został poprawnie zainicjowany,\nwięc NIE BĘDZIE AKTYWNY!");
 constexpr auto kJednaFunkcja = sdk::mazovia("funkcję o numerze %hu");
 constexpr auto kBrakujace = sdk::mazovia(
     "Wtyczka \"%s\" potrzebuje zaimportować\n%s z modułu głównego,\njednak moduł główny %s nie posiada. Aby "
@@ -35,9 +36,7 @@ constexpr auto kRozmiaryNaglowek = sdk::mazovia(
     "'%s'):\n\n\x01tl18l33\x01TABELA\tWE WTYCZCE\tW PROGRAMIE\n");
 constexpr auto kRozmiaryStopka = sdk::mazovia("\nModuł \x02%s\x01\nNIE zostanie załadowany!");
 
-void PokazRaport(const char* tekst) {
-    message_window(kNumerOkna, kTytulRaportu, "%s", kOknoA, kOknoB, tekst);
-}
+void PokazRaport(const char* tekst) { message_window(kNumerOkna, kTytulRaportu, "%s", kOknoA, kOknoB, tekst); }
 
 // Appends formatted text at the end of a bounded buffer.
 template <class... A>

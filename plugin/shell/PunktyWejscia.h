@@ -12,9 +12,9 @@
 struct WezelRozmiaru {
     const char* nazwa;
     int tabela;
-    std::int32_t oczekiwany;   // the size the plug-in was built for
-    std::int32_t zgloszony;    // what the host reports; 0: no such table
-    WezelRozmiaru* nastepny;   // link of the NiezgodneRekordy list
+    std::int32_t oczekiwany;  // the size the plug-in was built for
+    std::int32_t zgloszony;   // what the host reports; 0: no such table
+    WezelRozmiaru* nastepny;  // link of the NiezgodneRekordy list
 };
 
 extern WezelRozmiaru* NiezgodneRekordy;

@@ -18,9 +18,9 @@
 namespace testconfig {
 
 struct Ustawienia {
-    std::string katalog;                   // its bytes as given, up to all 101
-    std::initializer_list<int> magazyny;   // the warehouses selected
-    int magNowych = 0;                     // nonzero: new goods go into this warehouse
+    std::string katalog;                  // its bytes as given, up to all 101
+    std::initializer_list<int> magazyny;  // the warehouses selected
+    int magNowych = 0;                    // nonzero: new goods go into this warehouse
 };
 
 inline std::string Bajty(const Ustawienia& u) {

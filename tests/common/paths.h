@@ -24,8 +24,8 @@ inline std::filesystem::path BinDir() {
 // A new empty folder under the build's scratch area.
 inline std::filesystem::path FreshDir(const std::string& name) {
     static std::atomic<int> counter{0};
-    auto dir = BinDir() / "scratch" /
-               (name + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+    auto dir =
+        BinDir() / "scratch" / (name + "-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir);

@@ -34,7 +34,9 @@ const wchar_t* const kRunFiles[] = {L"transcript.txt", L"VelmoranCenniki.log"};
 std::string Promotion(const std::string& name, const std::string& gross1) {
     return "TypPolskichLiter:WIN1250\r\nTypDok:HZC_PROMOCJA\r\nNazwaHZC:" + name +
            "\r\nData:2026-12-20\r\nDataOdCzas:08:00\r\nData2:2026-12-24\r\nDataDoCzas:20:00\r\n"
-           "Linia:Nazwa{Maka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b" + gross1 + "}\r\n"
+           "Linia:Nazwa{Maka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b" +
+           gross1 +
+           "}\r\n"
            "Linia:Nazwa{Cukier}Kod{KOD-2}VAT{5}JM{kg}CenaSp{n3.00}\r\n";
 }
 
@@ -217,7 +219,9 @@ TEST(BadShop, ConfigurationFiles) {
     const std::string kBadKatalog = "Katalog cenników w pliku konfiguracji jest nieprawidłowy!";
     const std::string record = ReadWhole(Template() / "VelmoranCenniki.cnf");
     ASSERT_EQ(record.size(), 828u);
-    auto file = [](std::string bytes) { return [bytes](const fs::path& d) { testpaths::WriteFile(d / "VelmoranCenniki.cnf", bytes); }; };
+    auto file = [](std::string bytes) {
+        return [bytes](const fs::path& d) { testpaths::WriteFile(d / "VelmoranCenniki.cnf", bytes); };
+    };
     auto shortFile = [&](std::size_t n) {
         std::string bytes = n == 1 ? "1 byte," : std::to_string(n) + " bytes,";
         std::string summary = "no input directory (VelmoranCenniki.cnf holds " + bytes;
@@ -249,7 +253,8 @@ TEST(BadShop, ConfigurationFiles) {
     RunCases("random bytes", file(random),
              {
                  {kRun2, kNotStarted, kBadKatalog},
-                 {kRun2, kNotStarted, "no input directory (katalog of VelmoranCenniki.cnf is not ended within its 101 bytes"},
+                 {kRun2, kNotStarted,
+                  "no input directory (katalog of VelmoranCenniki.cnf is not ended within its 101 bytes"},
                  {kRun3, kNotStarted, kBadKatalog},
                  {kMenu, 0, "[menu 31043]"},
                  {kOption, 0, "option (30010) answered"},
@@ -276,22 +281,24 @@ TEST(BadShop, ConfigurationFiles) {
     HANDLE held = INVALID_HANDLE_VALUE;
     auto hold = [&held](const fs::path& d) {
         if (!d.empty()) {
-            held = CreateFileW((d / "VelmoranCenniki.cnf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            held =
+                CreateFileW((d / "VelmoranCenniki.cnf").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(held, INVALID_HANDLE_VALUE);
         } else {
             CloseHandle(held);
         }
     };
-    RunCases("held by another program", [](const fs::path&) {},
-             {
-                 {kRun2, kNotStarted, kOpenError},
-                 {kRun3, kNotStarted, kOpenError},
-                 {kRun2, kNotStarted, "no input directory (VelmoranCenniki.cnf cannot be"},
-                 {kMenu, 0, "[menu 31043]"},
-                 {kShow, 2, "VelmoranCenniki.cnf cannot be"},
-                 {{"config", "set", "magazyny=2"}, 2, "VelmoranCenniki.cnf cannot be"},
-             },
-             hold);
+    RunCases(
+        "held by another program", [](const fs::path&) {},
+        {
+            {kRun2, kNotStarted, kOpenError},
+            {kRun3, kNotStarted, kOpenError},
+            {kRun2, kNotStarted, "no input directory (VelmoranCenniki.cnf cannot be"},
+            {kMenu, 0, "[menu 31043]"},
+            {kShow, 2, "VelmoranCenniki.cnf cannot be"},
+            {{"config", "set", "magazyny=2"}, 2, "VelmoranCenniki.cnf cannot be"},
+        },
+        hold);
 }
 
 // A katalog that names no directory the plug-in may list: refused, the
@@ -474,12 +481,9 @@ std::string WithCount(std::string bytes, std::int32_t n) {
 
 TEST(BadShop, DamagedTables) {
     const Table tables[] = {
-        {"MMM001.MGR", 1024, {"dump", "goods", "1"}},
-        {"codes.tab", 144, {"dump", "codes"}},
-        {"warehouses.tab", 128, {"dump", "warehouses"}},
-        {"pricelists.tab", 2034, {"dump", "price-lists"}},
-        {"pricelist1.tab", 662, {"dump", "price-list", "1"}},
-        {"pricelist1.idx", 8, {"dump", "price-list", "1"}},
+        {"MMM001.MGR", 1024, {"dump", "goods", "1"}},         {"codes.tab", 144, {"dump", "codes"}},
+        {"warehouses.tab", 128, {"dump", "warehouses"}},      {"pricelists.tab", 2034, {"dump", "price-lists"}},
+        {"pricelist1.tab", 662, {"dump", "price-list", "1"}}, {"pricelist1.idx", 8, {"dump", "price-list", "1"}},
     };
     const std::string foreign = ReadWhole(Template() / "warehouses.tab").substr(0, 16);
     const std::string goodsHeader = ReadWhole(Template() / "MMM001.MGR").substr(0, 16);

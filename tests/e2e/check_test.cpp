@@ -60,7 +60,9 @@ const std::string kEmptyShop = "  the plug-in on a scratch copy of an empty shop
 
 TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
     std::vector<Case> cases = {
-        {"good", kHead + Items({"Nazwa{M\xB9ka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b2.99}", "Nazwa{CI\xCA\xAFKI}Kod{KOD-2}VAT{5}CenaSp{n3.80}"}),
+        {"good",
+         kHead + Items({"Nazwa{M\xB9ka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b2.99}",
+                        "Nazwa{CI\xCA\xAFKI}Kod{KOD-2}VAT{5}CenaSp{n3.80}"}),
          0,
          "  document type HZC_ZMIANA (a price change, taken by run 2); 2 item lines\n" + kEmptyShop +
              "the file is archived\n"
@@ -73,8 +75,9 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
              "the file is archived\n"
              "  the plug-in says: Wczytano plik: utf8.txt; rozpoznano: 0 z 1 towarów\n"
              "  verdict: not imported as written\n"},
-        {"header", "\xEF\xBB\xBFTypPolskichLiter:WIN1250\r\nTypDok :HZC_ZMIANA\r\nCzas:08:00\r\nData:jutro\r\n" +
-                       Items({"Kod{KOD-1}VAT{5}CenaSp{b2.99}"}),
+        {"header",
+         "\xEF\xBB\xBFTypPolskichLiter:WIN1250\r\nTypDok :HZC_ZMIANA\r\nCzas:08:00\r\nData:jutro\r\n" +
+             Items({"Kod{KOD-1}VAT{5}CenaSp{b2.99}"}),
          10,
          "  document type '': no command takes it; 1 item line\n"
          "  line 1: the header line matches no key (a byte-order mark before the key): TypPolskichLiter is not set\n"
@@ -83,8 +86,9 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
          "  line 4: Data 'jutro' is no date the host reads: it is left empty\n"
          "  verdict: not imported as written\n"},
         {"fields",
-         kHead + Items({"Kod{KOD-1} VAT{5}CenaSp{b2.99}", "Kod{KOD-2}Cena{3.99}CenaSp{b3.99}",
-                        "Nazwa{a}Nazwa{b}JM{c}JM{d}Asortyment{e}VAT{5}Kod{KOD-3}CenaSp{b1.00}", "Kod{KOD-4}CenaSp{b1.00"}),
+         kHead +
+             Items({"Kod{KOD-1} VAT{5}CenaSp{b2.99}", "Kod{KOD-2}Cena{3.99}CenaSp{b3.99}",
+                    "Nazwa{a}Nazwa{b}JM{c}JM{d}Asortyment{e}VAT{5}Kod{KOD-3}CenaSp{b1.00}", "Kod{KOD-4}CenaSp{b1.00"}),
          10,
          "  document type HZC_ZMIANA (a price change, taken by run 2); 4 item lines\n"
          "  line 4: the field ' VAT{5}' is not read (a blank before the field's name)\n"
@@ -100,9 +104,10 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
              "  the plug-in says: Wczytano plik: fields.txt; rozpoznano: 0 z 4 towarów\n"
              "  verdict: not imported as written\n"},
         {"prices",
-         kHead + Items({"Kod{A}VAT{5}CenaSp{b0}", "Kod{B}VAT{5}CenaSp{b-1.50}", "Kod{C}VAT{5}CenaSp{b12,99}",
-                        "Kod{D}VAT{5}CenaSp{b1,000.00}", "Kod{E}VAT{5}CenaSp{bdwa}", "Kod{F}VAT{5}CenaSp{b1.999}",
-                        "Kod{G}VAT{5}CenaSp{b300000}", "Kod{H}VAT{5}CenaSp{n}", "Kod{I}VAT{5}CenaSp{b1.50}CenaSp{n1.40}"}),
+         kHead +
+             Items({"Kod{A}VAT{5}CenaSp{b0}", "Kod{B}VAT{5}CenaSp{b-1.50}", "Kod{C}VAT{5}CenaSp{b12,99}",
+                    "Kod{D}VAT{5}CenaSp{b1,000.00}", "Kod{E}VAT{5}CenaSp{bdwa}", "Kod{F}VAT{5}CenaSp{b1.999}",
+                    "Kod{G}VAT{5}CenaSp{b300000}", "Kod{H}VAT{5}CenaSp{n}", "Kod{I}VAT{5}CenaSp{b1.50}CenaSp{n1.40}"}),
          10,
          "  document type HZC_ZMIANA (a price change, taken by run 2); 9 item lines\n"
          "  line 4: the price '0' is 0 or less: not priced\n"
@@ -119,8 +124,8 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
              "  the plug-in says: Wczytano plik: prices.txt; rozpoznano: 0 z 9 towarów\n"
              "  verdict: not imported as written\n"},
         {"vat",
-         kHead + Items({"Kod{KOD-1}VAT{7}CenaSp{b2.99}", "Kod{KOD-2}VAT{23 %}CenaSp{n1.00}", "Kod{KOD-3}VAT{22}CenaSp{n1.00}",
-                        "Kod{KOD-4}VAT{zero}CenaSp{b0}"}),
+         kHead + Items({"Kod{KOD-1}VAT{7}CenaSp{b2.99}", "Kod{KOD-2}VAT{23 %}CenaSp{n1.00}",
+                        "Kod{KOD-3}VAT{22}CenaSp{n1.00}", "Kod{KOD-4}VAT{zero}CenaSp{b0}"}),
          10,
          "  document type HZC_ZMIANA (a price change, taken by run 2); 4 item lines\n"
          "  line 4: the VAT rate '7' is not one the host knows: the other price would be computed as 2.99 net from "
@@ -142,8 +147,9 @@ TEST(Check, WithoutAShopReportsWhatTheFileWouldLoseByLine) {
              "  the plug-in says: Wczytano plik: vat-alone.txt; rozpoznano: 0 z 1 towarów\n"
              "  verdict: not imported as written\n"},
         {"lines",
-         kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b2.99}Nazwa{" + std::string(1100, 'x') + "}",
-                        std::string("Kod{KOD-2}VAT{5}CenaSp{b3.99}\0Kod{KOD-3}", 40)}) +
+         kHead +
+             Items({"Kod{KOD-1}VAT{5}CenaSp{b2.99}Nazwa{" + std::string(1100, 'x') + "}",
+                    std::string("Kod{KOD-2}VAT{5}CenaSp{b3.99}\0Kod{KOD-3}", 40)}) +
              "Linia:Kod{KOD-4}VAT{5}CenaSp{b4.99}",
          10,
          "  document type HZC_ZMIANA (a price change, taken by run 2); 3 item lines\n"
@@ -188,8 +194,9 @@ fs::path Shop(const char* name) {
 }
 
 TEST(Check, WithAShopReportsTheImportAndThePricesItMoves) {
-    const std::string promotion = "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nData:2026-12-01\r\nData2:2026-12-31\r\n" +
-                                  Items({"Kod{KOD-1}VAT{5}CenaSp{b2.49}", "Kod{KOD-2}VAT{5}CenaSp{b3.49}"});
+    const std::string promotion =
+        "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nData:2026-12-01\r\nData2:2026-12-31\r\n" +
+        Items({"Kod{KOD-1}VAT{5}CenaSp{b2.49}", "Kod{KOD-2}VAT{5}CenaSp{b3.49}"});
     std::vector<Case> cases = {
         {"slip", shop::PriceChange("2.99", "399"), 11,
          "  document type HZC_ZMIANA (a price change, taken by run 2); 2 item lines\n" + kShop +
@@ -199,8 +206,9 @@ TEST(Check, WithAShopReportsTheImportAndThePricesItMoves) {
              "  the largest changes: KOD-2 3.99 -> 399.00 (+9900.0 %)\n"
              "  past the threshold of 50 %: KOD-2 3.99 -> 399.00 (+9900.0 %)\n"
              "  verdict: imported whole, but prices move past the threshold of 50 %\n"},
-        {"unknown", kHead + Items({"Kod{alt-1}VAT{5}CenaSp{b2.49}", "Kod{KOD-9}VAT{5}CenaSp{b1.00}",
-                                   "Kod{KOD-2}VAT{5}CenaSp{b4.19}"}),
+        {"unknown",
+         kHead +
+             Items({"Kod{alt-1}VAT{5}CenaSp{b2.49}", "Kod{KOD-9}VAT{5}CenaSp{b1.00}", "Kod{KOD-2}VAT{5}CenaSp{b4.19}"}),
          0,
          "  document type HZC_ZMIANA (a price change, taken by run 2); 3 item lines\n" + kShop +
              "the file is archived\n"
@@ -215,8 +223,9 @@ TEST(Check, WithAShopReportsTheImportAndThePricesItMoves) {
              "  the plug-in says: Wczytano plik: promotion.txt; rozpoznano: 2 z 2 towarów\n"
              "  2 price-list items would be made\n"
              "  verdict: imported whole\n"},
-        {"mixed", kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b2.49}"}) + "TypDok:HZC_PROMOCJA\r\n" +
-                      Items({"Kod{KOD-2}VAT{5}CenaSp{b3.49}"}),
+        {"mixed",
+         kHead + Items({"Kod{KOD-1}VAT{5}CenaSp{b2.49}"}) + "TypDok:HZC_PROMOCJA\r\n" +
+             Items({"Kod{KOD-2}VAT{5}CenaSp{b3.49}"}),
          10,
          "  document type 'HZC_ZMIANA': no command takes it; 2 item lines\n"
          "  line 6: TypDok is now 'HZC_PROMOCJA', not 'HZC_ZMIANA': the import stops here and leaves the file in "
@@ -235,7 +244,8 @@ TEST(Check, TheThresholdIsASettingAndTheWorstFileGivesTheStatus) {
     std::string slip = shop::Beside(dir, "slip.txt", shop::PriceChange("2.99", "399"));
     std::string cheaper = shop::Beside(dir, "cheaper.txt", shop::PriceChange("1.49", "3.99"));
     std::string empty = shop::Beside(dir, "empty.txt", "");
-    ASSERT_EQ(RunGlavro(dir, {"load-goods", "1", shop::Beside(dir, "g0.csv", "code;name;unit;vat;net;gross\nKOD-0;S\xC3\xB3l;kg;5;0;0\n")})
+    ASSERT_EQ(RunGlavro(dir, {"load-goods", "1",
+                              shop::Beside(dir, "g0.csv", "code;name;unit;vat;net;gross\nKOD-0;S\xC3\xB3l;kg;5;0;0\n")})
                   .exit_code,
               0);
     std::string unpriced = shop::Beside(dir, "unpriced.txt", kHead + Items({"Kod{KOD-0}VAT{5}CenaSp{b1.99}"}));
@@ -246,10 +256,14 @@ TEST(Check, TheThresholdIsASettingAndTheWorstFileGivesTheStatus) {
     } runs[] = {
         {{"check", cheaper}, 11, {"past the threshold of 50 %: KOD-1 2.99 -> 1.49 (-50.2 %)"}},
         {{"--threshold", "51", "check", cheaper}, 0, {"verdict: imported whole"}},
-        {{"--threshold", "100000", "check", unpriced}, 11, {"past the threshold of 100000 %: KOD-0 0.00 -> 1.99 (from none)"}},
+        {{"--threshold", "100000", "check", unpriced},
+         11,
+         {"past the threshold of 100000 %: KOD-0 0.00 -> 1.99 (from none)"}},
         {{"--threshold", "10000", "check", slip}, 0, {"KOD-2 3.99 -> 399.00 (+9900.0 %)", "imported whole\n"}},
-        {{"check", slip, empty, cheaper}, 10,
-         {"check: " + empty + "\n  document type '': no command takes it; 0 item lines\n"
+        {{"check", slip, empty, cheaper},
+         10,
+         {"check: " + empty +
+          "\n  document type '': no command takes it; 0 item lines\n"
           "  no item lines: the file would be archived and change nothing (remark)\n"
           "  verdict: not imported as written\n"}},
         {{"check", slip, cheaper}, 11, {"check: " + slip + "\n", "check: " + cheaper + "\n"}},
@@ -289,4 +303,3 @@ TEST(Check, RefusesWhatItCannotTry) {
 }
 
 }  // namespace
-

@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "glavro_run.h"
-#include "terminal_run.h"
 #include "plugin/config/KonfiguracjaCennikow.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -62,9 +62,9 @@ TEST(ConfigurationOnHost, KeysFileSavesTheRecord) {
     GlavroRun r = RunGlavro(dir, {"--keys", KeysFile(dir, kEditKeys), "run", "1"});
     EXPECT_EQ(r.exit_code, 0) << r.err << r.transcript;
     EXPECT_EQ(testpaths::ReadFile(dir / "VelmoranCenniki.cnf"), Bytes(Edited()));
-    for (const char* part : {"[dialog 20081] Konfiguracja\n", "[warehouses] Magazyny", "[dialog 20082] Nowe towary\n",
-                             "[end of dialog 20082: 0x5001]", "[end of dialog 20081: 0x5001]",
-                             "[host] menu item 1 answered 0"})
+    for (const char* part :
+         {"[dialog 20081] Konfiguracja\n", "[warehouses] Magazyny", "[dialog 20082] Nowe towary\n",
+          "[end of dialog 20082: 0x5001]", "[end of dialog 20081: 0x5001]", "[host] menu item 1 answered 0"})
         EXPECT_TRUE(Has(r.transcript, part)) << part << "\n" << r.transcript;
     EXPECT_EQ(r.out, r.transcript) << "the console shows what the transcript keeps";
 }
@@ -74,11 +74,12 @@ TEST(ConfigurationOnHost, EscAfterChangesLeavesTheFile) {
     KonfiguracjaCennikow before = Edited();
     std::memset(before.rezerwa, 0x5A, sizeof before.rezerwa);
     testpaths::WriteFile(dir / "VelmoranCenniki.cnf", Bytes(before));
-    GlavroRun r = RunGlavro(dir, {"--keys", KeysFile(dir, "Delete \"D:\\inne\" F3 Space Enter F10 Space Tab \"1\" F12 Esc"),
-                                  "run", "1"});
+    GlavroRun r = RunGlavro(
+        dir, {"--keys", KeysFile(dir, "Delete \"D:\\inne\" F3 Space Enter F10 Space Tab \"1\" F12 Esc"), "run", "1"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(testpaths::ReadFile(dir / "VelmoranCenniki.cnf"), Bytes(before));
-    EXPECT_TRUE(Has(r.transcript, "[end of dialog 20081: 0x5002, cancelled: its data stays as it was]")) << r.transcript;
+    EXPECT_TRUE(Has(r.transcript, "[end of dialog 20081: 0x5002, cancelled: its data stays as it was]"))
+        << r.transcript;
 }
 
 TEST(ConfigurationOnHost, NeitherKeysNorTerminalClosesWithEsc) {
@@ -149,7 +150,8 @@ $t send-keys F12
 wait_for '[end of dialog 20082: 0x5001]'
 $t send-keys F12
 wait_for 'menu item 1 answered 0'
-)sh", 100);
+)sh",
+                                                   100);
     if (run.Skipped())
         GTEST_SKIP() << run.said.substr(6);
     ASSERT_EQ(run.said, "ok\n") << run.screen;

@@ -23,7 +23,9 @@ const char kGoods1[] =
     "code;name;unit;vat;net;gross;group;category\r\n"
     "5900001000011;Mąka pszenna typ 500;kg;5;2,84;2.99;10;1\r\n"
     "5900001000028;\"Kawa \"\"Poranna\"\"\";szt;23;15.4399;18.99;30;4\r\n";
-const char kGoods2[] = "\xEF\xBB\xBF" "code;name;unit;vat;net;gross\n5900001000011;Żurek;l;zw;4.75;4.99\n";
+const char kGoods2[] =
+    "\xEF\xBB\xBF"
+    "code;name;unit;vat;net;gross\n5900001000011;Żurek;l;zw;4.75;4.99\n";
 const char kCodes[] = "code;warehouse;goods\nMAKA-1;1;1\nżur;2;1\n";
 
 TEST(DataCommands, AShopRoundTripsThroughTheTables) {
@@ -60,8 +62,8 @@ TEST(DataCommands, AShopRoundTripsThroughTheTables) {
 TEST(DataCommands, ARefusedFileExitsTwoAndStoresNothing) {
     auto dir = FreshShop("refused-load");
     ASSERT_EQ(RunGlavro(dir, {"load-warehouses", Csv(dir, "w.csv", "number;name\n1;Sklep\n")}).exit_code, 0);
-    std::string goods = Csv(dir, "g.csv",
-                            "code;name;unit;vat;net;gross\nA;a;szt;23;1;1\nB;b;szt;23;1,999999;1\nC;c;szt;23;1;1\n");
+    std::string goods =
+        Csv(dir, "g.csv", "code;name;unit;vat;net;gross\nA;a;szt;23;1;1\nB;b;szt;23;1,999999;1\nC;c;szt;23;1;1\n");
     GlavroRun r = RunGlavro(dir, {"load-goods", "1", goods});
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
@@ -85,7 +87,10 @@ TEST(DataCommands, RefusalsNameCrLineEndsAndPrintNoRawBytes) {
     } cases[] = {
         {"cr.csv", header + "\rA;a;szt;23;1;1\r", "line 1: CR line ends are not supported"},
         {"surrogate.csv", header + "\nA;a\xED\xB0\x80;szt;23;1;1\n", "line 2: the name is not UTF-8"},
-        {"c1.csv", header + "\nA;a;szt;\xC2\x9B" "23;1;1\n", "line 2: unknown VAT rate \"\\u009B23\""},
+        {"c1.csv",
+         header + "\nA;a;szt;\xC2\x9B"
+                  "23;1;1\n",
+         "line 2: unknown VAT rate \"\\u009B23\""},
         {"byte.csv", header + "\nA;a;szt;23;\xFF;1\n", "line 2: the net price \"\\xFF\" is not a price"},
     };
     for (const Case& c : cases) {

@@ -77,8 +77,8 @@ TEST(DryRun, LeavesTheShopAsItIsAndPredictsTheRealRun) {
         SCOPED_TRACE(c.name);
         auto dir = FreshShop("dry");
         shop::SetUp(dir);
-        fs::path input = c.katalog == "outside" ? dir.parent_path() / (dir.filename().wstring() + L"-ceny")
-                                                : dir / c.katalog;
+        fs::path input =
+            c.katalog == "outside" ? dir.parent_path() / (dir.filename().wstring() + L"-ceny") : dir / c.katalog;
         std::string katalog = Utf8(input) + (c.trailing ? "\\" : "");
         ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=" + katalog, "magazyny=1"}).exit_code, 0);
         fs::path archive = fs::path(Wide(katalog + "_arch"));
@@ -125,8 +125,7 @@ TEST(DryRun, WithoutAConfigurationRunsOnTheCopyOfTheShop) {
     EXPECT_EQ(dry.exit_code, GlavroRun::kNotStarted) << dry.err;
     EXPECT_EQ(shop::Snapshot(dir), before);
     EXPECT_TRUE(Has(dry.out, "[host] dry run: the journal would get no lines\n")) << dry.out;
-    EXPECT_TRUE(Has(dry.out, "[host] run 2 (dry run): no input directory (there is no VelmoranCenniki.cnf"))
-        << dry.out;
+    EXPECT_TRUE(Has(dry.out, "[host] run 2 (dry run): no input directory (there is no VelmoranCenniki.cnf")) << dry.out;
 }
 
 }  // namespace

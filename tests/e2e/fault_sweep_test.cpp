@@ -14,8 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -49,7 +49,8 @@ const std::map<std::string, std::string> kPriceFiles = {
     {"b.txt",
      "TypPolskichLiter:1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Nowe\r\n"
      "Linia:Nazwa{M\xB9ka}Kod{maka-1}VAT{5}JM{kg}CenaSp{b3.19}\r\n"
-     "Linia:Nazwa{\xAF" "urek}Kod{\xAFUR-1}VAT{5}JM{l}CenaSp{b4.99}\r\n"},
+     "Linia:Nazwa{\xAF"
+     "urek}Kod{\xAFUR-1}VAT{5}JM{l}CenaSp{b4.99}\r\n"},
     {"c.txt", "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nLinia:Kod{5900001000035}CenaSp{b1.00}\r\n"},
 };
 
@@ -61,8 +62,7 @@ const char kOlderPromotion[] =
 
 // The notice, then the configuration dialog: another directory, warehouse 2
 // dropped, new goods into warehouse 2 with group 12, saved.
-const char kConfigurationKeys[] =
-    "Enter\nDelete \"inne\"\nF3 Down Space Enter\nF10 Tab \"2\" Tab \"12\" F12\nF12\n";
+const char kConfigurationKeys[] = "Enter\nDelete \"inne\"\nF3 Down Space Enter\nF10 Tab \"2\" Tab \"12\" F12\nF12\n";
 
 // How a run's special price lists stand beside those before it and those
 // of the run without failures.
@@ -81,8 +81,8 @@ struct Lists {
 struct Command {
     const char* name;
     std::vector<std::string> args;
-    bool keys;  // takes kConfigurationKeys: a dialog that fails sends the
-                // keys after it elsewhere, so any whole record may be saved
+    bool keys;                   // takes kConfigurationKeys: a dialog that fails sends the
+                                 // keys after it elsewhere, so any whole record may be saved
     const char* open = nullptr;  // findings shown, not failed, and why
     // Which findings `open` covers (run's failure, finding, the run's lists);
     // null: all.
@@ -108,8 +108,7 @@ const Command kCommands[] = {
      [](const std::string& failure, const std::string& what, const Lists& lists) {
          if (what.rfind("pricelist", 0) == 0)
              return lists.withdrawn || lists.fewer_items || lists.older_left_live;
-         return failure.rfind("goods_record:", 0) == 0 && what.rfind("the shop is not as", 0) == 0 &&
-                lists.fewer_items;
+         return failure.rfind("goods_record:", 0) == 0 && what.rfind("the shop is not as", 0) == 0 && lists.fewer_items;
      }},
 };
 
@@ -131,7 +130,7 @@ bool AnswersNothing(const std::string& service) {
     static const std::set<std::string> releases = [] {
         std::set<std::string> names;
 #define HOST_SERVICE(poz, ord, nazwa, forma, sig, porazka) \
-    if (std::is_void_v<Answer<sig>::type>)                \
+    if (std::is_void_v<Answer<sig>::type>)                 \
         names.insert(#nazwa);
 #include "sdk/host_services.inc"
 #undef HOST_SERVICE
@@ -323,7 +322,8 @@ public:
                 std::printf("[sweep] known open (%s): %s: %s\n", open, where.c_str(), what.c_str());
                 return;
             }
-            ADD_FAILURE() << where << ": " << what << "\n--- stderr\n" << r.err << "--- transcript\n"
+            ADD_FAILURE() << where << ": " << what << "\n--- stderr\n"
+                          << r.err << "--- transcript\n"
                           << r.transcript.substr(0, 6000);
         };
         // 0 done; 1 the plug-in refused the host; 2 the host refused the work;
@@ -352,12 +352,12 @@ public:
                 continue;
             }
             if (p == Wide(glavro::kJournalFile)) {
-                CheckJournal(in_old ? old_it->second : "", in_new ? new_it->second : "",
-                             in_now ? now->second : "", fault);
+                CheckJournal(in_old ? old_it->second : "", in_new ? new_it->second : "", in_now ? now->second : "",
+                             fault);
                 continue;
             }
-            bool whole_record = command_.keys && p == L"VelmoranCenniki.cnf" && in_old &&
-                                in_now && now->second.size() == old_it->second.size();
+            bool whole_record = command_.keys && p == L"VelmoranCenniki.cnf" && in_old && in_now &&
+                                now->second.size() == old_it->second.size();
             // A directory made (the default input directory when the
             // configuration could not be read) holds no one's data.
             bool new_directory = in_now && !in_old && now->second == "<directory>";
@@ -380,16 +380,18 @@ public:
             std::vector<std::string> args;
             std::string file;
         };
-        const Dump dumps[] = {{{"dump", "codes"}, glavro::kCodesFile},
-                              {{"dump", "warehouses"}, glavro::kWarehousesFile},
-                              {{"dump", "journal"}, glavro::kJournalFile},
-                              {{"dump", "goods", "1"}, glavro::GoodsFileName(1)},
-                              {{"dump", "goods", "2"}, glavro::GoodsFileName(2)},
-                              {{"dump", "price-lists"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceLists))},
-                              {{"dump", "price-list", "1"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceListItems), 1)},
-                              {{"dump", "price-list", "2"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceListItems), 2)}};
+        const Dump dumps[] = {
+            {{"dump", "codes"}, glavro::kCodesFile},
+            {{"dump", "warehouses"}, glavro::kWarehousesFile},
+            {{"dump", "journal"}, glavro::kJournalFile},
+            {{"dump", "goods", "1"}, glavro::GoodsFileName(1)},
+            {{"dump", "goods", "2"}, glavro::GoodsFileName(2)},
+            {{"dump", "price-lists"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceLists))},
+            {{"dump", "price-list", "1"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceListItems), 1)},
+            {{"dump", "price-list", "2"}, glavro::TableFileName(glavro::Table(sdk::kTablePriceListItems), 2)}};
         for (const Dump& d : dumps) {
-            auto now = after.find(Wide(d.file)), old_it = before_.find(Wide(d.file)), new_it = after_.find(Wide(d.file));
+            auto now = after.find(Wide(d.file)), old_it = before_.find(Wide(d.file)),
+                 new_it = after_.find(Wide(d.file));
             bool known = now != after.end() && ((old_it != before_.end() && now->second == old_it->second) ||
                                                 (new_it != after_.end() && now->second == new_it->second));
             if (known || (now == after.end() && old_it == before_.end()))
@@ -400,13 +402,12 @@ public:
         }
         // What a keys script saves when a dialog misbehaves is what that
         // dialog showed when OK was pressed.
-        bool shown = command_.keys && without_preference(after).count(L"VelmoranCenniki.cnf") &&
-                     [&] {
-                         Files a = without_preference(after), b = without_preference(after_);
-                         a.erase(L"VelmoranCenniki.cnf");
-                         b.erase(L"VelmoranCenniki.cnf");
-                         return a == b;
-                     }();
+        bool shown = command_.keys && without_preference(after).count(L"VelmoranCenniki.cnf") && [&] {
+            Files a = without_preference(after), b = without_preference(after_);
+            a.erase(L"VelmoranCenniki.cnf");
+            b.erase(L"VelmoranCenniki.cnf");
+            return a == b;
+        }();
         if (!as_reference && !shown && r.err.empty() && r.exit_code == 0) {
             // Something was not done: a message must say so.
             std::multiset<std::string> said = Messages(r.transcript), extra;
@@ -475,10 +476,9 @@ private:
         }
         l.older_left_live = kept && now.size() == reference.size() && before.size() <= now.size();
         for (std::size_t i = 0; i < now.size() && l.older_left_live; ++i)
-            l.older_left_live = i < before.size()
-                                    ? now[i] == before[i] || now[i] == reference[i]
-                                    : now[i] == reference[i] && Items(dir, number(now[i])) ==
-                                                                    Items(reference_, number(now[i]));
+            l.older_left_live = i < before.size() ? now[i] == before[i] || now[i] == reference[i]
+                                                  : now[i] == reference[i] &&
+                                                        Items(dir, number(now[i])) == Items(reference_, number(now[i]));
         return l;
     }
 
@@ -574,7 +574,7 @@ private:
         };
         const std::string old_journal = text(before_), now = text(after);
         if (now.compare(0, old_journal.size(), old_journal) != 0)
-            return;  // the journal lost lines: said by CheckJournal
+            return;                               // the journal lost lines: said by CheckJournal
         std::map<std::string, std::string> last;  // "W;G": "NET;GROSS" of its last line
         std::set<std::string> given;              // "W;G;NET;GROSS" of every line
         std::istringstream in(now.substr(old_journal.size()));
@@ -590,8 +590,8 @@ private:
         }
         bool changes_left = false;
         for (const auto& [name, bytes] : kPriceFiles)
-            changes_left = changes_left || (after.count(L"ceny\\" + Wide(name)) &&
-                                            bytes.find("HZC_ZMIANA") != std::string::npos);
+            changes_left =
+                changes_left || (after.count(L"ceny\\" + Wide(name)) && bytes.find("HZC_ZMIANA") != std::string::npos);
         for (int w : {1, 2}) {
             std::string why_old, why;
             auto old_records = shop::GoodsRecords(shop_ / glavro::GoodsFileName(w), why_old);
@@ -599,11 +599,11 @@ private:
             if (!why.empty())
                 continue;  // said by CheckGoods
             auto prices = [](const std::string& r) {
-                return glavro::PriceText(glavro::RecordDouble(reinterpret_cast<const unsigned char*>(r.data()),
-                                                              sdk::k9::kNet)) +
+                return glavro::PriceText(
+                           glavro::RecordDouble(reinterpret_cast<const unsigned char*>(r.data()), sdk::k9::kNet)) +
                        ";" +
-                       glavro::PriceText(glavro::RecordDouble(reinterpret_cast<const unsigned char*>(r.data()),
-                                                              sdk::k9::kGross));
+                       glavro::PriceText(
+                           glavro::RecordDouble(reinterpret_cast<const unsigned char*>(r.data()), sdk::k9::kGross));
             };
             for (std::size_t i = 0; i < records.size(); ++i) {
                 const std::string goods =
@@ -612,12 +612,11 @@ private:
                                                        sdk::k9::kGoodsNumber));
                 const bool changed = i >= old_records.size() || prices(records[i]) != prices(old_records[i]);
                 if (changed && !given.count(goods + ";" + prices(records[i])))
-                    fault("goods " + goods + " hold the prices " + prices(records[i]) +
-                          ", a change the journal lacks");
+                    fault("goods " + goods + " hold the prices " + prices(records[i]) + ", a change the journal lacks");
                 auto it = last.find(goods);
                 if (!changes_left && it != last.end() && it->second != prices(records[i]))
-                    fault("the journal's last change of goods " + goods + " gives " + it->second +
-                          ", but they hold " + prices(records[i]));
+                    fault("the journal's last change of goods " + goods + " gives " + it->second + ", but they hold " +
+                          prices(records[i]));
             }
         }
     }

@@ -14,12 +14,12 @@
 #include "common/paths.h"
 
 struct GlavroRun {
-    static constexpr int kHung = -2;  ///< exit_code of a run ended after two minutes
+    static constexpr int kHung = -2;       ///< exit_code of a run ended after two minutes
     static constexpr int kPartly = 7;      ///< run 2, run 3: done, but something failed
     static constexpr int kNotStarted = 8;  ///< run 2, run 3: could not start
     int exit_code = -1;
-    std::string out;         // standard output (UTF-8)
-    std::string err;         // standard error
+    std::string out;              // standard output (UTF-8)
+    std::string err;              // standard error
     std::string transcript;       // the last command's part of DIR/transcript.txt after the run
     std::string transcript_file;  // the whole of DIR/transcript.txt: every command kept, each under its header
 };
@@ -66,7 +66,8 @@ inline std::string Utf8(const std::filesystem::path& p) {
 
 // A whole file by the platform's calls, which take paths of any length.
 inline std::string ReadWhole(const std::filesystem::path& p) {
-    HANDLE f = CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE f =
+        CreateFileW(p.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     if (f == INVALID_HANDLE_VALUE)
         return {};
     std::string bytes;
@@ -115,8 +116,8 @@ public:
         // Beside the scratch folders, so that a data directory yet to be made
         // (init) or of any length does not lose them.
         static long runs = 0;
-        std::wstring base = L"run-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                            std::to_wstring(InterlockedIncrement(&runs));
+        std::wstring base =
+            L"run-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(InterlockedIncrement(&runs));
         out_path_ = bin / "scratch" / (base + L".out");
         err_path_ = bin / "scratch" / (base + L".err");
         SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};

@@ -26,9 +26,9 @@ protected:
     void SetUp() override {
         dir = FreshShop("host-arguments");
         two_warehouse_shop::Load(dir);
-        ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=2"})
-                      .exit_code,
-                  0);
+        ASSERT_EQ(
+            RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1,2", "dopiszNowe=1", "magNowych=2"}).exit_code,
+            0);
         fs::create_directories(dir / "ceny");
     }
     GlavroRun Run(const char* item, const std::string& file, const std::string& bytes) {
@@ -65,9 +65,10 @@ TEST_F(HostArguments, EveryPriceChangeAndNewGoodsPassesZeroAndOne) {
 // among them (it is stored before the older ones are superseded): one in a
 // shop without lists, then one more per list the promotions before made.
 TEST_F(HostArguments, TheMarkingWalkStepsAndTicksOncePerList) {
-    const std::string promotion = "TypPolskichLiter:1250\r\nTypDok:HZC_PROMOCJA\r\nNazwaHZC:Tydzie\xF1 kawy\r\n"
-                                  "Data:2026-12-20\r\nData2:2026-12-24\r\n"
-                                  "Linia:Nazwa{Kawa}Kod{5900001000028}VAT{23}CenaSp{b16.99}\r\n";
+    const std::string promotion =
+        "TypPolskichLiter:1250\r\nTypDok:HZC_PROMOCJA\r\nNazwaHZC:Tydzie\xF1 kawy\r\n"
+        "Data:2026-12-20\r\nData2:2026-12-24\r\n"
+        "Linia:Nazwa{Kawa}Kod{5900001000028}VAT{23}CenaSp{b16.99}\r\n";
     for (int lists = 0; lists < 3; ++lists) {
         SCOPED_TRACE(lists);
         GlavroRun r = Run("3", "promocja.txt", promotion);

@@ -31,8 +31,8 @@ std::map<std::string, std::string> PriceFiles(int round, int count) {
     for (int i = 0; i < count; ++i) {
         char name[32];
         std::snprintf(name, sizeof name, "r%d-%03d.txt", round, i);
-        files[name] = "TypDok:HZC_ZMIANA\r\nNazwaHZC:" + std::string(name) +
-                      "\r\nLinia:Kod{5900001000028}CenaSp{b1" + std::to_string(i) + ".99}\r\n";
+        files[name] = "TypDok:HZC_ZMIANA\r\nNazwaHZC:" + std::string(name) + "\r\nLinia:Kod{5900001000028}CenaSp{b1" +
+                      std::to_string(i) + ".99}\r\n";
     }
     return files;
 }
@@ -48,8 +48,8 @@ TEST(InputDirectory, OnlyTheCommandsFilesLeaveIt) {
     // Everything but the run's own log and transcript, the one price file
     // and its archive.
     auto shop_files = [&] {
-        auto files = shop::Below(dir, {L"transcript.txt", L"VelmoranCenniki.log", L"VelmoranCenniki.ini",
-                                       L"pusta-zmiana.txt"});
+        auto files =
+            shop::Below(dir, {L"transcript.txt", L"VelmoranCenniki.log", L"VelmoranCenniki.ini", L"pusta-zmiana.txt"});
         std::map<std::string, std::size_t> sizes;  // by name: a failure shows names, not bytes
         for (const auto& [name, bytes] : files)
             if (name.rfind(L"._arch", 0) != 0)

@@ -57,7 +57,8 @@ const std::map<std::string, std::string> kPriceFiles = {
     {"b.txt",
      "TypPolskichLiter:1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Nowe\r\n"
      "Linia:Nazwa{M\xB9ka}Kod{maka-1}VAT{5}JM{kg}CenaSp{b3.19}\r\n"
-     "Linia:Nazwa{\xAF" "urek}Kod{\xAFUR-1}VAT{5}JM{l}CenaSp{b4.99}\r\n"
+     "Linia:Nazwa{\xAF"
+     "urek}Kod{\xAFUR-1}VAT{5}JM{l}CenaSp{b4.99}\r\n"
      "Linia:Nazwa{Kawa}Kod{5900001000028}VAT{23}CenaSp{b17.49}\r\n"},
     {"c.txt",
      "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja A\r\nData:2026-12-20\r\nData2:2026-12-31\r\n"
@@ -83,9 +84,9 @@ const Command kCommands[] = {
 // The services whose calls write the shop's files or move the price files,
 // and the host's own flush point: the places a kill can cut work.
 const std::set<std::string> kWriting = {
-    "goods_record",  "register_price_change", "file_write",     "file_close",       "fopen_share",
-    "append_record", "write_record_count",    "close_table_file", "_fopensw_check", "Nowy_rekord",
-    "write_record",  "finish_appending",      "close_indexed_files", "fopen_ind",   "find_next",
+    "goods_record",  "register_price_change", "file_write",          "file_close",     "fopen_share",
+    "append_record", "write_record_count",    "close_table_file",    "_fopensw_check", "Nowy_rekord",
+    "write_record",  "finish_appending",      "close_indexed_files", "fopen_ind",      "find_next",
     "disk_flush",
 };
 
@@ -123,7 +124,6 @@ std::vector<long> CallNumbers(const std::string& service, long n) {
             ks.insert(k);
     return {ks.begin(), ks.end()};
 }
-
 
 // Fixed date, time and stamp: a list made again is byte for byte the list
 // made the first time, its number aside.
@@ -344,9 +344,10 @@ private:
                             (Unpriced(records[i]) == records[i] || records[i] == *like || on_the_way.count(prices));
                 if (!held)
                     Fault(name + ": goods record " + std::to_string(i + 1) + " is neither old nor new");
-                bool changed = i >= old_records.size() ||
-                               Field<double>(records[i], sdk::k9::kNet) != Field<double>(old_records[i], sdk::k9::kNet) ||
-                               Field<double>(records[i], sdk::k9::kGross) != Field<double>(old_records[i], sdk::k9::kGross);
+                bool changed =
+                    i >= old_records.size() ||
+                    Field<double>(records[i], sdk::k9::kNet) != Field<double>(old_records[i], sdk::k9::kNet) ||
+                    Field<double>(records[i], sdk::k9::kGross) != Field<double>(old_records[i], sdk::k9::kGross);
                 if (changed && !journalled.count(prices))
                     Fault(name + ": goods record " + std::to_string(i + 1) + " holds the change " + prices +
                           ", which the journal lacks");
@@ -359,8 +360,8 @@ private:
             if (std::string broken = Broken(l); !broken.empty())
                 Fault("list " + std::to_string(l.number) + " is broken: " + broken);
         CheckListsLive(dir);
-        std::vector<std::vector<std::string>> dumps = {{"dump", "codes"},     {"dump", "warehouses"},
-                                                       {"dump", "journal"},   {"dump", "goods", "1"},
+        std::vector<std::vector<std::string>> dumps = {{"dump", "codes"},      {"dump", "warehouses"},
+                                                       {"dump", "journal"},    {"dump", "goods", "1"},
                                                        {"dump", "goods", "2"}, {"dump", "price-lists"}};
         for (std::size_t i = 0; i < dumps.size(); ++i) {
             GlavroRun listed = RunGlavro(dir, dumps[i]);
@@ -460,8 +461,8 @@ private:
         for (const std::string& line : want) {
             auto f = Fields(line);
             if (f.size() >= 8)
-                redone.insert(f[0] + ";" + f[1] + ";" + f[2] + ";" + f[5] + ";" + f[6] + ";" + f[5] + ";" + f[6] +
-                              ";" + f[7]);
+                redone.insert(f[0] + ";" + f[1] + ";" + f[2] + ";" + f[5] + ";" + f[6] + ";" + f[5] + ";" + f[6] + ";" +
+                              f[7]);
         }
         std::size_t next = 0;
         for (const std::string& line : LinesOf(now.substr(before.size()))) {
@@ -513,8 +514,8 @@ private:
                 Fault(l + ": its header is not that of list " + std::to_string(b.number) +
                       " made by an import never killed");
             if (a.items != b.items)
-                Fault(l + ": " + std::to_string(a.items.size()) + " items, not the " +
-                      std::to_string(b.items.size()) + " of an import never killed");
+                Fault(l + ": " + std::to_string(a.items.size()) + " items, not the " + std::to_string(b.items.size()) +
+                      " of an import never killed");
             if (a.index != b.index)
                 Fault(l + ": its index is not that of an import never killed");
         }
@@ -602,7 +603,8 @@ TEST(InterruptedImport, TheKillPointEndsTheProcessRightAfterItsCall) {
 // replaces the temporary file it left.
 TEST(InterruptedImport, ADataLoadKilledBeforeItsMoveLeavesTheOldTable) {
     const fs::path shop = PrepareShop();
-    const std::string goods = shop::Beside(shop, "more.csv", "code;name;unit;vat;net;gross\nNOWY-1;Nowy;szt;23;1.00;1.23\n");
+    const std::string goods =
+        shop::Beside(shop, "more.csv", "code;name;unit;vat;net;gross\nNOWY-1;Nowy;szt;23;1.00;1.23\n");
     const std::string name = glavro::GoodsFileName(1);
     const std::string before = testpaths::ReadFile(shop / name);
     GlavroRun killed = RunGlavro(shop, {"--kill", "disk_flush:1", "load-goods", "1", goods});
@@ -635,9 +637,10 @@ TEST(InterruptedImport, KilledAfterAnyWritingCallTheNextImportCompletesTheWork) 
                     interruption.Check(service + ":" + std::to_string(k));
                     ++points;
                 }
-        std::printf("[kill] %s: %d kill points, %d faults; a price file whole in both directories after %d, a cut "
-                    "archive copy beside the whole input file after %d\n",
-                    c.name, points, interruption.Faults(), interruption.BothWhole(), interruption.CutCopies());
+        std::printf(
+            "[kill] %s: %d kill points, %d faults; a price file whole in both directories after %d, a cut "
+            "archive copy beside the whole input file after %d\n",
+            c.name, points, interruption.Faults(), interruption.BothWhole(), interruption.CutCopies());
         // The points must take in a kill between a file's archive copy and
         // its removal.
         EXPECT_GT(interruption.BothWhole(), 0) << c.name << ": no kill fell between an archive copy and its removal";

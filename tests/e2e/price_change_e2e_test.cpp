@@ -38,8 +38,8 @@ std::string Cp1250(const std::vector<std::string>& lines) {
 using Prices = std::map<int, std::pair<double, double>>;
 Prices GoodsPrices(const fs::path& dir, int w) {
     std::vector<unsigned char> bytes;
-    std::string why = glavro::ReadTableFile((dir / glavro::GoodsFileName(w)).string(), sdk::kTableGoods,
-                                            sdk::k9::kSize, bytes);
+    std::string why =
+        glavro::ReadTableFile((dir / glavro::GoodsFileName(w)).string(), sdk::kTableGoods, sdk::k9::kSize, bytes);
     EXPECT_EQ(why, "");
     Prices p;
     for (std::size_t at = 0; at + sdk::k9::kSize <= bytes.size(); at += sdk::k9::kSize)
@@ -64,7 +64,8 @@ TEST(PriceChangeRun, UnattendedImportReachesGoodsJournalLogAndArchive) {
         "Nazwa{M\xB9ka pszenna}Kod{maka-1}VAT{5}JM{kg}CenaSp{b3.19}",  // through the code table
         "Nazwa{Kawa mielona}Kod{5900001000028}VAT{23}JM{szt}CenaSp{b17.99}",
         "Nazwa{Herbata}Kod{5900001000042}VAT{23}CenaSp{b10.49}",  // warehouse 2
-        "Nazwa{\xAF" "urek}Kod{\xAFUR-1}VAT{5}JM{l}CenaSp{b4.99}",  // unknown: new goods
+        "Nazwa{\xAF"
+        "urek}Kod{\xAFUR-1}VAT{5}JM{l}CenaSp{b4.99}",  // unknown: new goods
     });
     const std::string promocja = "TypDok:HZC_PROMOCJA\r\nLinia:Kod{5900001000035}CenaSp{b1.00}\r\n";
     testpaths::WriteFile(dir / "ceny" / "cennik.txt", cennik);
@@ -146,14 +147,14 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
     ASSERT_NE(new2, old2);
 
     struct Case {
-        const char* fail;      // --fail; empty: none
-        const char* held;      // an input file another program holds open (no removal)
-        bool goods_failed;     // the failure is a goods read or write: some price old
+        const char* fail;   // --fail; empty: none
+        const char* held;   // an input file another program holds open (no removal)
+        bool goods_failed;  // the failure is a goods read or write: some price old
     } cases[] = {
-        {"goods_record:2", "", true},   {"goods_record:3", "", true},  {"goods_record:1:9", "", true},
-        {"fopen_share:2", "", false},   {"fopen_share:4", "", false},  {"fopen_share:7", "", false},
-        {"file_read:2", "", false},     {"file_write:1", "", false},   {"file_length:2", "", false},
-        {"file_close:3", "", false},    {"mem_alloc:6", "", false},    {"", "a.txt", false},
+        {"goods_record:2", "", true}, {"goods_record:3", "", true}, {"goods_record:1:9", "", true},
+        {"fopen_share:2", "", false}, {"fopen_share:4", "", false}, {"fopen_share:7", "", false},
+        {"file_read:2", "", false},   {"file_write:1", "", false},  {"file_length:2", "", false},
+        {"file_close:3", "", false},  {"mem_alloc:6", "", false},   {"", "a.txt", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fail) + c.held);
@@ -174,8 +175,8 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
         int archived = 0;
         for (const auto& [name, bytes] : files) {
             bool in_input = fs::exists(dir / "ceny" / name);
-            bool in_archive = fs::exists(dir / "ceny_arch" / name) &&
-                              testpaths::ReadFile(dir / "ceny_arch" / name) == bytes;
+            bool in_archive =
+                fs::exists(dir / "ceny_arch" / name) && testpaths::ReadFile(dir / "ceny_arch" / name) == bytes;
             EXPECT_TRUE(in_input || in_archive) << name << " was lost\n" << r.transcript;
             if (in_input) {
                 EXPECT_EQ(testpaths::ReadFile(dir / "ceny" / name), bytes) << name;

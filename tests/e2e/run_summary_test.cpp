@@ -51,7 +51,8 @@ TEST(RunSummary, CountsTheInputDirectoryAndTheJournal) {
             fs::create_directories(input);
             fs::create_directories(input / "podkatalog");  // not a file: not counted
             for (int i = 0; i < c.files; ++i)
-                testpaths::WriteFile(input / ("zmiana" + std::to_string(i) + ".txt"), shop::PriceChange("3.19", "4.29"));
+                testpaths::WriteFile(input / ("zmiana" + std::to_string(i) + ".txt"),
+                                     shop::PriceChange("3.19", "4.29"));
         }
         std::string journal = shop::Journal(dir);
         int before = shop::FilesIn(input);
@@ -73,13 +74,11 @@ TEST(RunSummary, CountsTheInputDirectoryAndTheJournal) {
         const int changed = static_cast<int>(added.size()) - same;
         EXPECT_EQ(same, c.files > 1 ? 2 : 0) << shop::Journal(dir);
         std::string where = Utf8(dir) + "\\" + c.input;
-        std::string counts = before < 0 && after < 0
-                                 ? "the input directory " + where + " does not exist"
-                                 : "input directory " + where + ": " + shop::Files(before) + " before, " +
-                                       shop::Files(after) + " after";
+        std::string counts = before < 0 && after < 0 ? "the input directory " + where + " does not exist"
+                                                     : "input directory " + where + ": " + shop::Files(before) +
+                                                           " before, " + shop::Files(after) + " after";
         std::string expected = "[host] run 2: " + counts + "; " + std::to_string(changed) + " goods changed" +
-                               (same ? ", " + std::to_string(same) + " already at their prices" : std::string()) +
-                               "; ";
+                               (same ? ", " + std::to_string(same) + " already at their prices" : std::string()) + "; ";
         EXPECT_TRUE(Has(r.out, "\n" + expected)) << expected << "\n" << r.out;
         // The summary is the last line, after the menu item's answer.
         EXPECT_GT(r.out.rfind(expected), r.out.find("[host] menu item 2 answered")) << r.out;
@@ -103,8 +102,8 @@ TEST(RunSummary, CountsTheChangesWrittenOnly) {
     std::string why;
     const auto goods2 = shop::GoodsRecords(dir / "MMM002.MGR", why);
     // Another program lets warehouse 2's goods be read, not written.
-    HANDLE held = CreateFileW((dir / "MMM002.MGR").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                              nullptr);
+    HANDLE held =
+        CreateFileW((dir / "MMM002.MGR").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     GlavroRun r = RunGlavro(dir, {"--unattended", "run", "2"});
     CloseHandle(held);
@@ -128,8 +127,9 @@ TEST(RunSummary, WithoutAConfigurationThereIsNoInputDirectory) {
     GlavroRun r = RunGlavro(dir, {"run", "2"});
     EXPECT_EQ(r.exit_code, GlavroRun::kNotStarted) << r.err;
     EXPECT_TRUE(Has(r.out, "[host] run 2: could not start (exit status 8)\n")) << r.out;
-    EXPECT_TRUE(Has(r.out, "[host] run 2: no input directory (there is no VelmoranCenniki.cnf: the plug-in is not "
-                           "configured); 0 goods changed; "))
+    EXPECT_TRUE(Has(r.out,
+                    "[host] run 2: no input directory (there is no VelmoranCenniki.cnf: the plug-in is not "
+                    "configured); 0 goods changed; "))
         << r.out;
 }
 
@@ -158,8 +158,9 @@ TEST(RunSummary, EveryMenuItemEndsWithIt) {
 // items that no selected warehouse knows.
 TEST(RunSummary, StatusesTellDoneFromNothingDone) {
     const std::string note = "Zamówić mleko\r\n";
-    const std::string promotion = "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nData:2026-12-01\r\nData2:2026-12-31\r\n"
-                                  "Linia:Nazwa{Maka}Kod{KOD-1}VAT{5}CenaSp{b2.49}\r\n";
+    const std::string promotion =
+        "TypDok:HZC_PROMOCJA\r\nNazwaHZC:Promocja\r\nData:2026-12-01\r\nData2:2026-12-31\r\n"
+        "Linia:Nazwa{Maka}Kod{KOD-1}VAT{5}CenaSp{b2.49}\r\n";
     auto change = [](const std::vector<std::string>& codes) {
         std::string text = "TypDok:HZC_ZMIANA\r\nNazwaHZC:Zmiana\r\n";
         for (const std::string& code : codes)
@@ -168,43 +169,104 @@ TEST(RunSummary, StatusesTellDoneFromNothingDone) {
     };
     struct Case {
         const char* name;
-        std::vector<std::string> config;                  // config set ...; none: not configured
+        std::vector<std::string> config;                         // config set ...; none: not configured
         std::vector<std::pair<std::string, std::string>> files;  // in ceny; none and "brak": not made
         std::string item;
-        std::string held;                                 // a file another program holds, unshared
+        std::string held;  // a file another program holds, unshared
         int status;
-        std::vector<std::string> said;                    // lines (or their parts) of the summary
+        std::vector<std::string> said;  // lines (or their parts) of the summary
         std::vector<std::string> not_said;
     } cases[] = {
-        {"not configured", {}, {}, "2", "", GlavroRun::kNotStarted, {"[host] run 2: could not start (exit status 8)\n"}, {}},
-        {"no input directory", {"katalog=brak", "magazyny=1"}, {}, "3", "", GlavroRun::kNotStarted,
-         {"[host] run 3: could not start (exit status 8)\n", "\\brak does not exist"}, {}},
-        {"an empty input directory", {"katalog=ceny", "magazyny=1"}, {{"", ""}}, "2", "", 0, {"0 files before"},
+        {"not configured",
+         {},
+         {},
+         "2",
+         "",
+         GlavroRun::kNotStarted,
+         {"[host] run 2: could not start (exit status 8)\n"},
+         {}},
+        {"no input directory",
+         {"katalog=brak", "magazyny=1"},
+         {},
+         "3",
+         "",
+         GlavroRun::kNotStarted,
+         {"[host] run 3: could not start (exit status 8)\n", "\\brak does not exist"},
+         {}},
+        {"an empty input directory",
+         {"katalog=ceny", "magazyny=1"},
+         {{"", ""}},
+         "2",
+         "",
+         0,
+         {"0 files before"},
          {"could not start", "stayed"}},
-        {"imported whole", {"katalog=ceny", "magazyny=1"}, {{"zmiana.txt", change({"KOD-1", "kod-2"})}}, "2", "", 0,
-         {"1 file before, 0 files after; 2 goods changed"}, {"stayed", "no selected warehouse", "failed"}},
-        {"a note stays", {"katalog=ceny", "magazyny=1"}, {{"zmiana.txt", change({"KOD-1"})}, {"notatka.txt", note}},
-         "2", "", GlavroRun::kPartly,
+        {"imported whole",
+         {"katalog=ceny", "magazyny=1"},
+         {{"zmiana.txt", change({"KOD-1", "kod-2"})}},
+         "2",
+         "",
+         0,
+         {"1 file before, 0 files after; 2 goods changed"},
+         {"stayed", "no selected warehouse", "failed"}},
+        {"a note stays",
+         {"katalog=ceny", "magazyny=1"},
+         {{"zmiana.txt", change({"KOD-1"})}, {"notatka.txt", note}},
+         "2",
+         "",
+         GlavroRun::kPartly,
          {"[host] run 2: 1 file stayed in the input directory: notatka.txt (no type)\n",
-          "[host] run 2: done, but something failed (exit status 7)\n"}, {}},
-        {"the other command's file waits", {"katalog=ceny", "magazyny=1"},
-         {{"promocja.txt", promotion}, {"zmiana.txt", change({"KOD-1"})}}, "2", "", 0,
-         {"[host] run 2: 1 file stayed in the input directory: promocja.txt (other type)\n"}, {"failed"}},
-        {"the promotion's turn", {"katalog=ceny", "magazyny=1"},
-         {{"promocja.txt", promotion}, {"zmiana.txt", change({"KOD-1"})}}, "3", "", 0,
+          "[host] run 2: done, but something failed (exit status 7)\n"},
+         {}},
+        {"the other command's file waits",
+         {"katalog=ceny", "magazyny=1"},
+         {{"promocja.txt", promotion}, {"zmiana.txt", change({"KOD-1"})}},
+         "2",
+         "",
+         0,
+         {"[host] run 2: 1 file stayed in the input directory: promocja.txt (other type)\n"},
+         {"failed"}},
+        {"the promotion's turn",
+         {"katalog=ceny", "magazyny=1"},
+         {{"promocja.txt", promotion}, {"zmiana.txt", change({"KOD-1"})}},
+         "3",
+         "",
+         0,
          {"[host] run 3: 1 file stayed in the input directory: zmiana.txt (other type)\n",
-          "1 price list made with 1 item"}, {}},
-        {"an unreadable file", {"katalog=ceny", "magazyny=1"}, {{"zmiana.txt", change({"KOD-1"})}}, "2", "zmiana.txt",
-         GlavroRun::kPartly, {"1 file stayed in the input directory: zmiana.txt (unreadable)\n"}, {}},
-        {"items no warehouse knows", {"katalog=ceny", "magazyny=1"},
-         {{"a.txt", change({"KOD-1", "BRAK-1", "BRAK-2"})}, {"b.txt", change({"BRAK-1", "KOD-DŁUŻSZY-NIŻ-16"})}}, "2",
-         "", 0, {"[host] run 2: 4 items that no selected warehouse knows (BRAK-1, BRAK-2, KOD-DŁUŻSZY-NIŻ-16)\n"},
+          "1 price list made with 1 item"},
+         {}},
+        {"an unreadable file",
+         {"katalog=ceny", "magazyny=1"},
+         {{"zmiana.txt", change({"KOD-1"})}},
+         "2",
+         "zmiana.txt",
+         GlavroRun::kPartly,
+         {"1 file stayed in the input directory: zmiana.txt (unreadable)\n"},
+         {}},
+        {"items no warehouse knows",
+         {"katalog=ceny", "magazyny=1"},
+         {{"a.txt", change({"KOD-1", "BRAK-1", "BRAK-2"})}, {"b.txt", change({"BRAK-1", "KOD-DŁUŻSZY-NIŻ-16"})}},
+         "2",
+         "",
+         0,
+         {"[host] run 2: 4 items that no selected warehouse knows (BRAK-1, BRAK-2, KOD-DŁUŻSZY-NIŻ-16)\n"},
          {"stayed", "failed"}},
-        {"more unknown codes than are named", {"katalog=ceny", "magazyny=1"},
-         {{"a.txt", change({"N1", "N2", "N3", "N4", "N5", "N6"})}}, "2", "", 0,
-         {"[host] run 2: 6 items that no selected warehouse knows (N1, N2, N3, N4, N5, ...)\n"}, {}},
-        {"a warehouse not selected", {"katalog=ceny", "magazyny="}, {{"a.txt", change({"KOD-1"})}}, "2", "", 0,
-         {"1 item that no selected warehouse knows (KOD-1)\n"}, {}},
+        {"more unknown codes than are named",
+         {"katalog=ceny", "magazyny=1"},
+         {{"a.txt", change({"N1", "N2", "N3", "N4", "N5", "N6"})}},
+         "2",
+         "",
+         0,
+         {"[host] run 2: 6 items that no selected warehouse knows (N1, N2, N3, N4, N5, ...)\n"},
+         {}},
+        {"a warehouse not selected",
+         {"katalog=ceny", "magazyny="},
+         {{"a.txt", change({"KOD-1"})}},
+         "2",
+         "",
+         0,
+         {"1 item that no selected warehouse knows (KOD-1)\n"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -254,8 +316,8 @@ TEST(RunSummary, TheConfigurationShowsTheInputDirectoryAsItIsAfter) {
     testpaths::WriteFile(dir / "nowe" / "a.txt", "x");
     GlavroRun again = RunGlavro(dir, {"--keys", keys, "run", "1"});
     EXPECT_EQ(again.exit_code, 0) << again.err;
-    EXPECT_TRUE(Has(again.out, "[host] run 1: input directory " + Utf8(dir) + "\\nowe (was " + Utf8(dir) +
-                                   "\\stare): 1 file; "))
+    EXPECT_TRUE(Has(again.out,
+                    "[host] run 1: input directory " + Utf8(dir) + "\\nowe (was " + Utf8(dir) + "\\stare): 1 file; "))
         << again.out;
 }
 
@@ -269,15 +331,15 @@ TEST(RunSummary, ReadsTheFilesAsThePlugInDoes) {
         std::string bytes;  // ceny/a.txt
         std::string item;
         int status;
-        std::string said;      // a line of the summary; "": none before the counts
+        std::string said;  // a line of the summary; "": none before the counts
         std::string not_said;
     } cases[] = {
         {"the type changes after the items, run 2", change + "TypDok:HZC_PROMOCJA\r\n", "2", GlavroRun::kPartly,
          "[host] run 2: 1 file stayed in the input directory: a.txt (mixed types)\n", "other type"},
         {"the type changes after the items, run 3", change + "TypDok:HZC_PROMOCJA\r\n", "3", GlavroRun::kPartly,
          "[host] run 3: 1 file stayed in the input directory: a.txt (mixed types)\n", "archive failed"},
-        {"the type changes between the items", change + "TypDok:HZC_PROMOCJA\r\nLinia:Kod{KOD-2}CenaSp{b1.00}\r\n",
-         "2", GlavroRun::kPartly, "a.txt (mixed types)\n", "other type"},
+        {"the type changes between the items", change + "TypDok:HZC_PROMOCJA\r\nLinia:Kod{KOD-2}CenaSp{b1.00}\r\n", "2",
+         GlavroRun::kPartly, "a.txt (mixed types)\n", "other type"},
         {"a letter the host spells", "TypDok:HZC_ZMIANA\r\nLinia:Kod{caf\xE9}VAT{5}CenaSp{b3.19}\r\n", "2", 0, "",
          "no selected warehouse knows"},
     };
@@ -285,8 +347,10 @@ TEST(RunSummary, ReadsTheFilesAsThePlugInDoes) {
         SCOPED_TRACE(c.name);
         auto dir = FreshShop("summary-reading");
         shop::SetUp(dir);
-        ASSERT_EQ(RunGlavro(dir, {"load-goods", "1", shop::Beside(dir, "g2.csv", "code;name;unit;vat;net;gross\n"
-                                                                                 "café;Kawa;szt;5;3.04;3.19\n")})
+        ASSERT_EQ(RunGlavro(dir, {"load-goods", "1",
+                                  shop::Beside(dir, "g2.csv",
+                                               "code;name;unit;vat;net;gross\n"
+                                               "café;Kawa;szt;5;3.04;3.19\n")})
                       .exit_code,
                   0);
         ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1"}).exit_code, 0);
@@ -294,9 +358,11 @@ TEST(RunSummary, ReadsTheFilesAsThePlugInDoes) {
         testpaths::WriteFile(dir / "ceny" / "a.txt", c.bytes);
         GlavroRun r = RunGlavro(dir, {"--unattended", "run", c.item});
         EXPECT_EQ(r.exit_code, c.status) << r.err << r.out;
-        if (!c.said.empty())
+        if (!c.said.empty()) {
             EXPECT_TRUE(Has(r.out, c.said)) << c.said << "\n" << r.out;
-        if (!c.not_said.empty())
+        }
+        if (!c.not_said.empty()) {
             EXPECT_FALSE(Has(r.out, c.not_said)) << c.not_said << "\n" << r.out;
+        }
     }
 }

@@ -18,13 +18,15 @@ TEST(PluginOnHost, MenuOnANewDataDirectory) {
     auto dir = FreshShop("menu");
     GlavroRun r = RunGlavro(dir, {"menu"});
     EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
-    EXPECT_TRUE(Has(r.transcript, "[menu 31043] \" Velmoran \"\n"
-                                  "  1. ~1~ Konfiguracja   [key 1, id 31044]\n"
-                                  "  2. ~2~ Import cen do magazynów   [key 2, id 31045]\n"
-                                  "  3. ~3~ Import cenników specjalnych   [key 3, id 31046]\n"))
+    EXPECT_TRUE(Has(r.transcript,
+                    "[menu 31043] \" Velmoran \"\n"
+                    "  1. ~1~ Konfiguracja   [key 1, id 31044]\n"
+                    "  2. ~2~ Import cen do magazynów   [key 2, id 31045]\n"
+                    "  3. ~3~ Import cenników specjalnych   [key 3, id 31046]\n"))
         << r.transcript;
-    EXPECT_TRUE(Has(r.transcript, "Zainstalowano wtyczkę do programu:\nVELMORAN\n- Zmiana cen w magazynie\n- "
-                                  "Wczytanie cenników"))
+    EXPECT_TRUE(Has(r.transcript,
+                    "Zainstalowano wtyczkę do programu:\nVELMORAN\n- Zmiana cen w magazynie\n- "
+                    "Wczytanie cenników"))
         << r.transcript;
     EXPECT_EQ(r.out, r.transcript);
     EXPECT_FALSE(Has(r.transcript, "memory leak")) << r.transcript;

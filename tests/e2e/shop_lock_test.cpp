@@ -74,9 +74,9 @@ TEST(ShopLock, ConcurrentLoadsLoseNoRecordAndDoubleNone) {
             warehouses.insert(number);
             commands.push_back({"--lock-wait", "300", "load-goods", warehouse,
                                 file("g" + std::to_string(round) + std::to_string(p) + ".csv", csv)});
-            commands.push_back({"--lock-wait", "300", "load-warehouses",
-                                file("w" + std::to_string(number) + ".csv",
-                                     "number;name\n" + std::to_string(number) + ";Magazyn\n")});
+            commands.push_back(
+                {"--lock-wait", "300", "load-warehouses",
+                 file("w" + std::to_string(number) + ".csv", "number;name\n" + std::to_string(number) + ";Magazyn\n")});
         }
         std::vector<std::unique_ptr<GlavroProcess>> running;
         for (const auto& args : commands)
@@ -116,13 +116,8 @@ TEST(ShopLock, AHeldShopIsRefusedAfterTheWaitAndNothingChanges) {
     testpaths::WriteFile(csv, "number;name\n1;Sklep\n");
     testpaths::WriteFile(dir / "transcript.txt", "the run before\n");
     const std::vector<std::string> commands[] = {
-        {"load-warehouses", Utf8(csv)},
-        {"dump", "journal"},
-        {"config", "set", "katalog=ceny"},
-        {"menu"},
-        {"--dry-run", "run", "2"},
-        {"--unattended", "run", "2"},
-        {"--unattended", "run", "3"},
+        {"load-warehouses", Utf8(csv)}, {"dump", "journal"},          {"config", "set", "katalog=ceny"}, {"menu"},
+        {"--dry-run", "run", "2"},      {"--unattended", "run", "2"}, {"--unattended", "run", "3"},
     };
     HeldLock held(dir);
     ASSERT_NE(held.handle, INVALID_HANDLE_VALUE);
@@ -192,7 +187,7 @@ TEST(ShopLock, ConcurrentImportsAndLoadsEndAsOneAfterTheOther) {
     if (HasFailure())
         return;
 
-    const std::vector<std::string> fixed = {"--lock-wait", "300", "--set", "date=20261218", "--set",
+    const std::vector<std::string> fixed = {"--lock-wait",   "300",   "--set",   "date=20261218", "--set",
                                             "time=08:00:00", "--set", "stamp=1", "--unattended"};
     const std::map<std::string, std::vector<std::string>> commands = {
         {"run 2", {"run", "2"}}, {"run 3", {"run", "3"}}, {"load-goods", {"load-goods", "1", load}}};
@@ -275,8 +270,8 @@ TEST(ShopLock, AHostKilledWhileAnotherWaitsLetsTheShopGo) {
     for (int i = 0; i < 3000; ++i)
         prices += "Linia:Nazwa{Towar}Kod{L" + std::to_string(i) + "}VAT{23}JM{szt}CenaSp{b1.50}\r\n";
     testpaths::WriteFile(shop / "ceny" / "c.txt", prices);
-    const std::vector<std::string> fixed = {"--lock-wait", "300", "--set", "date=20261218", "--set",
-                                            "time=08:00:00", "--unattended"};
+    const std::vector<std::string> fixed = {"--lock-wait", "300",           "--set",       "date=20261218",
+                                            "--set",       "time=08:00:00", "--unattended"};
     auto with = [&](std::vector<std::string> extra) {
         std::vector<std::string> a = fixed;
         a.insert(a.end(), extra.begin(), extra.end());

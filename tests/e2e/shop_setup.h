@@ -54,8 +54,11 @@ inline void SetUp(const std::filesystem::path& dir) {
 // A price change as a head office sends it (CR LF), for goods KOD-1 and KOD-2.
 inline std::string PriceChange(const std::string& gross1, const std::string& gross2) {
     return "TypPolskichLiter:WIN1250\r\nTypDok:HZC_ZMIANA\r\nNazwaHZC:Zmiana\r\nData:2026-12-18\r\n"
-           "Linia:Nazwa{Maka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b" + gross1 + "}\r\n"
-           "Linia:Nazwa{Cukier}Kod{KOD-2}VAT{5}JM{kg}CenaSp{b" + gross2 + "}\r\n";
+           "Linia:Nazwa{Maka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b" +
+           gross1 +
+           "}\r\n"
+           "Linia:Nazwa{Cukier}Kod{KOD-2}VAT{5}JM{kg}CenaSp{b" +
+           gross2 + "}\r\n";
 }
 
 // The normal files directly in dir; -1 when there is no such directory.
@@ -154,8 +157,6 @@ inline std::string Added(const std::string& before, const std::string& after) {
 inline int Lines(const std::string& text) { return static_cast<int>(std::count(text.begin(), text.end(), '\n')); }
 
 // The summary's count of files as the host writes it.
-inline std::string Files(int n) {
-    return n < 0 ? "no directory" : n == 1 ? "1 file" : std::to_string(n) + " files";
-}
+inline std::string Files(int n) { return n < 0 ? "no directory" : n == 1 ? "1 file" : std::to_string(n) + " files"; }
 
 }  // namespace shop

@@ -63,8 +63,9 @@ TEST(Shop, EveryCommandButInitRefusesADirectoryThatIsNoShop) {
         for (const auto& args : commands) {
             GlavroRun r = RunGlavro(dir, args);
             EXPECT_EQ(r.exit_code, 2) << kind << " " << args[0];
-            EXPECT_TRUE(Has(r.err, "is no shop: it holds neither codes.tab nor warehouses.tab (init makes a shop in an "
-                                   "empty directory)"))
+            EXPECT_TRUE(Has(r.err,
+                            "is no shop: it holds neither codes.tab nor warehouses.tab (init makes a shop in an "
+                            "empty directory)"))
                 << r.err;
             EXPECT_EQ(r.out, "") << args[0];
             EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(dir), fs::directory_iterator()), before)

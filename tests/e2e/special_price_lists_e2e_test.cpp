@@ -32,7 +32,9 @@ const char kItemsHeader[] = "list;goods;warehouse;code;name;gross;net\n";
 std::string Promotion(const std::string& name, const std::string& gross1) {
     return "TypPolskichLiter:WIN1250\r\nTypDok:HZC_PROMOCJA\r\nNazwaHZC:" + name +
            "\r\nData:2026-12-20\r\nDataOdCzas:08:00\r\nData2:2026-12-24\r\nDataDoCzas:20:00\r\n"
-           "Linia:Nazwa{Maka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b" + gross1 + "}\r\n"
+           "Linia:Nazwa{Maka}Kod{KOD-1}VAT{5}JM{kg}CenaSp{b" +
+           gross1 +
+           "}\r\n"
            "Linia:Nazwa{Brak}Kod{BRAK}VAT{5}JM{kg}CenaSp{b1.00}\r\n"
            "Linia:Nazwa{Cukier}Kod{KOD-2}VAT{5}JM{kg}CenaSp{n3.00}\r\n";
 }
@@ -168,10 +170,11 @@ TEST_F(SpecialPriceListsE2e, AListNotMadeWholeLeavesItsFileForTheNextImport) {
     const std::string c = testpaths::ReadFile(dir / "ceny" / "c.txt");
     GlavroRun r = Run3({"--fail", "fopen_ind:1"});
     ASSERT_EQ(r.exit_code, GlavroRun::kPartly) << r.err << r.out;
-    for (const char* said : {"Błąd w fopen_ind w StworzTowCennSpec!",
-                             "Niepełny cennik specjalny nr 2 pozostaje nieaktywny (status 1).",
-                             "Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:"})
-        EXPECT_TRUE(Has(r.out, std::string("[log VelmoranCenniki.log] 20261218-12:34:00 ") + said)) << said << "\n" << r.out;
+    for (const char* said :
+         {"Błąd w fopen_ind w StworzTowCennSpec!", "Niepełny cennik specjalny nr 2 pozostaje nieaktywny (status 1).",
+          "Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:"})
+        EXPECT_TRUE(Has(r.out, std::string("[log VelmoranCenniki.log] 20261218-12:34:00 ") + said)) << said << "\n"
+                                                                                                    << r.out;
     EXPECT_EQ(testpaths::ReadFile(dir / "ceny" / "c.txt"), c);
     EXPECT_FALSE(fs::exists(dir / "ceny_arch" / "c.txt"));
     std::string lists = Dump({"price-lists"});
@@ -202,10 +205,12 @@ TEST_F(SpecialPriceListsE2e, AnOlderListLeftLiveLeavesTheFileForTheNextImport) {
     // The first write makes list 3 live; the second would supersede list 2.
     GlavroRun r = Run3({"--fail", "write_record:2"});
     ASSERT_EQ(r.exit_code, GlavroRun::kPartly) << r.err << r.out;
-    for (const char* said : {"Nie udało się oznaczyć wszystkich poprzednich cenników specjalnych \x02Święta\x01: obowiązuje "
-                             "już nowy cennik nr 3, ponowny import pliku zastąpi pozostałe!",
-                             "Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:"})
-        EXPECT_TRUE(Has(r.out, std::string("[log VelmoranCenniki.log] 20261218-12:34:00 ") + said)) << said << "\n" << r.out;
+    for (const char* said :
+         {"Nie udało się oznaczyć wszystkich poprzednich cenników specjalnych \x02Święta\x01: obowiązuje "
+          "już nowy cennik nr 3, ponowny import pliku zastąpi pozostałe!",
+          "Cennik z pliku nie został zastosowany w całości, plik pozostaje w katalogu:"})
+        EXPECT_TRUE(Has(r.out, std::string("[log VelmoranCenniki.log] 20261218-12:34:00 ") + said)) << said << "\n"
+                                                                                                    << r.out;
     EXPECT_TRUE(fs::exists(dir / "ceny" / "c.txt"));
     std::string lists = Dump({"price-lists"});
     EXPECT_TRUE(Has(lists, "\n2;Święta;2;")) << lists;

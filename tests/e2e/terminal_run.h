@@ -123,7 +123,8 @@ inline int Columns(std::string line) {
     int columns = 0;
     for (std::size_t i = 0; i < line.size(); ++i) {
         unsigned char c = static_cast<unsigned char>(line[i]);
-        bool combining = c == 0xCC || (c == 0xCD && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) < 0xB0);
+        bool combining =
+            c == 0xCC || (c == 0xCD && i + 1 < line.size() && static_cast<unsigned char>(line[i + 1]) < 0xB0);
         if ((c & 0xC0) != 0x80 && !combining)
             ++columns;
     }

@@ -45,12 +45,19 @@ wait_for '[end of dialog]'
     if (run.Skipped())
         GTEST_SKIP() << run.said.substr(6);
     ASSERT_EQ(run.said, "ok\n") << run.screen;
-    EXPECT_EQ(Count(run.screen, "Nie pokazuj wi\xC4\x99" "cej tej informacji"), 1) << "drawn in place\n" << run.screen;
+    EXPECT_EQ(Count(run.screen,
+                    "Nie pokazuj wi\xC4\x99"
+                    "cej tej informacji"),
+              1)
+        << "drawn in place\n"
+        << run.screen;
     EXPECT_TRUE(Has(run.screen, "  (Space: tick or clear the box;")) << run.screen;
     EXPECT_TRUE(Has(testpaths::ReadFile(dir / "VelmoranCenniki.ini"), "Pytaj=1")) << "the box ticked is stored";
     const std::string transcript = testpaths::ReadFile(dir / "transcript.txt");
-    EXPECT_TRUE(Has(transcript, "[ ] Nie pokazuj wi\xC4\x99" "cej tej informacji\n"
-                                "  keys: Space [x] Enter -> value 1, answer 0x000D\n[end of dialog]\n"))
+    EXPECT_TRUE(Has(transcript,
+                    "[ ] Nie pokazuj wi\xC4\x99"
+                    "cej tej informacji\n"
+                    "  keys: Space [x] Enter -> value 1, answer 0x000D\n[end of dialog]\n"))
         << transcript;
 }
 

@@ -35,11 +35,11 @@ inline constexpr char kCodes[] = "code;warehouse;goods\nMAKA-1;1;1\n";
 /// Loads the shop into dir, its CSV files beside it; every load must pass.
 inline void Load(const std::filesystem::path& dir) {
     shop::MakeShop(dir);
-    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
-             {"load-warehouses", shop::Beside(dir, "w.csv", kWarehouses)},
-             {"load-goods", "1", shop::Beside(dir, "g1.csv", kGoods1)},
-             {"load-goods", "2", shop::Beside(dir, "g2.csv", kGoods2)},
-             {"load-codes", shop::Beside(dir, "c.csv", kCodes)}}) {
+    for (const std::vector<std::string>& args :
+         std::vector<std::vector<std::string>>{{"load-warehouses", shop::Beside(dir, "w.csv", kWarehouses)},
+                                               {"load-goods", "1", shop::Beside(dir, "g1.csv", kGoods1)},
+                                               {"load-goods", "2", shop::Beside(dir, "g2.csv", kGoods2)},
+                                               {"load-codes", shop::Beside(dir, "c.csv", kCodes)}}) {
         GlavroRun r = RunGlavro(dir, args);
         ASSERT_EQ(r.exit_code, 0) << args[0] << ": " << r.err;
     }

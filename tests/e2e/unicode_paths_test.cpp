@@ -13,7 +13,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-fs::path Polish(const fs::path& base, const std::string& utf8) { return (base / fs::path(Wide(utf8))).make_preferred(); }
+fs::path Polish(const fs::path& base, const std::string& utf8) {
+    return (base / fs::path(Wide(utf8))).make_preferred();
+}
 
 TEST(UnicodePaths, InitMakesTheDirectoryByItsOwnName) {
     auto base = testpaths::FreshDir("unicode-init");
@@ -56,9 +58,11 @@ TEST(UnicodePaths, AShopInAPolishDirectoryWorksForEveryCommand) {
         {{"dump", "goods", "1"}, "1;GĘŚ-1;Gęś pieczona;kg;3;3;28.48;29.90;0;0\n"},
         {{"config", "set", "katalog=ceny żółte"}, "glavro: the plug-in's configuration is written (katalog)\n"},
         {{"config", "show"}, "katalog=ceny żółte\n"},
-        {{"run", "2"}, "[host] run 2: the input directory " + Utf8(dir) + "\\ceny żółte does not exist",
+        {{"run", "2"},
+         "[host] run 2: the input directory " + Utf8(dir) + "\\ceny żółte does not exist",
          GlavroRun::kNotStarted},
-        {{"--dry-run", "run", "2"}, "[host] run 2 (dry run): the input directory " + Utf8(dir) + "\\ceny żółte",
+        {{"--dry-run", "run", "2"},
+         "[host] run 2 (dry run): the input directory " + Utf8(dir) + "\\ceny żółte",
          GlavroRun::kNotStarted},
     };
     for (const Step& s : steps) {
@@ -94,8 +98,8 @@ TEST(UnicodePaths, HostAndPluginLoadFromAPolishFolder) {
         fs::copy_file(testpaths::BinDir() / module, folder / module);
     fs::path data = base / "data";
     ASSERT_EQ(RunGlavro(data, {"init"}).exit_code, 0);
-    GlavroRun r = RunGlavro(data, {"--host", Utf8(folder / "GLAVRO.dll"), "--plugin",
-                                   Utf8(folder / "VelmoranCenniki.dll"), "menu"});
+    GlavroRun r = RunGlavro(
+        data, {"--host", Utf8(folder / "GLAVRO.dll"), "--plugin", Utf8(folder / "VelmoranCenniki.dll"), "menu"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(Has(r.out, "[menu 31043] \" Velmoran \"")) << r.out;
 

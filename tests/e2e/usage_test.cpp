@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "glavro_run.h"
-#include "hostsim/shop/plugin_config.h"
 #include "hostsim/core/settings.h"
+#include "hostsim/shop/plugin_config.h"
 
 namespace {
 
@@ -61,8 +61,9 @@ TEST(GlavroUsage, ErrorsExitTwoWithOneLineReason) {
 // go unused, so it is refused and nothing is made.
 TEST(GlavroUsage, InitTakesNoOptionForTheHost) {
     const std::vector<std::string> options[] = {
-        {"--set", "quiet=1"}, {"--fail", "copy_text"},        {"--unattended"},         {"--keys", "k.txt"},
-        {"--dry-run"},        {"--plugin", "VelmoranCenniki.dll"}, {"--host", "GLAVRO.dll"}, {"--lock-wait", "1"},
+        {"--set", "quiet=1"},     {"--fail", "copy_text"}, {"--unattended"},
+        {"--keys", "k.txt"},      {"--dry-run"},           {"--plugin", "VelmoranCenniki.dll"},
+        {"--host", "GLAVRO.dll"}, {"--lock-wait", "1"},
     };
     for (const auto& option : options) {
         auto dir = testpaths::FreshDir("init-option") / "new";
@@ -115,9 +116,9 @@ TEST(GlavroUsage, HelpNamesEveryCommandAndSetting) {
     GlavroRun testing = RunGlavro(dir, {"--help", "testing"});
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(testing.exit_code, 0);
-    for (const char* word : {"init", "menu", "option", "unregister", "run N", "config show", "config set NAME=VALUE",
-                             "--data", "--plugin", "--host", "--unattended", "--keys", "--dry-run", "--lock-wait",
-                             "--set", "--help"})
+    for (const char* word :
+         {"init", "menu", "option", "unregister", "run N", "config show", "config set NAME=VALUE", "--data", "--plugin",
+          "--host", "--unattended", "--keys", "--dry-run", "--lock-wait", "--set", "--help"})
         EXPECT_NE(r.out.find(word), std::string::npos) << word;
     // Each setting in one of the two texts, never in both.
     for (const glavro::SettingInfo& s : glavro::kSettings) {
@@ -127,11 +128,11 @@ TEST(GlavroUsage, HelpNamesEveryCommandAndSetting) {
     for (const glavro::ConfigField& f : glavro::kConfigFields)
         EXPECT_NE(r.out.find(std::string(" ") + f.name), std::string::npos) << f.name;
     // One row a status, in one table.
-    for (const char* status : {"\nexit statuses:\n  0   done\n", "\n  1   the plug-in refused the host",
-                               "\n  2   a usage error", "\n  3   the host's allocator", "\n  4   the host stopped",
-                               "\n  5   another host held the shop", "\n  6   an exception left a menu command",
-                               "\n  7   run 2, run 3: done, but something failed",
-                               "\n  8   run 2, run 3: could not start"})
+    for (const char* status :
+         {"\nexit statuses:\n  0   done\n", "\n  1   the plug-in refused the host", "\n  2   a usage error",
+          "\n  3   the host's allocator", "\n  4   the host stopped", "\n  5   another host held the shop",
+          "\n  6   an exception left a menu command", "\n  7   run 2, run 3: done, but something failed",
+          "\n  8   run 2, run 3: could not start"})
         EXPECT_NE(r.out.find(status), std::string::npos) << status;
 }
 
@@ -168,8 +169,8 @@ TEST(GlavroUsage, EachCommandHasItsOwnHelp) {
     };
     auto dir = FreshShop("help-command");
     for (const Case& c : cases) {
-        for (const auto& args : {std::vector<std::string>{c.command, "--help"},
-                                 std::vector<std::string>{"--help", c.command}}) {
+        for (const auto& args :
+             {std::vector<std::string>{c.command, "--help"}, std::vector<std::string>{"--help", c.command}}) {
             GlavroRun r = RunGlavro(dir, args);
             SCOPED_TRACE(args[0] + " " + args[1]);
             EXPECT_EQ(r.exit_code, 0) << r.err;

@@ -12,9 +12,9 @@
 
 #include "config/SzablonyDialogow.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
 #include "sdk/dialogs.h"
 #include "sdk/wdialogbase.h"
+#include "unit/host_fixture.h"
 
 /// One event as a call-back saw it.
 struct SeenEvent {
@@ -55,9 +55,10 @@ inline int RunWithBinding(WDialogBase& object, int dialog, void* data, int dispa
     void* made = dispatch_binding_create(binding, &object, TablicaFunkcjiHosta[dispatcher].cel);
     EXPECT_EQ(made, static_cast<void*>(binding));
     using Value = void*(__attribute__((thiscall))*)(void*);
-    void* value = made ? reinterpret_cast<Value>((*reinterpret_cast<void* const* const*>(binding))
-                                                     [sdk::dispatch::kCallbackValueSlot])(binding)
-                       : nullptr;
+    void* value =
+        made ? reinterpret_cast<Value>(
+                   (*reinterpret_cast<void* const* const*>(binding))[sdk::dispatch::kCallbackValueSlot])(binding)
+             : nullptr;
     int answer = run_dialog(&object, SzablonyDialogow, dialog, data, value);
     if (made)
         dispatch_binding_destroy(binding);

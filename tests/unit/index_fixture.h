@@ -5,8 +5,8 @@
 //
 //===----------------------------------------------------------------------===//
 #pragma once
-#include "unit/host_fixture.h"
 #include "recognition/IndeksMagazynu.h"
+#include "unit/host_fixture.h"
 
 /// A host test that starts and ends with an empty goods index.
 class GoodsIndexTest : public HostTest {

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "hostsim/storage/catalogue.h"
 #include "hostsim/shop/columns.h"
+#include "hostsim/storage/catalogue.h"
 #include "hostsim/storage/table_file.h"
 
 namespace tables {

@@ -46,9 +46,18 @@ TEST_F(FaultInjection, ArmedCallsFailAndTheRestRun) {
 
 TEST_F(FaultInjection, MalformedFailuresAreRefusedAndArmNothing) {
     const char* const bad[] = {
-        "copy_text:",           "copy_text:0",          "copy_text: 1",        "copy_text:+1",
-        "copy_text:1:",         "copy_text:1:-1",       "copy_text:1:+1",      "copy_text:2147483648",
-        "copy_text:1:2147483648", "copy_text:99999999999999999999", "copy_text:1:2:3", "copy_text:0x1",
+        "copy_text:",
+        "copy_text:0",
+        "copy_text: 1",
+        "copy_text:+1",
+        "copy_text:1:",
+        "copy_text:1:-1",
+        "copy_text:1:+1",
+        "copy_text:2147483648",
+        "copy_text:1:2147483648",
+        "copy_text:99999999999999999999",
+        "copy_text:1:2:3",
+        "copy_text:0x1",
         "no_such_service:1",
     };
     for (const char* failure : bad) {

@@ -18,8 +18,8 @@
 
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
 #include "sdk/wdialogbase.h"
+#include "unit/host_fixture.h"
 #include "unit/ini_call.h"
 
 namespace fs = std::filesystem;
@@ -70,9 +70,9 @@ TEST_F(HostServices, IniReadsAFileWrittenByHand) {
         int answer;
         int value;
     } cases[] = {
-        {"h.ini", "A", "key", 0, 12},    {"h.ini", "B", "key", 0, 3},     {"h.ini", "B", "KEY", 0, 3},
-        {"none.ini", "A", "key", 1, -9}, {"h.ini", "C", "key", 1, -9},    {"h.ini", "A", "other", 1, -9},
-        {"h.ini", "B", "word", 1, -9},   {"h.ini", "B", "empty", 1, -9},  {"h.ini", "note", "key", 1, -9},
+        {"h.ini", "A", "key", 0, 12},    {"h.ini", "B", "key", 0, 3},    {"h.ini", "B", "KEY", 0, 3},
+        {"none.ini", "A", "key", 1, -9}, {"h.ini", "C", "key", 1, -9},   {"h.ini", "A", "other", 1, -9},
+        {"h.ini", "B", "word", 1, -9},   {"h.ini", "B", "empty", 1, -9}, {"h.ini", "note", "key", 1, -9},
     };
     for (const Case& c : cases) {
         int v = -9;
@@ -98,9 +98,14 @@ TEST_F(HostServices, IniRefusesWhatWouldBreakTheFile) {
 }
 
 TEST_F(HostServices, LogAppendsLinesWithCrLf) {
-    EXPECT_EQ(log_append("x.log", "20261218-10:15:30 B\xB3\xB9" "d"), 1);
+    EXPECT_EQ(log_append("x.log",
+                         "20261218-10:15:30 B\xB3\xB9"
+                         "d"),
+              1);
     EXPECT_EQ(log_append("x.log", "two\nlines"), 1);
-    EXPECT_EQ(Bytes("x.log"), "20261218-10:15:30 B\xB3\xB9" "d\r\ntwo\nlines\r\n");
+    EXPECT_EQ(Bytes("x.log"),
+              "20261218-10:15:30 B\xB3\xB9"
+              "d\r\ntwo\nlines\r\n");
     EXPECT_NE(Transcript().find("[log x.log] 20261218-10:15:30 Błąd\n"), std::string::npos) << Transcript();
     EXPECT_NE(Transcript().find("[log x.log] two\nlines\n"), std::string::npos) << Transcript();
     fs::create_directory(data_dir / "busy.log");
@@ -153,9 +158,9 @@ TEST_F(HostServices, StateFlags) {
 
 TEST_F(HostServices, SettingsRefuseValuesOutOfTheirRange) {
     const std::pair<std::string, std::string> bad[] = {
-        {"state-flags", "abc"},     {"state-flags", "-1"},          {"state-flags", "0x100000000"},
-        {"record-length.49", "-1"}, {"record-length.319", "32768"}, {"record-length.48", "x"},
-        {"date", std::string(256, '1')}, {"keys", "no-such-keys.txt"}, {"record-length.50", "10"},
+        {"state-flags", "abc"},          {"state-flags", "-1"},          {"state-flags", "0x100000000"},
+        {"record-length.49", "-1"},      {"record-length.319", "32768"}, {"record-length.48", "x"},
+        {"date", std::string(256, '1')}, {"keys", "no-such-keys.txt"},   {"record-length.50", "10"},
     };
     for (auto& [name, value] : bad)
         EXPECT_NE(testhost::Api().set(name.c_str(), value.c_str()), nullptr) << name << "=" << value;
@@ -334,7 +339,8 @@ TEST_F(HostServices, StreamServicesRefuseAStreamTheHostDidNotOpen) {
             testhost::Api().clear_transcript();
             EXPECT_TRUE(v.failed(s.stream)) << v.name << ": " << s.what;
             EXPECT_NE(Transcript().find(std::string("[host] ") + v.name + ": " + s.shown), std::string::npos)
-                << v.name << ": " << s.what << "\n" << Transcript();
+                << v.name << ": " << s.what << "\n"
+                << Transcript();
         }
 
     // Descriptors: only those of streams the host opened.
@@ -351,7 +357,8 @@ TEST_F(HostServices, StreamServicesRefuseAStreamTheHostDidNotOpen) {
         testhost::Api().clear_transcript();
         EXPECT_EQ(file_length(d.descriptor), d.length) << d.descriptor;
         EXPECT_EQ(Transcript().find("[host] file_length: descriptor ") != std::string::npos, d.length == -1)
-            << d.descriptor << "\n" << Transcript();
+            << d.descriptor << "\n"
+            << Transcript();
     }
     std::fclose(mine);
     EXPECT_EQ(file_close(open), 0);
@@ -392,11 +399,8 @@ TEST_F(HostServices, DataDirectoryAndPathAppend) {
         const char* text;
         const char* expected;
     } cases[] = {
-        {"", "a", "a"},
-        {"C:\\d", "x", "C:\\d\\x"},
-        {"C:\\d\\", "VelmoranCenniki\\", "C:\\d\\VelmoranCenniki\\"},
-        {"a", "", "a\\"},
-        {"a/", "b", "a/\\b"},
+        {"", "a", "a"},   {"C:\\d", "x", "C:\\d\\x"}, {"C:\\d\\", "VelmoranCenniki\\", "C:\\d\\VelmoranCenniki\\"},
+        {"a", "", "a\\"}, {"a/", "b", "a/\\b"},
     };
     for (const Case& c : cases) {
         char path[64];
@@ -644,21 +648,25 @@ TEST_F(HostMemory, MisusesAreFaults) {
         const char* what;
         void (*misuse)();
     } cases[] = {
-        {"double free", [] {
+        {"double free",
+         [] {
              void* b = mem_alloc(16);
              mem_free(b);
              mem_free(b);
          }},
-        {"foreign pointer", [] {
+        {"foreign pointer",
+         [] {
              static char not_ours[64];
              mem_free(not_ours + 32);
          }},
-        {"overwritten guard", [] {
+        {"overwritten guard",
+         [] {
              void* b = mem_alloc(16);
              static_cast<unsigned char*>(b)[16] = 0;
              mem_free(b);
          }},
-        {"growth of a freed block", [] {
+        {"growth of a freed block",
+         [] {
              void* b = mem_alloc(16);
              mem_free(b);
              mem_realloc(&b, 32);

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
 #include "hostsim/core/settings.h"
+#include "unit/host_fixture.h"
 
 namespace {
 
@@ -35,20 +35,20 @@ struct Values {
 Values ValuesOf(const glavro::SettingInfo& row) {
     std::string min = std::to_string(row.min), max = std::to_string(row.max);
     switch (row.kind) {
-        case SettingKind::kNumber:
-            return {{min, max, "000" + max},
-                    {std::to_string(row.max + 1), "99999999999999999999", " " + min, "+" + min, "-1", min + " ", "",
-                     "0x1", "1.0", "1e3"}};
-        case SettingKind::kFlags:
-            return {{"0", "4294967295", "0xFFFFFFFF", "0x0000000001", "0Xab"},
-                    {"4294967296", "0x100000000", "0x", "0xG", "-1", " 1", "+1", "1 ", ""}};
-        case SettingKind::kText:
-            if (row.max == 0)
-                return {{"", std::string(4000, 't')}, {}};
-            return {{"", std::string(static_cast<std::size_t>(row.max), 't')},
-                    {std::string(static_cast<std::size_t>(row.max) + 1, 't')}};
-        case SettingKind::kFile:
-            return {{}, {"no-such-keys-file.txt"}};
+    case SettingKind::kNumber:
+        return {{min, max, "000" + max},
+                {std::to_string(row.max + 1), "99999999999999999999", " " + min, "+" + min, "-1", min + " ", "", "0x1",
+                 "1.0", "1e3"}};
+    case SettingKind::kFlags:
+        return {{"0", "4294967295", "0xFFFFFFFF", "0x0000000001", "0Xab"},
+                {"4294967296", "0x100000000", "0x", "0xG", "-1", " 1", "+1", "1 ", ""}};
+    case SettingKind::kText:
+        if (row.max == 0)
+            return {{"", std::string(4000, 't')}, {}};
+        return {{"", std::string(static_cast<std::size_t>(row.max), 't')},
+                {std::string(static_cast<std::size_t>(row.max) + 1, 't')}};
+    case SettingKind::kFile:
+        return {{}, {"no-such-keys-file.txt"}};
     }
     return {};
 }
@@ -101,10 +101,8 @@ TEST_F(HostSettings, NumbersAreDecimalAndFlagsDecimalOrHexadecimal) {
         long long seen;
     } cases[] = {
         {"state-flags", "010", 10},  // decimal, not octal
-        {"state-flags", "0x00000010", 16},
-        {"state-flags", "4294967295", 4294967295ll},
-        {"interface-level", "0112", 112},
-        {"warehouse", "0999", 999},
+        {"state-flags", "0x00000010", 16}, {"state-flags", "4294967295", 4294967295ll},
+        {"interface-level", "0112", 112},  {"warehouse", "0999", 999},
     };
     for (const Case& c : cases) {
         Set(c.name, c.value);

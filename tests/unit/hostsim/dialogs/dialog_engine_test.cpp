@@ -15,8 +15,8 @@
 #include <vector>
 
 #include "config/KonfiguracjaCennikow.h"
-#include "unit/dialog_fixture.h"
 #include "host/TablicaFunkcjiHosta.h"
+#include "unit/dialog_fixture.h"
 
 namespace {
 
@@ -74,15 +74,15 @@ TEST_F(DialogEngineTest, EachControlChangesOnlyItsSlice) {
         const char* keys;
         std::vector<int> changed;  // bytes of the new-goods block (record offset - 101)
     } cases[] = {
-        {"Space F12", {0}},                 // dopiszNowe, record 101 (its low byte)
-        {"Tab \"3\" F12", {2}},             // magNowych, record 103
-        {"Tab \"-300\" F12", {2, 3}},       // both bytes of it
-        {"Tab Tab \"4\" F12", {21}},        // grupaNowych, record 122
-        {"\"g4\" F12", {21}},               // the label's hot key G leads there too
-        {"\"k9\" F12", {23}},               // kategoriaNowych by K
-        {"\"n\" F12", {0}},                 // the check box by its hot key N
-        {"Space Tab \"5\" Esc", {}},        // Esc drops the changes
-        {"Space Tab \"5\"", {}},            // and so do keys that run out
+        {"Space F12", {0}},            // dopiszNowe, record 101 (its low byte)
+        {"Tab \"3\" F12", {2}},        // magNowych, record 103
+        {"Tab \"-300\" F12", {2, 3}},  // both bytes of it
+        {"Tab Tab \"4\" F12", {21}},   // grupaNowych, record 122
+        {"\"g4\" F12", {21}},          // the label's hot key G leads there too
+        {"\"k9\" F12", {23}},          // kategoriaNowych by K
+        {"\"n\" F12", {0}},            // the check box by its hot key N
+        {"Space Tab \"5\" Esc", {}},   // Esc drops the changes
+        {"Space Tab \"5\"", {}},       // and so do keys that run out
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
@@ -99,8 +99,8 @@ TEST_F(DialogEngineTest, NumbersAsTheyAreTyped) {
         const char* keys;
         int value;
     } cases[] = {
-        {"\"12\"", 12},        {"\"-5\"", -5},     {"\"32767\"", 32767}, {"\"32768\"", 3276},
-        {"\"123456\"", 12345}, {"\"--4\"", -4},    {"\"5\" Backspace", 0}, {"\"58\" Delete \"3\"", 3},
+        {"\"12\"", 12},           {"\"-5\"", -5},  {"\"32767\"", 32767},   {"\"32768\"", 3276},
+        {"\"123456\"", 12345},    {"\"--4\"", -4}, {"\"5\" Backspace", 0}, {"\"58\" Delete \"3\"", 3},
         {"\"0\" \"0\" \"9\"", 9}, {"\"4x\"", 4},
     };
     for (const Case& c : cases) {
@@ -189,7 +189,9 @@ TEST_F(DialogEngineTest, DrawingShowsFrameControlsValuesAndFocus) {
     const std::string first = t.substr(0, t.find("  key"));
     for (const char* part : {"[dialog 20082] Nowe towary\n", "\xE2\x94\x8C", " Nowe towary ", "\xE2\x94\x98\n",
                              ">[x] Dopisz n\xCC\xB2ierozpoznane towary do mag:", "0_____ Sklep ",
-                             "Domy\xC5\x9Blna g\xCC\xB2rupa towarowa nowych towar\xC3\xB3w:", "[\xC2\xAB" "F12\xC2\xBB OK"}) {
+                             "Domy\xC5\x9Blna g\xCC\xB2rupa towarowa nowych towar\xC3\xB3w:",
+                             "[\xC2\xAB"
+                             "F12\xC2\xBB OK"}) {
         EXPECT_NE(first.find(part), std::string::npos) << part << "\n" << first;
     }
     // Nine rows of the frame, the header line; the hidden labels nowhere.

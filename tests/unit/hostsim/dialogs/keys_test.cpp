@@ -18,9 +18,10 @@ TEST_F(KeysTest, TextsArriveInTheHostsLettersExactly) {
     Keys("\"Żółw ząb\" F12");
     Probe p;
     KonfiguracjaCennikow k{};
-    EXPECT_EQ(RunWithBinding(p, sdk::dialog::kConfiguration, &k, pozycja::event_handler_dispatcher),
-              sdk::dialog::kOk);
-    EXPECT_STREQ(k.katalog, "\xA1\xA2\x92w z\x86" "b");
+    EXPECT_EQ(RunWithBinding(p, sdk::dialog::kConfiguration, &k, pozycja::event_handler_dispatcher), sdk::dialog::kOk);
+    EXPECT_STREQ(k.katalog,
+                 "\xA1\xA2\x92w z\x86"
+                 "b");
 }
 
 TEST_F(KeysTest, TextsTheHostsLettersLackAreRefused) {

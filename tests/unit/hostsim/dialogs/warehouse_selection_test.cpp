@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "config/KonfiguracjaCennikow.h"
-#include "unit/dialog_fixture.h"
 #include "host/BuforRekordu.h"
+#include "unit/dialog_fixture.h"
 #include "unit/table_files.h"
 
 namespace {
@@ -25,8 +25,9 @@ class WarehouseSelectionTest : public DialogTest {
 protected:
     void SetUp() override {
         DialogTest::SetUp();
-        tables::WriteWarehouses(data_dir, {tables::Warehouse(2, "Hurtownia"), tables::Warehouse(1, "Sklep g\x92\xA2wny"),
-                                           tables::Warehouse(150, "Daleki")});
+        tables::WriteWarehouses(data_dir,
+                                {tables::Warehouse(2, "Hurtownia"), tables::Warehouse(1, "Sklep g\x92\xA2wny"),
+                                 tables::Warehouse(150, "Daleki")});
     }
     std::vector<short> flags = std::vector<short>(100, 0);
 };
@@ -44,9 +45,9 @@ TEST_F(WarehouseSelectionTest, MarksAreToggledAndTakenWithEnter) {
     EXPECT_EQ(flags, expected);
     const std::string t = Transcript();
     for (const char* part : {"[warehouses] Magazyny\n  > [ ]    1  Sklep główny\n    [ ]    2  Hurtownia\n",
-                             "    [x]    7  (not in warehouses.tab)\n", "     -   150  Daleki  (only 0 ... 99 can be chosen)",
-                             "  key Space: warehouse 7 [ ]", "  key Space: warehouse 150 cannot be chosen",
-                             "[end of warehouses: 1, 2, 9]"})
+                             "    [x]    7  (not in warehouses.tab)\n",
+                             "     -   150  Daleki  (only 0 ... 99 can be chosen)", "  key Space: warehouse 7 [ ]",
+                             "  key Space: warehouse 150 cannot be chosen", "[end of warehouses: 1, 2, 9]"})
         EXPECT_NE(t.find(part), std::string::npos) << part << "\n" << t;
 }
 
@@ -115,8 +116,13 @@ TEST_F(WarehouseSelectionTest, LoadWarehouseIntoTheRecordBuffer) {
         int answer;
         std::string name;  // empty: the buffer untouched
     } cases[] = {
-        {1, 1, "Sklep g\x92\xA2wny"}, {2, 1, "Hurtownia"}, {150, 1, "Daleki"}, {3, 0, ""},
-        {-1, 0, ""},             {1000, 0, ""},       {32767, 0, ""},
+        {1, 1, "Sklep g\x92\xA2wny"},
+        {2, 1, "Hurtownia"},
+        {150, 1, "Daleki"},
+        {3, 0, ""},
+        {-1, 0, ""},
+        {1000, 0, ""},
+        {32767, 0, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
 #include "sdk/host_records.h"
+#include "unit/host_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -34,9 +34,7 @@ protected:
     }
     void Make(const fs::path& file, const std::string& bytes = "x") { testpaths::WriteFile(file, bytes); }
     // The pattern of dir in the host's letters, as the plug-in builds it.
-    std::string Pattern(const std::string& mask = "*.*") {
-        return std::string(data_directory()) + "\\ceny\\" + mask;
-    }
+    std::string Pattern(const std::string& mask = "*.*") { return std::string(data_directory()) + "\\ceny\\" + mask; }
     // Every name a listing hands over; remove: each file goes as it comes.
     std::vector<std::string> List(const std::string& pattern, bool remove = false) {
         Find f;
@@ -125,7 +123,9 @@ TEST_F(HostFind, NamesAndPatternsInTheHostsLetters) {
     Make(dir / fs::path(u8"łódź.txt"));
     Make(dir / fs::path(u8"cena€.txt"));  // no euro sign among the host's letters
     Make(dir / "zwykly.txt");
-    EXPECT_EQ(List(Pattern()), (Names{"zwykly.txt", "\x92\xA2" "d\xA6.txt"}));
+    EXPECT_EQ(List(Pattern()), (Names{"zwykly.txt",
+                                      "\x92\xA2"
+                                      "d\xA6.txt"}));
     EXPECT_NE(Transcript().find("cena€.txt has a name that the host's letters cannot spell; passed by"),
               std::string::npos)
         << Transcript();
@@ -234,16 +234,15 @@ TEST_F(HostFind, MisuseIsShownAndAnswersFailure) {
         testhost::Api().clear_transcript();
         Find f;
         EXPECT_EQ(c.run(f), c.answer) << c.what;
-        EXPECT_NE(Transcript().find(std::string("[host] ") + c.shown), std::string::npos)
-            << c.what << "\n" << Transcript();
+        EXPECT_NE(Transcript().find(std::string("[host] ") + c.shown), std::string::npos) << c.what << "\n"
+                                                                                          << Transcript();
         f.bytes[0] = 'G';  // the mark again, for the one overwritten
         find_object_destroy(f.bytes);
     }
     testhost::Api().clear_transcript();
     Find twice;
     find_object_destroy(twice.bytes);
-    EXPECT_NE(Transcript().find("[host] find_object_destroy of a find object that was not created"),
-              std::string::npos)
+    EXPECT_NE(Transcript().find("[host] find_object_destroy of a find object that was not created"), std::string::npos)
         << Transcript();
     EXPECT_EQ(find_object_create(nullptr), nullptr);
 }

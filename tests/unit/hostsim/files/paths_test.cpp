@@ -15,10 +15,10 @@
 
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
 #include "hostsim/storage/fileio.h"
-#include "unit/table_files.h"
+#include "unit/host_fixture.h"
 #include "unit/ini_call.h"
+#include "unit/table_files.h"
 
 namespace fs = std::filesystem;
 
@@ -38,7 +38,9 @@ protected:
         base = glavro::Utf8Of(data_dir);
         utf8 = base + "\\Sklep Łódź\\dane";
         // The same directory in the host's letters: Ł 9C, ó A2, ź A6.
-        host = base + "\\Sklep \x9C\xA2" "d\xA6\\dane";
+        host = base +
+               "\\Sklep \x9C\xA2"
+               "d\xA6\\dane";
         dir = glavro::FsPath(utf8);
         fs::create_directories(dir);
         ASSERT_EQ(testhost::Api().start(utf8.c_str()), nullptr);
@@ -68,7 +70,9 @@ TEST_F(PolishDataDirectory, PathsHandedToThePlugInAreInTheHostsLetters) {
     EXPECT_EQ(std::string(path), host + "\\MMM007.MGR");
     // A prefix in the host's letters comes back as it went.
     EXPECT_EQ(warehouse_file_path(7, path, "\x9E", ".MGR", 103), 1) << Transcript();
-    EXPECT_EQ(std::string(path), host + "\\\x9E" "007.MGR");
+    EXPECT_EQ(std::string(path), host +
+                                     "\\\x9E"
+                                     "007.MGR");
     EXPECT_EQ(Transcript(), "");
 }
 
@@ -103,7 +107,8 @@ TEST_F(PolishDataDirectory, TablesAreReadAndWrittenThere) {
     *current_warehouse() = 5;
     EXPECT_EQ(warehouse_file_path(5, path, "MMM", ".MGR", 103), 1);
     EXPECT_EQ(table_cursor_open(c.bytes, K9(), sdk::kFileGoods, path, 0, 0), 0);
-    EXPECT_TRUE(Has(Transcript(), "[host] table_cursor_open: " + utf8 + "\\MMM005.MGR cannot be opened")) << Transcript();
+    EXPECT_TRUE(Has(Transcript(), "[host] table_cursor_open: " + utf8 + "\\MMM005.MGR cannot be opened"))
+        << Transcript();
     table_cursor_destroy(c.bytes);
 }
 
@@ -155,8 +160,8 @@ TEST_F(PolishDataDirectory, ALetterTheHostsLettersLackIsRefusedNeverReplaced) {
     testhost::Api().set("quiet", "1");
     testhost::Api().clear_transcript();
     EXPECT_EQ(data_directory(), nullptr);
-    EXPECT_TRUE(Has(Transcript(), "[host] data_directory: " + czech +
-                                      " holds a letter that the host's letters (Mazovia) lack"))
+    EXPECT_TRUE(
+        Has(Transcript(), "[host] data_directory: " + czech + " holds a letter that the host's letters (Mazovia) lack"))
         << Transcript();
     char path[260] = "stale";
     EXPECT_EQ(table_file_path(sdk::kFileGoods, nullptr, path, 0), 0);
@@ -169,7 +174,10 @@ TEST_F(PolishDataDirectory, ALetterTheHostsLettersLackIsRefusedNeverReplaced) {
 
     // Names the plug-in gives still lie in the data directory; every byte of
     // the host's letters is a letter (E1 is ß).
-    void* f = fopen_share("stra\xE1" "e.txt", "wb", 64, 0, -1, 0, 0, 0, 0);
+    void* f = fopen_share(
+        "stra\xE1"
+        "e.txt",
+        "wb", 64, 0, -1, 0, 0, 0, 0);
     ASSERT_NE(f, nullptr) << Transcript();
     EXPECT_EQ(file_close(f), 0);
     EXPECT_TRUE(fs::exists(glavro::FsPath(czech + "\\straße.txt")));

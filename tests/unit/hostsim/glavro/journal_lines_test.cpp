@@ -20,14 +20,16 @@ TEST(JournalLines, RecordsAddedByARun) {
     } cases[] = {
         {"nothing added", kHeader, kHeader, {}},
         {"a new journal", kHeader, kHeader + "1;5;A;1.00;1.23;2.00;2.46;x\n", {"1;5;A;1.00;1.23;2.00;2.46;x\n"}},
-        {"two after one", kHeader + "1;1;A;1;1;2;2;x\n", kHeader + "1;1;A;1;1;2;2;x\n1;2;B;1;1;3;3;y\n1;1;A;2;2;4;4;z\n",
+        {"two after one",
+         kHeader + "1;1;A;1;1;2;2;x\n",
+         kHeader + "1;1;A;1;1;2;2;x\n1;2;B;1;1;3;3;y\n1;1;A;2;2;4;4;z\n",
          {"1;2;B;1;1;3;3;y\n", "1;1;A;2;2;4;4;z\n"}},
-        {"a quoted line break is one record", kHeader,
+        {"a quoted line break is one record",
+         kHeader,
          kHeader + "1;1;\"A\nB\";1;1;2;2;\"say \"\"x\"\"\"\n1;2;C;1;1;2;2;d\n",
          {"1;1;\"A\nB\";1;1;2;2;\"say \"\"x\"\"\"\n", "1;2;C;1;1;2;2;d\n"}},
         {"a last record without its line feed", kHeader, kHeader + "1;1;A;1;1;2;2;x", {"1;1;A;1;1;2;2;x"}},
-        {"a journal written anew", kHeader + "1;1;A;1;1;2;2;x\n", kHeader + "2;7;Q;1;1;2;2;n\n",
-         {"2;7;Q;1;1;2;2;n\n"}},
+        {"a journal written anew", kHeader + "1;1;A;1;1;2;2;x\n", kHeader + "2;7;Q;1;1;2;2;n\n", {"2;7;Q;1;1;2;2;n\n"}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(glavro::AddedJournalRecords(c.before, c.after), c.added) << c.name;

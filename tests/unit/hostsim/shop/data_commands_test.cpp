@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "unit/host_fixture.h"
 #include "hostsim/shop/columns.h"
 #include "hostsim/texts/vat.h"
+#include "unit/host_fixture.h"
 #include "unit/table_files.h"
 
 namespace {
@@ -68,9 +68,16 @@ std::string Repeat(const std::string& s, int n) {
 
 Record GoodsRecord(int number, const std::string& code, const std::string& name, const std::string& unit, int vat,
                    double net, double gross, int group, int category) {
-    return tables::Make(sdk::kTableGoods, {{"goods", number}, {"code", code}, {"name", name}, {"unit", unit},
-                                           {"vat1", vat}, {"vat2", vat}, {"net", net}, {"gross", gross},
-                                           {"group", group}, {"category", category}});
+    return tables::Make(sdk::kTableGoods, {{"goods", number},
+                                           {"code", code},
+                                           {"name", name},
+                                           {"unit", unit},
+                                           {"vat1", vat},
+                                           {"vat2", vat},
+                                           {"net", net},
+                                           {"gross", gross},
+                                           {"group", group},
+                                           {"category", category}});
 }
 
 TEST_F(DataCommands, RefusedRowsNameLineAndReasonAndStoreNothing) {
@@ -152,7 +159,8 @@ TEST_F(DataCommands, RefusedRowsNameLineAndReasonAndStoreNothing) {
         EXPECT_EQ(Load(c.what, c.warehouse, path), expected) << c.csv;
         EXPECT_TRUE(Files() == before) << "a refused file changed the tables: " << c.csv;
     }
-    EXPECT_EQ(Load("goods", 1, data_dir.string() + "/no-such.csv"), data_dir.string() + "/no-such.csv: cannot be opened");
+    EXPECT_EQ(Load("goods", 1, data_dir.string() + "/no-such.csv"),
+              data_dir.string() + "/no-such.csv: cannot be opened");
     EXPECT_EQ(Load("prices", 1, Csv(G)), "nothing to load as 'prices' (warehouses, goods, codes)");
     EXPECT_TRUE(Files() == before);
 }
@@ -172,14 +180,20 @@ TEST_F(DataCommands, RefusalsNameCrLineEndsAndBadUtf8AndNeverEchoRawBytes) {
         {H + "\rN2;b;szt;23;1;1;0;0", 1, "CR line ends are not supported"},
         {G + "N2;b;szt;23;1;1;0;0\rN3;c;szt;23;1;1;0;0\n", 2, "CR line ends are not supported"},
         // Forms a lenient decoder takes for letters are not UTF-8.
-        {G + "N2;a\xED\xA0\x80;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},          // a surrogate
-        {G + "N2;a\xE0\x80\xAF;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},          // overlong '/'
-        {G + "N2;a\xF0\x80\x80\xAF;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},      // overlong '/'
-        {G + "N2;a\xF4\x90\x80\x80;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},      // past U+10FFFF
-        {G + "N2;a\xC2\x85" "b;szt;23;1;1;0;0\n", 2, "control character in the name"},  // C1 NEL
+        {G + "N2;a\xED\xA0\x80;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},      // a surrogate
+        {G + "N2;a\xE0\x80\xAF;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},      // overlong '/'
+        {G + "N2;a\xF0\x80\x80\xAF;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},  // overlong '/'
+        {G + "N2;a\xF4\x90\x80\x80;szt;23;1;1;0;0\n", 2, "the name is not UTF-8"},  // past U+10FFFF
+        {G + "N2;a\xC2\x85"
+             "b;szt;23;1;1;0;0\n",
+         2, "control character in the name"},  // C1 NEL
         // What a reason quotes shows bytes that are not UTF-8 and control characters escaped.
-        {G + "N2;b;szt;23;\xFF" "1;1;0;0\n", 2, "the net price \"\\xFF1\" is not a price"},
-        {G + "N2;b;szt;2\xC2\x9B" "3;1;1;0;0\n", 2, "unknown VAT rate \"2\\u009B3\""},
+        {G + "N2;b;szt;23;\xFF"
+             "1;1;0;0\n",
+         2, "the net price \"\\xFF1\" is not a price"},
+        {G + "N2;b;szt;2\xC2\x9B"
+             "3;1;1;0;0\n",
+         2, "unknown VAT rate \"2\\u009B3\""},
         {G + "N2;b;szt;23;1;1;\x1B[1m;0\n", 2, "the group \"\\x1B[1m\" is not a number from 0 to 32767"},
         {G + "N2;b;szt;23;1;" + Repeat("\xE9", 50) + ";0;0\n", 2,
          "the gross price \"" + Repeat("\\xE9", 40) + "...\" is not a price"},
@@ -195,7 +209,10 @@ TEST_F(DataCommands, RefusalsNameCrLineEndsAndBadUtf8AndNeverEchoRawBytes) {
               data_dir.string() + "/\\x01\\xFF.csv: cannot be opened");
     EXPECT_EQ(Load("pr\x85ices", 1, Csv(G)), "nothing to load as 'pr\\x85ices' (warehouses, goods, codes)");
     bool ok = true;
-    EXPECT_EQ(Dump("\x9B" "2J", 0, &ok), "nothing to dump as '\\x9B2J' (warehouses, goods, codes, price-lists, price-list, journal)");
+    EXPECT_EQ(Dump("\x9B"
+                   "2J",
+                   0, &ok),
+              "nothing to dump as '\\x9B2J' (warehouses, goods, codes, price-lists, price-list, journal)");
     EXPECT_FALSE(ok);
 }
 
@@ -211,7 +228,10 @@ TEST_F(DataCommands, GoodsRowBecomesTheHostRecordByteForByte) {
     EXPECT_EQ(loaded, 2);
     auto goods = tables::ReadGoods(data_dir, 4);
     ASSERT_EQ(goods.size(), 2u);
-    EXPECT_EQ(goods[0], GoodsRecord(1, "\x9C\xA3" "D;\xA0-1", "M\x86ka \"pszenna\"", "kg", 5, 129900.0, 136399.0, 12, 345));
+    EXPECT_EQ(goods[0], GoodsRecord(1,
+                                    "\x9C\xA3"
+                                    "D;\xA0-1",
+                                    "M\x86ka \"pszenna\"", "kg", 5, 129900.0, 136399.0, 12, 345));
     EXPECT_EQ(goods[1], GoodsRecord(2, "Q", std::string(120, '\x86'), "szt", 2, 0.0, 0.0, 0, 0));
 }
 
@@ -221,8 +241,10 @@ TEST_F(DataCommands, PricesAreTheirDecimalDigitsTimes10000Exactly) {
         const char* text;
         double scaled;
     } cases[] = {
-        {"12.99", 129900.0}, {"12,99", 129900.0},   {"0.0001", 1.0},   {"0", 0.0},
-        {"007,5", 75000.0},  {"1.1", 11000.0},      {"0.29", 2900.0},  {"99999999.9999", 999999999999.0},
+        {"12.99", 129900.0}, {"12,99", 129900.0},
+        {"0.0001", 1.0},     {"0", 0.0},
+        {"007,5", 75000.0},  {"1.1", 11000.0},
+        {"0.29", 2900.0},    {"99999999.9999", 999999999999.0},
         {"4.35", 43500.0},   {"1234567.8901", 12345678901.0},
     };
     std::string csv = kGoodsHeader;
@@ -244,7 +266,9 @@ TEST_F(DataCommands, LoadsAppendAndContinueTheGoodsNumbers) {
     tables::WriteGoods(data_dir, 1, old);
     int loaded = 0;
     // Without group and category; a BOM, CR LF and line ends after the last row.
-    ASSERT_EQ(Load("goods", 1, Csv("\xEF\xBB\xBF" "code;name;unit;vat;net;gross\r\nC;c;szt;8;1;2\r\nD;d;szt;0;3;4\r\n\r\n"),
+    ASSERT_EQ(Load("goods", 1,
+                   Csv("\xEF\xBB\xBF"
+                       "code;name;unit;vat;net;gross\r\nC;c;szt;8;1;2\r\nD;d;szt;0;3;4\r\n\r\n"),
                    &loaded),
               "");
     EXPECT_EQ(loaded, 2);
@@ -285,7 +309,9 @@ TEST_F(DataCommands, NewWarehousesGetTheFilesThePluginReadsAndKeepWhatIsThere) {
     EXPECT_EQ(tables::ReadGoods(data_dir, 3).size(), 1u);
     EXPECT_EQ(tables::ReadTable(data_dir, sdk::kTableCodes), std::vector<Record>{tables::Code("XYZ", 3, 1)});
     EXPECT_EQ(tables::ReadTable(data_dir, sdk::kTableWarehouses),
-              (std::vector<Record>{tables::Warehouse(0, "Zero"), tables::Warehouse(3, "\x9C\xA2" "d\xA6; Piotrkowska")}));
+              (std::vector<Record>{tables::Warehouse(0, "Zero"), tables::Warehouse(3,
+                                                                                   "\x9C\xA2"
+                                                                                   "d\xA6; Piotrkowska")}));
 
     // A second shop directory: the code table is made when missing.
     fs::remove(tables::FileOf(data_dir, sdk::kTableCodes));
@@ -345,14 +371,16 @@ TEST_F(DataCommands, DumpsListTheTablesAsCsv) {
     EXPECT_EQ(Dump("codes", 0), "code;warehouse;goods\nżur;1;1\n");
     EXPECT_EQ(Dump("warehouses", 0), "number;name\n1;\"Sklep \"\"Pod Lipą\"\"\"\n");
     EXPECT_EQ(Dump("journal", 0), "warehouse;goods;code;old net;old gross;new net;new gross;description\n");
-    testpaths::WriteFile(data_dir / glavro::kJournalFile, "warehouse;goods;code;old net;old gross;new net;new gross;"
-                                                          "description\r\n1;1;K;1.00;2.00;3.00;4.00;x\r\n");
+    testpaths::WriteFile(data_dir / glavro::kJournalFile,
+                         "warehouse;goods;code;old net;old gross;new net;new gross;"
+                         "description\r\n1;1;K;1.00;2.00;3.00;4.00;x\r\n");
     EXPECT_EQ(Dump("journal", 0), testpaths::ReadFile(data_dir / glavro::kJournalFile));
 
     bool ok = true;
     EXPECT_EQ(Dump("goods", 2, &ok), "warehouse 2 is not defined in warehouses.tab");
     EXPECT_FALSE(ok);
-    EXPECT_EQ(Dump("prices", 0, &ok), "nothing to dump as 'prices' (warehouses, goods, codes, price-lists, price-list, journal)");
+    EXPECT_EQ(Dump("prices", 0, &ok),
+              "nothing to dump as 'prices' (warehouses, goods, codes, price-lists, price-list, journal)");
     EXPECT_FALSE(ok);
     testpaths::WriteFile(tables::FileOf(data_dir, sdk::kTableCodes), "not a table");
     EXPECT_EQ(Dump("codes", 0, &ok), "codes.tab has no table header (short file)");
@@ -387,7 +415,7 @@ std::string ReadmeTable(const glavro::ColumnList& list) {
             for (const glavro::Vat& v : glavro::kVatTable)
                 range += (range.empty() ? "`" : ", `") + std::string(v.text) + "` " + std::to_string(v.code);
         }
-        std::string load = c.load                       ? "`" + std::string(c.load) + "`"
+        std::string load = c.load                     ? "`" + std::string(c.load) + "`"
                            : glavro::IsLoadable(list) ? "given by the load"
                                                       : "made by the plug-in";
         if (c.flags & glavro::kOptional)

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "config/KonfiguracjaCennikow.h"
-#include "unit/host_fixture.h"
 #include "hostsim/shop/plugin_config.h"
+#include "unit/host_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -91,7 +91,9 @@ TEST_F(PluginConfig, ColumnListMatchesThePluginsRecord) {
 
 TEST_F(PluginConfig, ShowNamesEveryField) {
     KonfiguracjaCennikow k{};
-    std::strcpy(k.katalog, "C:\\ceny\\\x92\xA2" "d\xA6");  // ...\łódź in Mazovia
+    std::strcpy(k.katalog,
+                "C:\\ceny\\\x92\xA2"
+                "d\xA6");  // ...\łódź in Mazovia
     k.dopiszNowe = 1;
     k.magNowych = 12;
     std::strcpy(k.nazwaMagNowych, "Sklep\tA");
@@ -139,7 +141,10 @@ TEST_F(PluginConfig, SetWritesTheNamedFieldsAndKeepsEveryOtherByte) {
     std::memcpy(&k, after.data(), sizeof k);
     EXPECT_EQ(std::string(k.katalog, 5), std::string("ceny\0", 5));
     EXPECT_EQ(std::string(k.katalog + 5, 96), std::string(96, '\0')) << "the rest of a named text is cleared";
-    EXPECT_EQ(std::string(k.nazwaMagNowych, 17), std::string("\x9C\xA2" "d\xA6", 4) + std::string(13, '\0'));
+    EXPECT_EQ(std::string(k.nazwaMagNowych, 17), std::string("\x9C\xA2"
+                                                             "d\xA6",
+                                                             4) +
+                                                     std::string(13, '\0'));
     EXPECT_EQ(k.dopiszNowe, 1);
     EXPECT_EQ(k.magNowych, 1);
     EXPECT_EQ(k.grupaNowych, 3);
@@ -251,7 +256,9 @@ TEST_F(PluginConfig, InputDirectoryIsResolvedAsTheHostResolvesThePluginsPaths) {
         {"ceny/nowe", dir + "\\ceny\\nowe"},
         {"C:\\handel\\ceny", "C:\\handel\\ceny"},
         {"\\handel\\ceny", "\\handel\\ceny"},
-        {"C:\\\x92\xA2" "d\xA6", "C:\\łódź"},
+        {"C:\\\x92\xA2"
+         "d\xA6",
+         "C:\\łódź"},
         {"", dir + "\\" + glavro::kDefaultInputDirectory},
     };
     for (const Case& c : cases) {
@@ -330,7 +337,11 @@ TEST_F(PluginConfigInShop, MagNowychFillsTheWarehouseNameAsTheDialogDoes) {
         std::vector<std::string> assignments;
         std::string name;  // the 17 bytes of nazwaMagNowych after
     } cases[] = {
-        {{"magNowych=1"}, std::string("Sklep \x9C\xA2" "d\xA6", 10) + std::string(7, '\0')},
+        {{"magNowych=1"},
+         std::string("Sklep \x9C\xA2"
+                     "d\xA6",
+                     10) +
+             std::string(7, '\0')},
         {{"magNowych=2"}, "Hurtownia centra" + std::string(1, '\0')},
         {{"magNowych=0999", "magazyny=0,99"}, "Ostatni" + std::string(10, '\0')},
         {{"magNowych=1", "nazwaMagNowych=Inna"}, "Inna" + std::string(13, '\0')},

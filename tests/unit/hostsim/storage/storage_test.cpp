@@ -22,11 +22,11 @@
 
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
 #include "hostsim/storage/fileio.h"
 #include "import/CImpVelmoranCen.h"
-#include "unit/table_files.h"
+#include "unit/host_fixture.h"
 #include "unit/ini_call.h"
+#include "unit/table_files.h"
 
 namespace fs = std::filesystem;
 
@@ -47,9 +47,9 @@ bool AnyTmp(const fs::path& dir) {
     return false;
 }
 
-// --- ReplaceFile itself ------------------------------------------------------------
+// --- ReplaceWholeFile itself ------------------------------------------------------------
 
-TEST(ReplaceFile, KeepsTheOldFileWholeWhenAnyStepFails) {
+TEST(ReplaceWholeFile, KeepsTheOldFileWholeWhenAnyStepFails) {
     const fs::path dir = testpaths::FreshDir("replace");
     const std::string long_name(259 - glavro::Utf8Of(dir).size() - 1 - 3, 'n');  // its .tmp passes 259
     struct Case {
@@ -88,7 +88,7 @@ TEST(ReplaceFile, KeepsTheOldFileWholeWhenAnyStepFails) {
         bool wrote = false;
         if (c.flush_fails)
             glavro::SetFlushFault([] { return true; });
-        std::string why = glavro::ReplaceFile(glavro::Utf8Of(file), [&](FILE* f) {
+        std::string why = glavro::ReplaceWholeFile(glavro::Utf8Of(file), [&](FILE* f) {
             wrote = true;
             return std::fputs("new", f) >= 0 && c.writer_succeeds;
         });
@@ -248,7 +248,8 @@ public:
         return root_ / "dane";
     }
     void Fill() override {
-        HANDLE h = CreateFileW((root_ / "filler").wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE h =
+            CreateFileW((root_ / "filler").wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         std::vector<char> chunk(64 * 1024, 'f');
         for (DWORD size = static_cast<DWORD>(chunk.size()); size > 0; size /= 2) {
@@ -268,7 +269,8 @@ public:
         ASSERT_TRUE(GetDiskFreeSpaceExW(root_.wstring().c_str(), &free, nullptr, nullptr));
         if (free.QuadPart <= bytes)
             return;
-        HANDLE h = CreateFileW((root_ / "filler").wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        HANDLE h =
+            CreateFileW((root_ / "filler").wstring().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         ASSERT_NE(h, INVALID_HANDLE_VALUE);
         std::vector<char> chunk(free.QuadPart - bytes, 'f');
         DWORD n = 0;
@@ -327,8 +329,7 @@ TEST_P(FullDisk, EveryWriteAnswersFailureAndOldFilesStayWhole) {
              tables::WriteWarehouses(shop_, {tables::Warehouse(1, "Sklep")});
              tables::WriteGoods(shop_, 1, {tables::Goods(1, "OLD")});
          },
-         [&] { return (reason = Load("goods", 1, csv)).empty(); }, "MMM001.MGR cannot be written", "MMM001.MGR",
-         [] {}},
+         [&] { return (reason = Load("goods", 1, csv)).empty(); }, "MMM001.MGR cannot be written", "MMM001.MGR", [] {}},
         {"an ini key", [&] { testpaths::WriteFile(shop_ / "VelmoranCenniki.ini", "[Other]\r\nkey=1\r\n"); },
          [] { return Ini("VelmoranCenniki.ini", sdk::kIniWrite, "VelmoranCennik1", "Pytaj", "%d", 1) == 0; },
          "VelmoranCenniki.ini cannot be written", "VelmoranCenniki.ini", [] {}},
@@ -351,7 +352,9 @@ TEST_P(FullDisk, EveryWriteAnswersFailureAndOldFilesStayWhole) {
          "journal.csv cannot be written", "MMM001.MGR", [&] { Start(shop_); }},
         {"an append and its count",
          // Three records: the fourth needs room the disk no longer has.
-         [&] { tables::WriteGoods(shop_, 1, {tables::Goods(1, "A"), tables::Goods(2, "B"), tables::Goods(3, "C")}); },
+         [&] {
+             tables::WriteGoods(shop_, 1, {tables::Goods(1, "A"), tables::Goods(2, "B"), tables::Goods(3, "C")});
+         },
          [&] {
              char path[260];
              void* k9 = table_buffer(sdk::kTableGoods);
@@ -409,8 +412,8 @@ TEST_P(FullDisk, AJournalThatRunsOutOfSpaceEndsInAWholeLine) {
     for (int n = 1; n <= kItems; ++n)
         goods.push_back(tables::Goods(n, "KOD-" + std::to_string(n)));
     const std::vector<unsigned long long> levels =
-        small ? std::vector<unsigned long long>{0, 2048, 4096, 6144, 8192, 10240, 12288, 14336, 16384, 20480, 24576,
-                                                 28672, 32768, 36864, 40960, 49152, 65536, 98304}
+        small ? std::vector<unsigned long long>{0,     2048,  4096,  6144,  8192,  10240, 12288, 14336, 16384,
+                                                20480, 24576, 28672, 32768, 36864, 40960, 49152, 65536, 98304}
               : std::vector<unsigned long long>{0};
     for (unsigned long long level : levels) {
         SCOPED_TRACE("about " + std::to_string(level) + " bytes free");
@@ -465,8 +468,9 @@ TEST_P(FullDisk, AJournalThatRunsOutOfSpaceEndsInAWholeLine) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Disks, FullDisk, ::testing::Values("injected", "small filesystem"),
-                         [](const auto& info) { return std::string(info.param) == "injected" ? "Injected" : "SmallFilesystem"; });
+INSTANTIATE_TEST_SUITE_P(Disks, FullDisk, ::testing::Values("injected", "small filesystem"), [](const auto& info) {
+    return std::string(info.param) == "injected" ? "Injected" : "SmallFilesystem";
+});
 
 // --- the fault point -----------------------------------------------------------------
 

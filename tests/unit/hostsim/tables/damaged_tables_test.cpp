@@ -41,7 +41,9 @@ const Damage kDamages[] = {
     {"cut mid-record", [](const std::string& s, int size) { return s.substr(0, s.size() - size / 2); }},
     {"cut inside the header", [](const std::string& s, int) { return s.substr(0, 10); }},
     {"a count past the file",
-     [](const std::string& s, int size) { return WithCount(s, static_cast<std::int32_t>((s.size() - 16) / size) + 3); }},
+     [](const std::string& s, int size) {
+         return WithCount(s, static_cast<std::int32_t>((s.size() - 16) / size) + 3);
+     }},
     {"another table's header",
      [](const std::string& s, int) {
          std::string b = s;

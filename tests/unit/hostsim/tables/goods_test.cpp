@@ -205,8 +205,8 @@ TEST_F(HostGoods, FilesTheHostCannotUse) {
 
 TEST_F(HostGoods, FileNobodyMayWriteIsReadButNotWritten) {
     // Another program holds the file and lets others only read it.
-    HANDLE other = CreateFileW((data_dir / "MMM003.MGR").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                               OPEN_EXISTING, 0, nullptr);
+    HANDLE other = CreateFileW((data_dir / "MMM003.MGR").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               0, nullptr);
     ASSERT_NE(other, INVALID_HANDLE_VALUE);
     const std::string file = File();
     EXPECT_EQ(Goods(3, 4, kRead), 1) << Transcript();
@@ -356,8 +356,8 @@ TEST_F(HostGoods, AChangeIsJournalledWithTheWriteOfItsGoods) {
     // New goods n registered in the buffer and appended to the goods file.
     auto append = [&](int n, const char* code) {
         int count = 0;
-        void* stream = _fopensw_check(sdk::kFileGoods, path.c_str(), table_buffer(sdk::kTableGoods), &count, nullptr,
-                                      0, 0, 0);
+        void* stream =
+            _fopensw_check(sdk::kFileGoods, path.c_str(), table_buffer(sdk::kTableGoods), &count, nullptr, 0, 0, 0);
         ASSERT_NE(stream, nullptr) << Transcript();
         tables::Record before = tables::Goods(n, "");
         tables::Record now = Priced(n, code, 10000, 12300);
@@ -384,10 +384,14 @@ TEST_F(HostGoods, AChangeIsJournalledWithTheWriteOfItsGoods) {
              change(5, 70000, 86100), Write(3, 5);
              testhost::Api().command_scope(0);
          },
-         {e_changed}, "", true},
+         {e_changed},
+         "",
+         true},
         {"registered twice, the later written",
-         [&] { change(5, 1, 1), change(5, 70000, 86100), Write(3, 5); }, {e_changed},
-         "[host] price change of warehouse 3, goods 5 (E) left out of the journal: no write of its goods followed", true},
+         [&] { change(5, 1, 1), change(5, 70000, 86100), Write(3, 5); },
+         {e_changed},
+         "[host] price change of warehouse 3, goods 5 (E) left out of the journal: no write of its goods followed",
+         true},
         {"the write refused: the buffer holds other goods",
          [&] {
              change(5, 70000, 86100);
@@ -395,8 +399,11 @@ TEST_F(HostGoods, AChangeIsJournalledWithTheWriteOfItsGoods) {
              *current_goods_number() = 5;
              EXPECT_EQ(goods_record(kWrite, 0), 0);
          },
-         {}, "left out of the journal: its goods were not written"},
-        {"other goods written", [&] { change(5, 70000, 86100), Goods(3, 2, kRead), Goods(3, 2, kWrite); }, {},
+         {},
+         "left out of the journal: its goods were not written"},
+        {"other goods written",
+         [&] { change(5, 70000, 86100), Goods(3, 2, kRead), Goods(3, 2, kWrite); },
+         {},
          "left out of the journal: its goods were not written"},
         {"goods the file lacks", [&] { change(5, 70000, 86100), Write(3, 9); }, {}, "left out of the journal"},
         {"the goods file held by another program that lets it be read only",
@@ -408,7 +415,8 @@ TEST_F(HostGoods, AChangeIsJournalledWithTheWriteOfItsGoods) {
              EXPECT_EQ(Write(3, 5), 0);
              CloseHandle(held);
          },
-         {}, "cannot be opened for writing"},
+         {},
+         "cannot be opened for writing"},
         {"no write before the command's end",
          [&] {
              testhost::Api().command_scope(1);
@@ -417,9 +425,13 @@ TEST_F(HostGoods, AChangeIsJournalledWithTheWriteOfItsGoods) {
              // A write after the change was dropped has no line of its own.
              Write(3, 5);
          },
-         {}, "left out of the journal: no write of its goods followed", true},
+         {},
+         "left out of the journal: no write of its goods followed",
+         true},
         {"new goods appended", [&] { append(6, "F"); }, {"3;6;F;0.00;0.00;1.00;1.23;opis"}, ""},
-        {"new goods refused: their number is in the file", [&] { append(5, "F"); }, {},
+        {"new goods refused: their number is in the file",
+         [&] { append(5, "F"); },
+         {},
          "left out of the journal: its goods were not written"},
         {"new goods whose record did not reach the file",
          [&] {
@@ -428,7 +440,8 @@ TEST_F(HostGoods, AChangeIsJournalledWithTheWriteOfItsGoods) {
              append(6, "F");
              testhost::Api().clear_failures();
          },
-         {}, "[host] price change of warehouse 3, goods 6 (F) taken out of the journal: its goods were not written"},
+         {},
+         "[host] price change of warehouse 3, goods 6 (F) taken out of the journal: its goods were not written"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -497,8 +510,8 @@ TEST_F(HostGoods, WithinACommandWritesAreHeldUntilADurablePoint) {
         if (c.on_disk) {
             EXPECT_EQ(glavro::RecordDouble(goods[2].data(), sdk::k9::kGross), 70000.0);
             EXPECT_EQ(glavro::RecordDouble(goods[0].data(), sdk::k9::kGross), 15000.0);
-            EXPECT_EQ(JournalLines(), (std::vector<std::string>{"3;5;E;5.00;6.15;5.00;7.00;opis",
-                                                         "3;1;A;1.00;1.23;1.00;1.50;opis"}));
+            EXPECT_EQ(JournalLines(),
+                      (std::vector<std::string>{"3;5;E;5.00;6.15;5.00;7.00;opis", "3;1;A;1.00;1.23;1.00;1.50;opis"}));
         } else {
             EXPECT_EQ(goods, shop) << "a record whose journal line is not there";
             EXPECT_TRUE(JournalLines().empty());
@@ -534,8 +547,7 @@ TEST_F(HostGoods, AJournalEndingInACutLineIsSetAsideAtTheStart) {
         glavro::SetRecordDouble(Buffer(), sdk::k9::kGross, 15000.0);
         ASSERT_EQ(register_price_change(Buffer(), before.data(), 0, 1, "opis"), 1);
         ASSERT_EQ(goods_record(kWrite, 0), 1);
-        EXPECT_EQ(testpaths::ReadFile(data_dir / "journal.csv"),
-                  head + first + "3;1;A;1.00;1.23;1.00;1.50;opis\n");
+        EXPECT_EQ(testpaths::ReadFile(data_dir / "journal.csv"), head + first + "3;1;A;1.00;1.23;1.00;1.50;opis\n");
     }
     // A whole journal, and one that is no journal, are left as they are.
     for (const std::string& bytes : {header + first, std::string("cena;kod\nabc")}) {

@@ -88,7 +88,8 @@ TEST_F(HostPriceLists, MisusesAreShownAndFail) {
         {"a header without a list number",
          Nowy_rekord(nullptr, nullptr, nullptr, nullptr, lists.c_str(), sdk::kFilePriceLists, Lists(), 0, -1),
          "list number 0 (list numbers start at 1)"},
-        {"a header whose number is taken", [&] {
+        {"a header whose number is taken",
+         [&] {
              std::int32_t taken = 1;
              std::memcpy(DaneRekordu(Lists()) + sdk::prom::kListNumber, &taken, 4);
              return Nowy_rekord(nullptr, nullptr, nullptr, nullptr, lists.c_str(), sdk::kFilePriceLists, Lists(), 0,
@@ -99,14 +100,15 @@ TEST_F(HostPriceLists, MisusesAreShownAndFail) {
          "mode 3 of file 931"},
         {"an index of what is no items file", fopen_ind(lists.c_str(), 1, &value, 0, 0, 0, 0, 0) != nullptr,
          "is not an items file of a price list"},
-        {"an index opened twice", fopen_ind(Path(sdk::kFilePriceListItems, 1).c_str(), 0, &value, 0, 0, 0, 0, 0) != nullptr,
-         "is already open"},
+        {"an index opened twice",
+         fopen_ind(Path(sdk::kFilePriceListItems, 1).c_str(), 0, &value, 0, 0, 0, 0, 0) != nullptr, "is already open"},
         {"the items file of an unknown list", !Path(sdk::kFilePriceListItems, 7).empty(), "holds no price list 7"},
-        {"a fill into another buffer", fill_price_list_item(DaneRekordu(Lists()), DaneRekordu(table_buffer(49)), 3, 0,
-                                                            0, 0, 1, 0, 0, 0, 0, 0, "", 0, 0, "", "", 1, 0, 0, 0, 0, 0,
-                                                            1, "", ""),
+        {"a fill into another buffer",
+         fill_price_list_item(DaneRekordu(Lists()), DaneRekordu(table_buffer(49)), 3, 0, 0, 0, 1, 0, 0, 0, 0, 0, "", 0,
+                              0, "", "", 1, 0, 0, 0, 0, 0, 1, "", ""),
          "are not the host's buffers"},
-        {"finishing with a wrong count", [&] {
+        {"finishing with a wrong count",
+         [&] {
              int wrong = 5;
              return finish_appending(data, index, Items(), &wrong, 0, 1);
          }(),
@@ -137,8 +139,7 @@ TEST_F(HostPriceLists, ItemsAppendedStayWhenClosedWithoutFinishing) {
     EXPECT_EQ(value, 1);
     EXPECT_EQ(close_indexed_files(1, &value, &data, &index), 1);
     EXPECT_EQ(tables::ReadTable(data_dir, sdk::kTablePriceListItems, 1).size(), 1u);
-    EXPECT_EQ(tables::Read(data_dir / "pricelist1.idx", sdk::kTablePriceListItems, glavro::kIndexEntrySize).size(),
-              1u);
+    EXPECT_EQ(tables::Read(data_dir / "pricelist1.idx", sdk::kTablePriceListItems, glavro::kIndexEntrySize).size(), 1u);
     EXPECT_EQ(Transcript().find("never counted"), std::string::npos) << Transcript();
 }
 
@@ -199,7 +200,8 @@ TEST_F(HostPriceLists, AHeaderNotStoredLeavesNothingOfIt) {
             std::memcpy(r + sdk::prom::kListNumber, &list, 4);
             std::string p = Path(sdk::kFilePriceLists, 0);
             Fail("disk_flush:" + std::to_string(k) + ":1000000");
-            int answer = Nowy_rekord(nullptr, nullptr, nullptr, nullptr, p.c_str(), sdk::kFilePriceLists, Lists(), 0, -1);
+            int answer =
+                Nowy_rekord(nullptr, nullptr, nullptr, nullptr, p.c_str(), sdk::kFilePriceLists, Lists(), 0, -1);
             testhost::Api().clear_failures();
             if (answer == 1) {
                 ++stored;

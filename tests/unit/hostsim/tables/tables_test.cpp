@@ -15,8 +15,8 @@
 
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
 #include "hostsim/texts/csv.h"
+#include "unit/host_fixture.h"
 #include "unit/table_files.h"
 
 namespace fs = std::filesystem;
@@ -85,10 +85,15 @@ TEST_F(HostTables, TableFilePaths) {
         int answer;
         std::string path;
     } cases[] = {
-        {7, sdk::kFileGoods, 1, Goods(7)},      {0, sdk::kFileGoods, 1, Goods(0)},
-        {999, sdk::kFileGoods, 1, Goods(999)},  {3, sdk::kFileCodes, 1, Win("codes.tab")},
-        {-1, sdk::kFileGoods, 0, ""},           {1000, sdk::kFileGoods, 0, ""},
-        {3, sdk::kFilePriceLists, 1, Win("pricelists.tab")}, {3, 933, 0, ""}, {3, 0, 0, ""},
+        {7, sdk::kFileGoods, 1, Goods(7)},
+        {0, sdk::kFileGoods, 1, Goods(0)},
+        {999, sdk::kFileGoods, 1, Goods(999)},
+        {3, sdk::kFileCodes, 1, Win("codes.tab")},
+        {-1, sdk::kFileGoods, 0, ""},
+        {1000, sdk::kFileGoods, 0, ""},
+        {3, sdk::kFilePriceLists, 1, Win("pricelists.tab")},
+        {3, 933, 0, ""},
+        {3, 0, 0, ""},
     };
     for (const Case& c : cases) {
         *current_warehouse() = static_cast<short>(c.warehouse);
@@ -96,7 +101,7 @@ TEST_F(HostTables, TableFilePaths) {
         void* buffer = nullptr;
         EXPECT_EQ(table_file_path(c.file_number, &buffer, path, 0), c.answer) << c.file_number << " " << c.warehouse;
         EXPECT_EQ(std::string(path), c.path) << c.file_number << " " << c.warehouse;
-        void* table = c.file_number == sdk::kFileGoods       ? K9()
+        void* table = c.file_number == sdk::kFileGoods        ? K9()
                       : c.file_number == sdk::kFilePriceLists ? table_buffer(sdk::kTablePriceLists)
                                                               : Codes();
         EXPECT_EQ(buffer, c.answer ? table : nullptr) << c.file_number << " " << c.warehouse;
@@ -128,11 +133,16 @@ TEST_F(HostTables, WarehouseFilePaths) {
         int answer;
         std::string path;
     } cases[] = {
-        {3, "MMM", ".MGR", 1, Win("MMM003.MGR")},   {0, "MMM", ".MGR", 1, Win("MMM000.MGR")},
-        {999, "X", ".DAT", 1, Win("X999.DAT")},     {1000, "MMM", ".MGR", 0, ""},
-        {-1, "MMM", ".MGR", 0, ""},                 {3, nullptr, ".MGR", 0, ""},
-        {3, "MMM", nullptr, 0, ""},                 {3, "..\\MMM", ".MGR", 0, ""},
-        {3, "MMM", "/x.MGR", 0, ""},                {3, long_prefix.c_str(), ".MGR", 0, ""},
+        {3, "MMM", ".MGR", 1, Win("MMM003.MGR")},
+        {0, "MMM", ".MGR", 1, Win("MMM000.MGR")},
+        {999, "X", ".DAT", 1, Win("X999.DAT")},
+        {1000, "MMM", ".MGR", 0, ""},
+        {-1, "MMM", ".MGR", 0, ""},
+        {3, nullptr, ".MGR", 0, ""},
+        {3, "MMM", nullptr, 0, ""},
+        {3, "..\\MMM", ".MGR", 0, ""},
+        {3, "MMM", "/x.MGR", 0, ""},
+        {3, long_prefix.c_str(), ".MGR", 0, ""},
     };
     for (const Case& c : cases) {
         char path[260] = "stale";
@@ -266,8 +276,7 @@ TEST_F(HostTables, CursorRefusals) {
          "has records of 1024 bytes, not 1000"},
         {"a missing code table", [&](Cursor& c) { return table_cursor_open(c.bytes, nullptr, 154, nullptr, 0, 0); },
          "codes.tab cannot be opened"},
-        {"an unknown file number",
-         [&](Cursor& c) { return table_cursor_open(c.bytes, K9(), 933, own.c_str(), 0, 0); },
+        {"an unknown file number", [&](Cursor& c) { return table_cursor_open(c.bytes, K9(), 933, own.c_str(), 0, 0); },
          "the host has no table file numbered 933"},
         {"no path of the goods file",
          [&](Cursor& c) { return table_cursor_open(c.bytes, K9(), sdk::kFileGoods, nullptr, 0, 0); },
@@ -506,8 +515,8 @@ TEST_F(HostTables, FailedOpensReachTheCallback) {
     for (const Case& c : cases) {
         testhost::Api().clear_transcript();
         g_callbacks = 0;
-        void* s = _fopensw_check(c.file_number, c.path, c.buffer, c.count,
-                                 reinterpret_cast<void*>(&CountingCallback), 0, 0, 0);
+        void* s = _fopensw_check(c.file_number, c.path, c.buffer, c.count, reinterpret_cast<void*>(&CountingCallback),
+                                 0, 0, 0);
         EXPECT_EQ(s, nullptr) << c.what;
         EXPECT_EQ(g_callbacks, 1) << c.what;
         EXPECT_NE(Transcript().find(c.shown), std::string::npos) << c.what << "\n" << Transcript();
@@ -575,11 +584,11 @@ TEST(HostCatalogue, FileNameRulesAndServedFiles) {
         bool matches;
         int variant;
     } cases[] = {
-        {49, "MMM001.MGR", true, 1},       {49, "mmm999.mgr", true, 999},    {49, "MMM000.MGR", true, 0},
-        {49, "MMM01.MGR", false, 0},       {49, "MMM0001.MGR", false, 0},    {49, "MMM001.MGRX", false, 0},
-        {49, "XMM001.MGR", false, 0},      {49, "MMM0A1.MGR", false, 0},     {117, "codes.tab", true, 0},
-        {117, "CODES.TAB", true, 0},       {117, "codes.ta", false, 0},      {320, "pricelist12.tab", true, 12},
-        {320, "pricelist.tab", false, 0},  {320, "pricelist1x.tab", false, 0},
+        {49, "MMM001.MGR", true, 1},      {49, "mmm999.mgr", true, 999},      {49, "MMM000.MGR", true, 0},
+        {49, "MMM01.MGR", false, 0},      {49, "MMM0001.MGR", false, 0},      {49, "MMM001.MGRX", false, 0},
+        {49, "XMM001.MGR", false, 0},     {49, "MMM0A1.MGR", false, 0},       {117, "codes.tab", true, 0},
+        {117, "CODES.TAB", true, 0},      {117, "codes.ta", false, 0},        {320, "pricelist12.tab", true, 12},
+        {320, "pricelist.tab", false, 0}, {320, "pricelist1x.tab", false, 0},
     };
     for (const Case& c : cases) {
         int variant = -1;
@@ -643,8 +652,12 @@ TEST(HostCsv, FieldsAreQuotedOnlyWhenTheyMustBe) {
         const char* text;
         const char* field;
     } cases[] = {
-        {"", ""}, {"plain text", "plain text"}, {"a;b", "\"a;b\""}, {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"two\nlines", "\"two\nlines\""}, {"cr\r", "\"cr\r\""},
+        {"", ""},
+        {"plain text", "plain text"},
+        {"a;b", "\"a;b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"two\nlines", "\"two\nlines\""},
+        {"cr\r", "\"cr\r\""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(glavro::CsvField(c.text), c.field) << c.text;

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "config/KonfiguracjaCennikow.h"
-#include "unit/host_fixture.h"
 #include "import/CImpVelmoranCen.h"
+#include "unit/host_fixture.h"
 
 namespace {
 
@@ -38,9 +38,7 @@ std::string Wzor(std::size_t n, unsigned ziarno) {
     return s;
 }
 
-std::string Bajty(const KonfiguracjaCennikow& k) {
-    return std::string(reinterpret_cast<const char*>(&k), sizeof k);
-}
+std::string Bajty(const KonfiguracjaCennikow& k) { return std::string(reinterpret_cast<const char*>(&k), sizeof k); }
 
 // The record as a whole read leaves it: nazwaMagNowych ends at its last
 // byte whatever the file holds there.
@@ -71,7 +69,9 @@ protected:
         }
         return nazwy;
     }
-    std::string DomyslnyKatalog() const { return std::string(testhost::Api().data_directory()) + "\\VelmoranCenniki\\"; }
+    std::string DomyslnyKatalog() const {
+        return std::string(testhost::Api().data_directory()) + "\\VelmoranCenniki\\";
+    }
     // The command object with every configuration byte set, so that zeroing
     // and untouched bytes both show.
     void Zapelnij(CImpVelmoranCen& o, unsigned ziarno = 7) {
@@ -85,22 +85,15 @@ TEST_F(ConfigTest, RecordLayoutIsPackedTo828Bytes) {
     // size, one after another from 0 to 828.
     using Pole = std::pair<void*, std::size_t> (*)(KonfiguracjaCennikow&);
 // A field's name, and where it lies in memory and how many bytes it takes.
-#define POLE(pole) \
-    #pole, [](KonfiguracjaCennikow& k) { return std::pair<void*, std::size_t>(&k.pole, sizeof k.pole); }
+#define POLE(pole) #pole, [](KonfiguracjaCennikow & k) { return std::pair<void*, std::size_t>(&k.pole, sizeof k.pole); }
     struct Przypadek {
         std::size_t przesuniecie, rozmiar;
         const char* nazwa;
         Pole pole;
     } przypadki[] = {
-        {0, 101, POLE(katalog)},
-        {101, 2, POLE(dopiszNowe)},
-        {103, 2, POLE(magNowych)},
-        {105, 17, POLE(nazwaMagNowych)},
-        {122, 2, POLE(grupaNowych)},
-        {124, 2, POLE(kategoriaNowych)},
-        {126, 500, POLE(rezerwa)},
-        {626, 200, POLE(magazyny)},
-        {826, 2, POLE(rezerwaKoncowa)},
+        {0, 101, POLE(katalog)},         {101, 2, POLE(dopiszNowe)},  {103, 2, POLE(magNowych)},
+        {105, 17, POLE(nazwaMagNowych)}, {122, 2, POLE(grupaNowych)}, {124, 2, POLE(kategoriaNowych)},
+        {126, 500, POLE(rezerwa)},       {626, 200, POLE(magazyny)},  {826, 2, POLE(rezerwaKoncowa)},
     };
 #undef POLE
     EXPECT_EQ(sizeof(KonfiguracjaCennikow), 828u);
@@ -234,7 +227,8 @@ TEST_F(ConfigTest, DirectoryOfTheFileIsCheckedBeforeUse) {
             oczekiwane.replace(0, 101, katalog + std::string(101 - katalog.size(), '\0'));
             EXPECT_EQ(Occurrences(Transcript(), kNiepoprawny), 1) << Transcript();
             EXPECT_EQ(Transcript().find("[message box", Transcript().find(kNiepoprawny) + 1), std::string::npos)
-                << "one message only:\n" << Transcript();
+                << "one message only:\n"
+                << Transcript();
             // Offered, not made: a refused import leaves no directory behind.
             EXPECT_FALSE(fs::exists(data_dir / "VelmoranCenniki"));
         }
@@ -272,12 +266,9 @@ TEST_F(ConfigTest, FailedWriteIsReportedAsNotSaved) {
         const char* awaria;
         const std::string& komunikat;
     } cases[] = {
-        {"fopen_share", kBrakZapisu},
-        {"file_holder_release", kBrakZapisu},
-        {"file_holder_create", kBrakZapisu},
-        {"file_write", kBladZapisu},
-        {"file_close", kBladZapisu},
-        {"disk_flush", kBladZapisu},  // a full disk at the close
+        {"fopen_share", kBrakZapisu},        {"file_holder_release", kBrakZapisu},
+        {"file_holder_create", kBrakZapisu}, {"file_write", kBladZapisu},
+        {"file_close", kBladZapisu},         {"disk_flush", kBladZapisu},  // a full disk at the close
     };
     const std::string stary = Wzor(828, 1);
     for (const Case& c : cases) {
@@ -292,7 +283,8 @@ TEST_F(ConfigTest, FailedWriteIsReportedAsNotSaved) {
         EXPECT_EQ(o.ZapiszKonfiguracje(), 0);
         EXPECT_EQ(Occurrences(Transcript(), c.komunikat), 1) << Transcript();
         EXPECT_EQ(Transcript().find("[message box", Transcript().find(c.komunikat) + 1), std::string::npos)
-            << "one message only:\n" << Transcript();
+            << "one message only:\n"
+            << Transcript();
         EXPECT_EQ(Bajty(o.Konfiguracja), przed);
         EXPECT_EQ(testpaths::ReadFile(Plik()), stary);
         EXPECT_EQ(ObokPliku(), std::vector<std::string>{}) << "the unfinished file was left";

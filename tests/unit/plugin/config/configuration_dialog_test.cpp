@@ -10,10 +10,10 @@
 #include <string>
 
 #include "config/KonfiguracjaCennikow.h"
-#include "unit/dialog_fixture.h"
 #include "import/CImpVelmoranCen.h"
 #include "sdk/mazovia.h"
 #include "shell/Menu.h"
+#include "unit/dialog_fixture.h"
 #include "unit/table_files.h"
 #include "unit/unpromised_answer.h"
 
@@ -75,7 +75,8 @@ TEST_F(ConfigurationDialogTest, OkWithAnEmptyDirectorySetsCreatesAndReportsTheDe
     const std::string katalog = std::string(testhost::Api().data_directory()) + "\\VelmoranCenniki\\";
     EXPECT_TRUE(fs::is_directory(data_dir / "VelmoranCenniki"));
     EXPECT_NE(Transcript().find(MessageBoxShown("Nie wskazano katalogu!\n\nProgram będzie odczytywał dane z "
-                                                "katalogu:\n\xC2\xAB" + katalog + "\xC2\xBB")),
+                                                "katalogu:\n\xC2\xAB" +
+                                                katalog + "\xC2\xBB")),
               std::string::npos)
         << Transcript();
     KonfiguracjaCennikow expected{};
@@ -110,14 +111,15 @@ TEST_F(ConfigurationDialogTest, DefaultOfferedForADamagedDirectoryIsMadeWhenSave
 
 TEST_F(ConfigurationDialogTest, OkSavesTheRecordAsEdited) {
     WriteRecord(Saved());
-    Keys("Backspace Backspace Backspace Backspace \"towary\" F3 Down Space Down Space Enter "
-         "F10 Space Tab \"2\" Tab \"12\" Tab \"5\" F12 F12");
+    Keys(
+        "Backspace Backspace Backspace Backspace \"towary\" F3 Down Space Down Space Enter "
+        "F10 Space Tab \"2\" Tab \"12\" Tab \"5\" F12 F12");
     CImpVelmoranCen o;
     EXPECT_EQ(o.Konfiguruj(), 0);
     KonfiguracjaCennikow expected = Saved();
     std::strcpy(expected.katalog, "C:\\towary");
-    expected.magazyny[2] = 1;   // marked
-    expected.magazyny[7] = 0;   // cleared
+    expected.magazyny[2] = 1;  // marked
+    expected.magazyny[7] = 0;  // cleared
     expected.dopiszNowe = 1;
     expected.magNowych = 2;
     std::strcpy(expected.nazwaMagNowych, "Hurtownia");
@@ -146,10 +148,18 @@ TEST_F(ConfigurationDialogTest, EventHandlerAnswers) {
         bool list;     // the interactive selection shown
         bool refresh;  // the selection ran and a refresh was asked
     } cases[] = {
-        {0x430E, 1, -2, true, true},     {0x430E, -2, -2, true, true},  {0x430E, 2, 0, false, false},
-        {0x430F, 1, -2, false, true},    {0x430F, 2, 0, false, false},  {0x4102, -2, -2, false, true},
-        {0x5001, -2, -2, false, true},   {0x4102, 0, 0, false, false},  {0x5001, 1, 0, false, false},
-        {0x4400, 0, 0, false, false},    {0x4400, 2, 0, false, false},  {0x430E + 0x10000, 1, -2, true, true},
+        {0x430E, 1, -2, true, true},
+        {0x430E, -2, -2, true, true},
+        {0x430E, 2, 0, false, false},
+        {0x430F, 1, -2, false, true},
+        {0x430F, 2, 0, false, false},
+        {0x4102, -2, -2, false, true},
+        {0x5001, -2, -2, false, true},
+        {0x4102, 0, 0, false, false},
+        {0x5001, 1, 0, false, false},
+        {0x4400, 0, 0, false, false},
+        {0x4400, 2, 0, false, false},
+        {0x430E + 0x10000, 1, -2, true, true},
         {0x430E, 2 + 0x10000, 0, false, false},
     };
     for (const Case& c : cases) {
@@ -216,8 +226,8 @@ TEST_F(ConfigurationDialogTest, DialogTheHostCannotShowIsSaidAndSavesNothing) {
     struct Case {
         const char* failure;
         const std::string& said;
-        int answer;     // of Konfiguruj
-        bool dialog;    // the configuration dialog was shown
+        int answer;   // of Konfiguruj
+        bool dialog;  // the configuration dialog was shown
     } cases[] = {
         // Without a binding the dialog is not run at all: no call-backs.
         {"dispatch_binding_create:1", konfiguracja, 1, false},
@@ -349,8 +359,7 @@ TEST_F(ConfigurationDialogTest, TwoCommandsInARowStartFresh) {
     EXPECT_EQ(FileBytes(), Bytes(Saved())) << "OK saved what the second command read";
     testhost::Api().clear_transcript();
     testhost::Api().stop();
-    EXPECT_EQ(Transcript().find("leak"), std::string::npos) << "every command object was destroyed\n"
-                                                           << Transcript();
+    EXPECT_EQ(Transcript().find("leak"), std::string::npos) << "every command object was destroyed\n" << Transcript();
 }
 
 }  // namespace

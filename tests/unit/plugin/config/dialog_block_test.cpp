@@ -77,20 +77,89 @@ TEST(DialogBlock, WalkByItsOwnSizesReachesEachDialogAndTheEnd) {
 struct Expected {
     Kind kind;
     std::uint16_t id, flags, hot_key, column, row, width, height;
-    std::string caption;                   // host letters with the control bytes
-    std::vector<std::uint16_t> parameters; // edit fields
+    std::string caption;                    // host letters with the control bytes
+    std::vector<std::uint16_t> parameters;  // edit fields
 };
 
 const std::vector<Expected>& Configuration() {
     static const std::vector<Expected> rows = {
-        {Kind::kLabel, 0x3C00, 0, 0, 3, 2, 30, 1, "\x02" "F2" "\x01" " Katalog z plikami cennik\xA2w", {}},
+        {Kind::kLabel,
+         0x3C00,
+         0,
+         0,
+         3,
+         2,
+         30,
+         1,
+         "\x02"
+         "F2"
+         "\x01"
+         " Katalog z plikami cennik\xA2w",
+         {}},
         {Kind::kTextField, 0x4102, 0x0400, 0, 3, 3, 48, 1, "", {100, 8, 0, 100, 1}},
         {Kind::kLabel, 0x4103, 0, 0, 3, 5, 21, 1, "Identyfikuj towary w:", {}},
-        {Kind::kLabel, 0x3D00, 0, 0, 3, 6, 14, 1, "\x02" "F3" "\x01" " Magazyny", {}},
+        {Kind::kLabel,
+         0x3D00,
+         0,
+         0,
+         3,
+         6,
+         14,
+         1,
+         "\x02"
+         "F3"
+         "\x01"
+         " Magazyny",
+         {}},
         {Kind::kButton, 0x430E, 0x0180, 0x3D00, 17, 6, 34, 1, " ", {}},
-        {Kind::kButton, 0x5001, 0, 0x8600, 2, 8, 10, 1, "\x01" "c" "\x01" "\x05" "F12" "\x01" " OK", {}},
-        {Kind::kButton, 0x5002, 0, 0x001B, 16, 8, 12, 1, "\x01" "c" "\x01" "\x05" "ESC" "\x01" " Anuluj", {}},
-        {Kind::kButton, 0x4400, 0x0100, 0, 32, 8, 18, 1, "\x01" "c" "\x01" "\x05" "F10" "\x01" " Nowe towary", {}},
+        {Kind::kButton,
+         0x5001,
+         0,
+         0x8600,
+         2,
+         8,
+         10,
+         1,
+         "\x01"
+         "c"
+         "\x01"
+         "\x05"
+         "F12"
+         "\x01"
+         " OK",
+         {}},
+        {Kind::kButton,
+         0x5002,
+         0,
+         0x001B,
+         16,
+         8,
+         12,
+         1,
+         "\x01"
+         "c"
+         "\x01"
+         "\x05"
+         "ESC"
+         "\x01"
+         " Anuluj",
+         {}},
+        {Kind::kButton,
+         0x4400,
+         0x0100,
+         0,
+         32,
+         8,
+         18,
+         1,
+         "\x01"
+         "c"
+         "\x01"
+         "\x05"
+         "F10"
+         "\x01"
+         " Nowe towary",
+         {}},
     };
     return rows;
 }
@@ -102,11 +171,32 @@ const std::vector<Expected>& NewGoods() {
         {Kind::kLabel, 0xFFFF, 0x0800, 0, 1000, 1000, 1, 1, "", {}},
         {Kind::kNumberField, 0x4103, 0x0520, 0, 43, 2, 6, 1, "", {6, 1, 0, 0, 0, 100}},
         {Kind::kTextField, 0x4102, 0x0002, 0, 50, 2, 18, 1, "", {16, 0x88, 0, 16, 1}},
-        {Kind::kLabel, 0x4105, 0, 'G', 3, 3, 40, 1, sdk::mazovia("Domyślna ~g~rupa towarowa nowych towarów:").c_str(), {}},
+        {Kind::kLabel,
+         0x4105,
+         0,
+         'G',
+         3,
+         3,
+         40,
+         1,
+         sdk::mazovia("Domyślna ~g~rupa towarowa nowych towarów:").c_str(),
+         {}},
         {Kind::kCodeField, 0x4305, 0x0510, 0, 43, 3, 25, 1, "", {}},
         {Kind::kLabel, 0x4106, 0, 'K', 3, 4, 40, 1, sdk::mazovia("Domyślna ~k~ategoria nowych towarów:").c_str(), {}},
         {Kind::kCodeField, 0x4306, 0x0510, 0, 43, 4, 25, 1, "", {}},
-        {Kind::kButton, 0x5001, 0, 0x8600, 30, 6, 10, 1, "\x05" "F12" "\x01" " OK", {}},
+        {Kind::kButton,
+         0x5001,
+         0,
+         0x8600,
+         30,
+         6,
+         10,
+         1,
+         "\x05"
+         "F12"
+         "\x01"
+         " OK",
+         {}},
     };
     return rows;
 }
@@ -199,12 +289,9 @@ TEST(DialogBlock, DataSlicesAreTheRecordsFields) {
         std::size_t dialog, control;
         int offset, size;
     } slices[] = {
-        {0, 1, at(&k.katalog), sizeof k.katalog},
-        {1, 1, at(&k.dopiszNowe) - 101, 2},
-        {1, 3, at(&k.magNowych) - 101, 2},
-        {1, 4, at(&k.nazwaMagNowych) - 101, sizeof k.nazwaMagNowych},
-        {1, 6, at(&k.grupaNowych) - 101, 2},
-        {1, 8, at(&k.kategoriaNowych) - 101, 2},
+        {0, 1, at(&k.katalog), sizeof k.katalog}, {1, 1, at(&k.dopiszNowe) - 101, 2},
+        {1, 3, at(&k.magNowych) - 101, 2},        {1, 4, at(&k.nazwaMagNowych) - 101, sizeof k.nazwaMagNowych},
+        {1, 6, at(&k.grupaNowych) - 101, 2},      {1, 8, at(&k.kategoriaNowych) - 101, 2},
     };
     int bound = 0;
     for (const Slice& s : slices) {

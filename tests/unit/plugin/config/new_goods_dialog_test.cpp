@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "config/KonfiguracjaCennikow.h"
-#include "unit/dialog_fixture.h"
 #include "import/CImpVelmoranCen.h"
+#include "unit/dialog_fixture.h"
 #include "unit/table_files.h"
 
 namespace {

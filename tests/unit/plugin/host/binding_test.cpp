@@ -25,7 +25,8 @@ using BindingTest = HostTest;
 TEST_F(BindingTest, FullHostBindsEveryEntryToItsOrdinal) {
     EXPECT_EQ(BrakujaceFunkcje.LiczbaBrakujacych, 0u);
     for (int i = 0; i < sdk::kServiceCount; ++i) {
-        void* expected = reinterpret_cast<void*>(GetProcAddress(Host(), MAKEINTRESOURCEA(TablicaFunkcjiHosta[i].numer)));
+        void* expected =
+            reinterpret_cast<void*>(GetProcAddress(Host(), MAKEINTRESOURCEA(TablicaFunkcjiHosta[i].numer)));
         ASSERT_NE(expected, nullptr) << "position " << i;
         EXPECT_EQ(TablicaFunkcjiHosta[i].cel, expected) << "position " << i;
     }
@@ -112,7 +113,8 @@ TEST_F(BindingTest, MemberEntriesAnswerTheirFormsFailureOnBothSides) {
         void* bound = TablicaFunkcjiHosta[c.position].cel;
         TablicaFunkcjiHosta[c.position].cel = nullptr;
         Fail(std::string(c.service) + ":1:1");
-        void* host = reinterpret_cast<void*>(GetProcAddress(Host(), MAKEINTRESOURCEA(TablicaFunkcjiHosta[c.position].numer)));
+        void* host =
+            reinterpret_cast<void*>(GetProcAddress(Host(), MAKEINTRESOURCEA(TablicaFunkcjiHosta[c.position].numer)));
         for (void* entry : {AdresPrzejscia(c.position), host}) {
             if (c.position == pozycja::wdialog_constructor)
                 EXPECT_EQ(reinterpret_cast<Constructor>(entry)(object), object) << c.service;

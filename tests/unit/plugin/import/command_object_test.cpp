@@ -12,8 +12,8 @@
 #include <string>
 
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
 #include "import/CImpVelmoranCen.h"
+#include "unit/host_fixture.h"
 
 // Watches the releases of object memory, so that the deleting slot can be
 // seen to hand back exactly its object.
@@ -31,9 +31,9 @@ __attribute__((noinline)) void operator delete(void* p, std::size_t) noexcept {
 
 namespace {
 
-using Operacja = int(__attribute__((thiscall))*)(void*);
-using Zdarzenie = int(__attribute__((thiscall))*)(void*, int, int);
-using Usuwanie = void(__attribute__((thiscall))*)(void*, unsigned);
+using Operacja = int(__attribute__((thiscall)) *)(void*);
+using Zdarzenie = int(__attribute__((thiscall)) *)(void*, int, int);
+using Usuwanie = void(__attribute__((thiscall)) *)(void*, unsigned);
 
 void* const* Tablica(void* obiekt) { return *static_cast<void* const* const*>(obiekt); }
 
@@ -66,9 +66,9 @@ TEST_F(CommandObjectTest, VirtualTableHasOwnSlotsWhereTheHostExpectsThem) {
     HMODULE host = GetModuleHandleA("GLAVRO");
     for (int k : {0, 1, 3}) {
         HMODULE wlasciciel = nullptr;
-        ASSERT_TRUE(GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS |
-                                           GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                                       static_cast<const char*>(vt[k]), &wlasciciel));
+        ASSERT_TRUE(
+            GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                               static_cast<const char*>(vt[k]), &wlasciciel));
         EXPECT_NE(wlasciciel, host) << "slot " << k;
     }
 }

@@ -10,8 +10,8 @@
 
 #include "host/OtworzPlik.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
 #include "import/KopiowaniePliku.h"
+#include "unit/host_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -31,7 +31,9 @@ class FileCopyTest : public HostTest {
 protected:
     std::string Sciezka(const std::string& nazwa) { return (data_dir / nazwa).string(); }
     std::string Bajty(const std::string& nazwa) { return testpaths::ReadFile(data_dir / nazwa); }
-    int Kopiuj(const std::string& z, const std::string& c) { return KopiujPlik(Sciezka(z).c_str(), Sciezka(c).c_str()); }
+    int Kopiuj(const std::string& z, const std::string& c) {
+        return KopiujPlik(Sciezka(z).c_str(), Sciezka(c).c_str());
+    }
     // The other files whose names begin with nazwa.
     std::vector<std::string> Obok(const std::string& nazwa) {
         std::vector<std::string> nazwy;
@@ -46,9 +48,9 @@ protected:
 };
 
 TEST_F(FileCopyTest, CopiesFilesOfEverySize) {
-    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t(kKawalek - 1),
-                          std::size_t(kKawalek), std::size_t(kKawalek + 1), std::size_t(kKawalek + 1000),
-                          std::size_t(3 * kKawalek + 7)}) {
+    for (std::size_t n :
+         {std::size_t{0}, std::size_t{1}, std::size_t{1000}, std::size_t(kKawalek - 1), std::size_t(kKawalek),
+          std::size_t(kKawalek + 1), std::size_t(kKawalek + 1000), std::size_t(3 * kKawalek + 7)}) {
         const std::string tresc = Tresc(n);
         testpaths::WriteFile(data_dir / "zrodlo", tresc);
         EXPECT_EQ(Kopiuj("zrodlo", "kopia"), velmoran::kKopiaGotowa) << n;
@@ -119,7 +121,7 @@ TEST_F(FileCopyTest, AnyFailedStepFailsTheCopy) {
         bool kopiaPowstaje;  // the destination is made: not when a call on it failed
     } przypadki[] = {
         {"fopen_share:1", false}, {"fopen_share:2", false}, {"file_length:1", false}, {"file_seek:1", true},
-        {"file_read:1", true},    {"file_seek:2", false},   {"file_write:1", false}, {"file_seek:3", true},
+        {"file_read:1", true},    {"file_seek:2", false},   {"file_write:1", false},  {"file_seek:3", true},
         {"file_close:1", false},  {"file_close:2", true},
     };
     int i = 0;
@@ -165,8 +167,8 @@ TEST_F(FileCopyTest, AnyFailedStepFailsTheCopy) {
 TEST_F(FileCopyTest, FailedCopyKeepsTheOlderCopyOfItsName) {
     const std::string starsza = Tresc(5000).substr(1000);
     testpaths::WriteFile(data_dir / "zrodlo", Tresc(kKawalek + 1000));
-    for (const char* awaria : {"file_seek:2", "file_write:1", "file_seek:4", "file_write:2", "file_close:1",
-                               "disk_flush:1"}) {
+    for (const char* awaria :
+         {"file_seek:2", "file_write:1", "file_seek:4", "file_write:2", "file_close:1", "disk_flush:1"}) {
         SCOPED_TRACE(awaria);
         testpaths::WriteFile(data_dir / "kopia", starsza);
         Fail(awaria);

@@ -33,7 +33,9 @@ long EnvNumber(const char* name, long fallback) {
     return v && *v ? std::strtol(v, nullptr, 10) : fallback;
 }
 
-std::size_t Below(Rng& rng, std::size_t n) { return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); }
+std::size_t Below(Rng& rng, std::size_t n) {
+    return n == 0 ? 0 : std::uniform_int_distribution<std::size_t>(0, n - 1)(rng);
+}
 
 template <class T, std::size_t N>
 const T& Pick(Rng& rng, const T (&items)[N]) {
@@ -54,15 +56,41 @@ const char* const kBases[] = {
 };
 
 const char* const kPrices[] = {
-    "1e3",  "1E+2", "-5",   "+7",        "1 000,00", "1,000.00", "12,99", " 12.99 ", "",    "0",   "-0",
-    "0.00", ".5",   "5.",   "1.2.3",     "99999999999999999999999999999999", "0x10", "nan", "inf", "1e400",
-    "2147483647", "214748.3647", "1e-9", "\t3", "3\xA0" "00", "00000000000000000000000000001",
+    "1e3",
+    "1E+2",
+    "-5",
+    "+7",
+    "1 000,00",
+    "1,000.00",
+    "12,99",
+    " 12.99 ",
+    "",
+    "0",
+    "-0",
+    "0.00",
+    ".5",
+    "5.",
+    "1.2.3",
+    "99999999999999999999999999999999",
+    "0x10",
+    "nan",
+    "inf",
+    "1e400",
+    "2147483647",
+    "214748.3647",
+    "1e-9",
+    "\t3",
+    "3\xA0"
+    "00",
+    "00000000000000000000000000001",
 };
 
-const char* const kDates[] = {"2026-12-18", "18.12.2026", "20261218", "", "9999-99-99", "2026-02-30", "-1",
-                              "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", "2026/12/18 08:00"};
-const char* const kTimes[] = {"08:00", "8:0", "08:00:00", "25:61:61", "", ":", "::::::", "080000", "-1:-1",
-                              "0123456789012345678901234567890123456789"};
+const char* const kDates[] = {
+    "2026-12-18",      "18.12.2026", "20261218", "",
+    "9999-99-99",      "2026-02-30", "-1",       "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",
+    "2026/12/18 08:00"};
+const char* const kTimes[] = {"08:00", "8:0",    "08:00:00", "25:61:61", "",
+                              ":",     "::::::", "080000",   "-1:-1",    "0123456789012345678901234567890123456789"};
 
 std::vector<std::string> Lines(const std::string& text) {
     std::vector<std::string> lines;
@@ -101,7 +129,7 @@ using Mutation = std::function<void(Rng&, std::string&)>;
 const std::vector<Mutation>& Mutations() {
     static const std::vector<Mutation> all = {
         [](Rng& rng, std::string& f) { f.resize(Below(rng, f.size() + 1)); },  // cut anywhere
-        [](Rng& rng, std::string& f) {  // a line of 1023, 1024 or 100,000 bytes
+        [](Rng& rng, std::string& f) {                                         // a line of 1023, 1024 or 100,000 bytes
             static const std::size_t lengths[] = {1022, 1023, 1024, 1025, 100000};
             std::size_t n = Pick(rng, lengths);
             std::string body = "Kod{A1}CenaSp{b" + std::string(n, '9') + "}";
@@ -148,15 +176,15 @@ const std::vector<Mutation>& Mutations() {
             f += ItemLine(rng, (Below(rng, 2) ? "Kod{" : "Nazwa{") + bytes + "}Kod{A1}CenaSp{b5.55}");
         },
         [](Rng& rng, std::string& f) {  // prices of every hostile shape
-            f += ItemLine(rng, "Kod{" + std::string(Pick(rng, kCodes)) + "}VAT{23}CenaSp{" + (Below(rng, 2) ? "b" : "n") +
-                                   Pick(rng, kPrices) + "}");
+            f += ItemLine(rng, "Kod{" + std::string(Pick(rng, kCodes)) + "}VAT{23}CenaSp{" +
+                                   (Below(rng, 2) ? "b" : "n") + Pick(rng, kPrices) + "}");
         },
         [](Rng& rng, std::string& f) {  // dates and times of every shape
-            f.insert(0, std::string(Below(rng, 2) ? "Data:" : "Czas:") + (Below(rng, 2) ? Pick(rng, kDates) : Pick(rng, kTimes)) +
-                            "\r\n");
+            f.insert(0, std::string(Below(rng, 2) ? "Data:" : "Czas:") +
+                            (Below(rng, 2) ? Pick(rng, kDates) : Pick(rng, kTimes)) + "\r\n");
         },
         [](Rng&, std::string& f) { f.insert(0, "\xEF\xBB\xBF"); },  // a BOM
-        [](Rng&, std::string& f) {  // CR-only line ends
+        [](Rng&, std::string& f) {                                  // CR-only line ends
             std::string r;
             for (char c : f)
                 if (c != '\n')

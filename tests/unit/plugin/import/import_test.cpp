@@ -16,8 +16,8 @@
 
 #include "host/BuforRekordu.h"
 #include "import/CImpVelmoranCen.h"
-#include "unit/import_fixture.h"
 #include "shell/Menu.h"
+#include "unit/import_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +50,8 @@ protected:
     }
     static std::string Wczytano(const std::string& plik, int rozpoznano, int z) {
         return MessageBoxShown("Wczytano plik: " + plik + "; rozpoznano: " + std::to_string(rozpoznano) + " z " +
-                               std::to_string(z) + " towarów") + "\n";
+                               std::to_string(z) + " towarów") +
+               "\n";
     }
     static std::string Komunikat(const std::string& tekst) { return MessageBoxShown(tekst) + "\n"; }
     // What a message buffer of 256 bytes keeps of a text: 255 characters, each
@@ -154,7 +155,8 @@ TEST_F(ImportTest, FileNotAppliedWholeStaysAndIsAppliedByTheNextImport) {
     } przypadki[] = {
         {"a refused write", "goods_record:4", "Towaru o indeksie «B2» nie udało się przecenić w magazynie nr 1!"},
         {"a warehouse not searched", "table_cursor_open:1", "Nie da się zrzucić magazynu: 1 do pamięci!", false},
-        {"new goods not appended", "append_record:1", "Towaru o indeksie «NOWY» nie udało się dopisać do magazynu nr 1!"},
+        {"new goods not appended", "append_record:1",
+         "Towaru o indeksie «NOWY» nie udało się dopisać do magazynu nr 1!"},
     };
     const std::string tresc = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\nLinia:Kod{B2}CenaSp{b2.50}\nLinia:Kod{NOWY}\n");
     const std::string pozostaje = Windows("ceny") + "\\a.txt";
@@ -201,10 +203,9 @@ TEST_F(ImportTest, FileThatLostALineIsNotAppliedAndSaidOnce) {
     Fail("mem_realloc:3:1000000");  // 1 and 2: the list's first two hundred
     Importuj();
     testhost::Api().clear_failures();
-    EXPECT_EQ(Shown(),
-              Komunikat("Błąd rezerwowania pamięci w DodajPozycjeDoDokumentu!\nOperacja niekompletna!") +
-                  Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" + Windows("ceny") +
-                            "\\a.txt"));
+    EXPECT_EQ(Shown(), Komunikat("Błąd rezerwowania pamięci w DodajPozycjeDoDokumentu!\nOperacja niekompletna!") +
+                           Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" + Windows("ceny") +
+                                     "\\a.txt"));
     EXPECT_EQ(Brutto(2), 20000.0) << "a price of a file not read whole was written";
     EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc);
     Importuj();
@@ -278,7 +279,7 @@ TEST_F(ImportTest, FailedArchiveCopyKeepsTheInputFile) {
         Importuj();
         testhost::Api().clear_failures();
         EXPECT_EQ(Shown(), Wczytano("a.txt", 1, 1) +
-                                  Komunikat("Nie można przenieść pliku do archiwum!\n" + Windows("ceny") + "\\a.txt"));
+                               Komunikat("Nie można przenieść pliku do archiwum!\n" + Windows("ceny") + "\\a.txt"));
         EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc) << "the only whole copy was removed";
         if (!p.katalogWMiejscuKopii) {
             EXPECT_FALSE(fs::exists(archiwum / "a.txt")) << "a cut copy left in the archive";
@@ -295,8 +296,8 @@ TEST_F(ImportTest, FileReadOnlyInPartStaysWhereItIs) {
         Fail(awaria);
         Importuj();
         testhost::Api().clear_failures();
-        EXPECT_EQ(Shown(), Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" +
-                                        Windows("ceny") + "\\a.txt"));
+        EXPECT_EQ(Shown(), Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" + Windows("ceny") +
+                                     "\\a.txt"));
         EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), tresc);
         EXPECT_FALSE(fs::exists(archiwum / "a.txt"));
         EXPECT_EQ(Brutto(1), 10000.0) << "a price of a file read in part was written";
@@ -307,9 +308,9 @@ TEST_F(ImportTest, ListingThatStopsPartWayLeavesTheRestAndSaysSo) {
     const std::string a = Zmiana("Linia:Kod{A1}CenaSp{b1.50}\n"), b = Zmiana("Linia:Kod{B2}CenaSp{b2.50}\n"),
                       c = Zmiana("Linia:Kod{C3}CenaSp{b3.50}\n"),
                       inny = "TypDok:HZC_PROMOCJA\nLinia:Kod{A1}CenaSp{b1.00}\n";
-    const std::string przerwana = Komunikat(
-        "Nie udało się przejrzeć wszystkich plików katalogu; pozostałe czekają w nim na następny import:\n" +
-        Windows("ceny"));
+    const std::string przerwana =
+        Komunikat("Nie udało się przejrzeć wszystkich plików katalogu; pozostałe czekają w nim na następny import:\n" +
+                  Windows("ceny"));
     struct Przypadek {
         const char* awaria;  // or null
         Nazwy zostaja;       // in the input directory after the import
@@ -404,7 +405,7 @@ TEST_F(ImportTest, InputFileThatCannotBeRemovedIsReportedAndKept) {
     Importuj();
     CloseHandle(inny);
     EXPECT_EQ(Shown(), Wczytano("a.txt", 1, 1) + Komunikat("Nie udało się usunąć pliku z katalogu wejściowego!\n" +
-                                                              Windows("ceny") + "\\a.txt"));
+                                                           Windows("ceny") + "\\a.txt"));
     EXPECT_EQ(testpaths::ReadFile(wejscie / "a.txt"), a);
     EXPECT_EQ(testpaths::ReadFile(archiwum / "a.txt"), a);
 }
@@ -450,7 +451,7 @@ TEST_F(ImportTest, RestOfALineOverTheReadLimitIsSkipped) {
         const char* reszta;  // what stands past the 1023 bytes that are read
         const char* konczy;  // the line end
     } przypadki[] = {
-        {"TypDok:HZC_PROMOCJA", "\n"},       // read as a header: every later item another type
+        {"TypDok:HZC_PROMOCJA", "\n"},         // read as a header: every later item another type
         {"Linia:Kod{C3}CenaSp{b0.10}", "\n"},  // read as an item: C3 repriced
         {"Linia:Kod{C3}CenaSp{b0.10}", "\r\n"},
     };
@@ -459,8 +460,7 @@ TEST_F(ImportTest, RestOfALineOverTheReadLimitIsSkipped) {
         testhost::Api().clear_transcript();
         std::string linia = "Linia:Kod{A1}CenaSp{b5.00}Nazwa{";
         linia += std::string(1023 - linia.size(), 'n');
-        const std::string tresc =
-            Zmiana(linia + p.reszta + p.konczy + "Linia:Kod{B2}CenaSp{b7.00}" + p.konczy);
+        const std::string tresc = Zmiana(linia + p.reszta + p.konczy + "Linia:Kod{B2}CenaSp{b7.00}" + p.konczy);
         Plik(wejscie / "dlugi.txt", tresc);
         Importuj();
         EXPECT_EQ(Shown(), Wczytano("dlugi.txt", 2, 2));
@@ -494,7 +494,7 @@ TEST_F(ImportTest, PathsPastTheLimitsAreRefusedNotCut) {
     std::string odmowa = "Błąd otwarcia pliku:" + katalog + "\\" + za_dluga;
     ASSERT_GT(odmowa.size(), 257u);
     EXPECT_EQ(Shown(), Komunikat(Obciety(odmowa)) +
-                              Komunikat(Obciety("Wczytano plik: " + mieszczaca + "; rozpoznano: 1 z 1 towarów")));
+                           Komunikat(Obciety("Wczytano plik: " + mieszczaca + "; rozpoznano: 1 z 1 towarów")));
     EXPECT_TRUE(fs::exists(wejscie / za_dluga)) << "the refused file was touched";
     EXPECT_EQ(Brutto(2), 20000.0);
     EXPECT_EQ(Brutto(1), 15000.0);
@@ -538,10 +538,14 @@ TEST_F(ImportTest, BuffersOfEachType) {
         const char* wylaczona;  // record-length.T set to 0
         int wynik;
     } przypadki[] = {
-        {velmoran::kTypZmiana, nullptr, 0},       {velmoran::kTypZmiana, "record-length.319", 0},
-        {velmoran::kTypZmiana, "record-length.320", 0}, {velmoran::kTypZmiana, "record-length.49", 1},
-        {velmoran::kTypPromocja, nullptr, 0},     {velmoran::kTypPromocja, "record-length.319", 1},
-        {velmoran::kTypPromocja, "record-length.320", 1}, {velmoran::kTypPromocja, "record-length.49", 1},
+        {velmoran::kTypZmiana, nullptr, 0},
+        {velmoran::kTypZmiana, "record-length.319", 0},
+        {velmoran::kTypZmiana, "record-length.320", 0},
+        {velmoran::kTypZmiana, "record-length.49", 1},
+        {velmoran::kTypPromocja, nullptr, 0},
+        {velmoran::kTypPromocja, "record-length.319", 1},
+        {velmoran::kTypPromocja, "record-length.320", 1},
+        {velmoran::kTypPromocja, "record-length.49", 1},
     };
     for (const Przypadek& p : przypadki) {
         SCOPED_TRACE(std::string(p.typ) + " " + (p.wylaczona ? p.wylaczona : ""));

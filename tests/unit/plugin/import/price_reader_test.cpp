@@ -11,8 +11,8 @@
 
 #include "host/OtworzPlik.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/host_fixture.h"
 #include "import/CImpVelmoranCen.h"
+#include "unit/host_fixture.h"
 
 namespace {
 
@@ -21,9 +21,10 @@ struct PoleNaglowka {
     std::size_t polozenie;
     std::size_t rozmiar;
 };
-#define POLE(n) {#n, offsetof(DokumentCennika, n), sizeof(DokumentCennika::n)}
+#define POLE(n) \
+    { #n, offsetof(DokumentCennika, n), sizeof(DokumentCennika::n) }
 const PoleNaglowka kPolaNaglowka[] = {
-    POLE(TypPolskichLiter), POLE(TypDok), POLE(NazwaHZC),    POLE(Data),  POLE(DataOdCzas), POLE(Data2),
+    POLE(TypPolskichLiter), POLE(TypDok), POLE(NazwaHZC),    POLE(Data),  POLE(DataOdCzas),  POLE(Data2),
     POLE(DataDoCzas),       POLE(Data3),  POLE(Data3OdCzas), POLE(Data4), POLE(Data4DoCzas),
 };
 #undef POLE
@@ -95,11 +96,13 @@ TEST_F(PriceReaderTest, HeaderLines) {
          {"NazwaHZC:Zmiana cen \xB9\xEA\xB3\x9C\xA3\n"},
          {{"NazwaHZC", "Zmiana cen \x86\x91\x92\x9E\x9C"}}},
         {"letters of the type are kept", {"TypPolskichLiter:\xB9\n"}, {{"TypPolskichLiter", "\xB9"}}},
-        {"type of letters cut to 31", {"TypPolskichLiter:" + std::string(40, 'w') + "\n"},
+        {"type of letters cut to 31",
+         {"TypPolskichLiter:" + std::string(40, 'w') + "\n"},
          {{"TypPolskichLiter", std::string(31, 'w')}}},
         {"value cut to 511", {"TypDok:" + std::string(600, 't') + "\n"}, {{"TypDok", std::string(511, 't')}}},
         {"name cut to 255", {"NazwaHZC:" + std::string(300, 'n') + "\n"}, {{"NazwaHZC", std::string(255, 'n')}}},
-        {"time cut to 27 characters", {"DataDoCzas:" + std::string(40, '1') + "\n"},
+        {"time cut to 27 characters",
+         {"DataDoCzas:" + std::string(40, '1') + "\n"},
          {{"DataDoCzas", std::string(27, '1') + ":00"}}},
         {"key longer than 255", {dlugiKlucz + ":x\n", dlugiKlucz + "TypDok:x\n"}, {}},
     };
@@ -176,36 +179,49 @@ TEST_F(PriceReaderTest, ItemLines) {
         {"all fields, gross price",
          "Linia:Nazwa{Mleko 2%}Kod{5901234123457}VAT{23}JM{szt}CenaSp{b12.99}Asortyment{NAB}\n",
          {"Mleko 2%", "5901234123457", "23", "szt", "12.99", "", "NAB", 1, 129900, 105600}},  // 129900/1.23=105609.76
-        {"both prices: the gross one wins", "Linia:CenaSp{n9.00}CenaSp{b12.30}VAT{23}\n",
+        {"both prices: the gross one wins",
+         "Linia:CenaSp{n9.00}CenaSp{b12.30}VAT{23}\n",
          {"", "", "23", "", "12.30", "9.00", "", 1, 123000, 100000}},
         {"only net", "Linia:VAT{8}CenaSp{n10.00}\n", {"", "", "8", "", "", "10.00", "", 2, 108000, 100000}},
-        {"net rounded to 100", "Linia:VAT{23}CenaSp{n1.01}\n",
+        {"net rounded to 100",
+         "Linia:VAT{23}CenaSp{n1.01}\n",
          {"", "", "23", "", "", "1.01", "", 1, 12400, 10100}},  // 10100*1.23=12423
-        {"gross half rounds away from zero", "Linia:CenaSp{b0.125}VAT{0}\n",
+        {"gross half rounds away from zero",
+         "Linia:CenaSp{b0.125}VAT{0}\n",
          {"", "", "0", "", "0.125", "", "", 4, 1300, 1300}},
         {"decimal comma", "Linia:CenaSp{b12,99}VAT{23}\n", {"", "", "23", "", "12,99", "", "", 1, 129900, 105600}},
         {"empty item", "Linia:\n", {"", "", "", "", "", "", "", 33, 0, 0}},
         {"empty item without a line end", "Linia:", {"", "", "", "", "", "", "", 33, 0, 0}},
-        {"space between fields", "Linia:Kod{1}Nazwa{A} VAT{23}CenaSp{b1.00}\n",
+        {"space between fields",
+         "Linia:Kod{1}Nazwa{A} VAT{23}CenaSp{b1.00}\n",
          {"A", "1", "", "", "1.00", "", "", 33, 10000, 10000}},
-        {"eighth field is not read", "Linia:Nazwa{a}X{1}X{2}X{3}X{4}X{5}JM{kg}Kod{8}\n",
+        {"eighth field is not read",
+         "Linia:Nazwa{a}X{1}X{2}X{3}X{4}X{5}JM{kg}Kod{8}\n",
          {"a", "", "", "kg", "", "", "", 33, 0, 0}},
         {"field given twice keeps the later", "Linia:Kod{1}Kod{2}\n", {"", "2", "", "", "", "", "", 33, 0, 0}},
-        {"name of 130 keeps 120", "Linia:Nazwa{" + nazwa130 + "}Kod{7}\n",
+        {"name of 130 keeps 120",
+         "Linia:Nazwa{" + nazwa130 + "}Kod{7}\n",
          {std::string(120, 'N'), "7", "", "", "", "", "", 33, 0, 0}},
-        {"widths", "Linia:Kod{12345678901234567890}VAT{23.000000000}JM{opakowanie}Asortyment{1234567890}\n",
+        {"widths",
+         "Linia:Kod{12345678901234567890}VAT{23.000000000}JM{opakowanie}Asortyment{1234567890}\n",
          {"", "1234567890123456", "23.000000", "opakowani", "", "", "123456789", 1, 0, 0,
           velmoran::kMagazynKodZaDlugi}},
-        {"a code of 16 is whole", "Linia:Kod{1234567890123456}Kod{12345678901234567}Kod{1234567890123456}\n",
+        {"a code of 16 is whole",
+         "Linia:Kod{1234567890123456}Kod{12345678901234567}Kod{1234567890123456}\n",
          {"", "1234567890123456", "", "", "", "", "", 33, 0, 0}},
-        {"gross text cut to 31", "Linia:CenaSp{b" + std::string(31, '0') + "12.5}\n",
+        {"gross text cut to 31",
+         "Linia:CenaSp{b" + std::string(31, '0') + "12.5}\n",
          {"", "", "", "", std::string(31, '0'), "", "", 33, 0, 0}},
-        {"unknown and exempt rates", "Linia:VAT{7}CenaSp{b2.00}\n", {"", "", "7", "", "2.00", "", "", 99, 20000, 20000}},
+        {"unknown and exempt rates",
+         "Linia:VAT{7}CenaSp{b2.00}\n",
+         {"", "", "7", "", "2.00", "", "", 99, 20000, 20000}},
         {"exempt", "Linia:VAT{zw}CenaSp{n2.00}\n", {"", "", "zw", "", "", "2.00", "", 5, 20000, 20000}},
-        {"field names are compared over their length", "Linia:Kodx{1}CenaSp{x1}CenaSp{b}\n",
+        {"field names are compared over their length",
+         "Linia:Kodx{1}CenaSp{x1}CenaSp{b}\n",
          {"", "", "", "", "", "", "", 33, 0, 0}},
         {"stops at the line feed", "Linia:Kod{1}\nKod{2}\n", {"", "1", "", "", "", "", "", 33, 0, 0}},
-        {"no closing brace keeps the fields before", "Linia:Kod{12}VAT{23}CenaSp{b5.00}Nazwa{Chleb",
+        {"no closing brace keeps the fields before",
+         "Linia:Kod{12}VAT{23}CenaSp{b5.00}Nazwa{Chleb",
          {"", "12", "23", "", "5.00", "", "", 1, 50000, 40700}},  // 50000/1.23=40650.4
         {"no closing brace at all", "Linia:Kod{12\n", {"", "", "", "", "", "", "", 33, 0, 0}},
         {"empty values", "Linia:Kod{}VAT{}CenaSp{b}\n", {"", "", "", "", "", "", "", 33, 0, 0}},
@@ -228,7 +244,8 @@ TEST_F(PriceReaderTest, ComputedPriceComesFromTheHost) {
     const PozycjaDokumentu& b = o.Dokument.Pozycje[0];
     const PozycjaDokumentu& n = o.Dokument.Pozycje[1];
     EXPECT_EQ(b.CenaBrutto, round_amount(text_to_double("7.77") * 10000.0, 100));
-    EXPECT_EQ(b.CenaNetto, static_cast<double>(double_to_long(convert_gross_net(1, vat_code_from_text("23"), 77700, 100))));
+    EXPECT_EQ(b.CenaNetto,
+              static_cast<double>(double_to_long(convert_gross_net(1, vat_code_from_text("23"), 77700, 100))));
     EXPECT_EQ(b.CenaNetto, 63200);  // 77700/1.23=63170.7
     EXPECT_EQ(n.CenaNetto, 33300);
     EXPECT_EQ(n.CenaBrutto, 36000);  // 33300*1.08=35964
@@ -252,8 +269,8 @@ TEST_F(PriceReaderTest, FieldsAreReadWholeWhenTheHostsCopyFails) {
 
 TEST_F(PriceReaderTest, ItemWithoutItsVatCodeOrAConvertedPriceHasNoPrices) {
     // Either price alone would be written with the other one wrong.
-    for (const char* awaria : {"vat_code_from_text:1", "vat_code_from_text:2", "convert_gross_net:1",
-                               "double_to_long:1"}) {
+    for (const char* awaria :
+         {"vat_code_from_text:1", "vat_code_from_text:2", "convert_gross_net:1", "double_to_long:1"}) {
         for (const char* linia : {"Linia:VAT{23}CenaSp{b7.77}\n", "Linia:VAT{8}CenaSp{n3.33}\n"}) {
             SCOPED_TRACE(std::string(awaria) + " " + linia);
             CImpVelmoranCen o;
@@ -288,9 +305,9 @@ TEST_F(PriceReaderTest, MalformedLinesAreReadWithinTheirBounds) {
         o.WczytajNaglowek(l.c_str());
     }
     // Header lines of any length and content.
-    for (const std::string& l : {"TypDok:" + std::string(5000, 'z'), "NazwaHZC:" + std::string(5000, '\xB9'),
-                                 "Data:" + std::string(5000, '1'), "DataOdCzas:" + std::string(5000, '.'),
-                                 std::string(5000, ':'), "NazwaHZC:" + binarne}) {
+    for (const std::string& l :
+         {"TypDok:" + std::string(5000, 'z'), "NazwaHZC:" + std::string(5000, '\xB9'), "Data:" + std::string(5000, '1'),
+          "DataOdCzas:" + std::string(5000, '.'), std::string(5000, ':'), "NazwaHZC:" + binarne}) {
         o.WczytajNaglowek(l.c_str());
     }
     ASSERT_EQ(o.Dokument.IloscPozycji, static_cast<int>(linie.size()));

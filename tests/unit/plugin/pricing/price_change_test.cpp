@@ -11,9 +11,9 @@
 
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/index_fixture.h"
 #include "import/CImpVelmoranCen.h"
 #include "recognition/IndeksMagazynu.h"
+#include "unit/index_fixture.h"
 #include "unit/table_files.h"
 
 namespace {
@@ -39,8 +39,8 @@ class PriceChangeTest : public GoodsIndexTest {
 protected:
     void SetUp() override {
         GoodsIndexTest::SetUp();
-        goods = {Priced(1, "MLEKO", 20000, 21000), Priced(2, "CHLEB", 30000, 32400), Priced(3, "X?", 10000, 10000),
-                 Priced(4, "X", 10000, 10000), Priced(5, "\x8F-1", 10000, 10000), Priced(6, "Y\x80", 10000, 10000)};
+        goods = {Priced(1, "MLEKO", 20000, 21000), Priced(2, "CHLEB", 30000, 32400),  Priced(3, "X?", 10000, 10000),
+                 Priced(4, "X", 10000, 10000),     Priced(5, "\x8F-1", 10000, 10000), Priced(6, "Y\x80", 10000, 10000)};
         tables::WriteWarehouses(data_dir, {tables::Warehouse(1, "Sklep"), tables::Warehouse(3, "Trzy")});
         tables::WriteGoods(data_dir, 1, {Priced(1, "MLEKO", 1, 1)});
         tables::WriteGoods(data_dir, 3, goods);
@@ -73,11 +73,13 @@ protected:
     std::string Journal() { return testpaths::ReadFile(data_dir / "journal.csv"); }
     static std::string NotWritten(const std::string& code, int warehouse) {
         return MessageBoxShown("Towaru o indeksie «" + code + "» nie udało się przecenić w magazynie nr " +
-                               std::to_string(warehouse) + "!") + "\n";
+                               std::to_string(warehouse) + "!") +
+               "\n";
     }
     static std::string NotFound(const std::string& code, int warehouse) {
         return MessageBoxShown("Towaru o indeksie «" + code + "» nie udało się znalezć w magazynie nr " +
-                               std::to_string(warehouse) + "!") + "\n";
+                               std::to_string(warehouse) + "!") +
+               "\n";
     }
     CImpVelmoranCen* obiekt = nullptr;
     std::vector<tables::Record> goods;
@@ -161,12 +163,12 @@ TEST_F(PriceChangeTest, PricesThatWouldOverwriteARealPriceAreNotApplied) {
         {"Kod{MLEKO}CenaSp{b}", false},
         {"Kod{MLEKO}", false},
         {"Kod{MLEKO}CenaSp{n-1}VAT{23}", false},
-        {"Kod{MLEKO}CenaSp{b0.004}", false},         // rounds to 0
-        {"Kod{MLEKO}CenaSp{b214748.37}", false},     // 2,147,483,700 units
+        {"Kod{MLEKO}CenaSp{b0.004}", false},      // rounds to 0
+        {"Kod{MLEKO}CenaSp{b214748.37}", false},  // 2,147,483,700 units
         {"Kod{MLEKO}CenaSp{b300000}", false},
         {"Kod{MLEKO}CenaSp{n200000}VAT{23}", false},  // the gross clamped at the 32-bit end
         {"Kod{MLEKO}CenaSp{b-300000}", false},
-        {"Kod{MLEKO}CenaSp{b214748.36}", true},      // 2,147,483,600 units
+        {"Kod{MLEKO}CenaSp{b214748.36}", true},  // 2,147,483,600 units
         {"Kod{MLEKO}CenaSp{b0.01}", true},
         {"Kod{MLEKO}CenaSp{n0.01}", true},
     };
@@ -223,11 +225,11 @@ TEST_F(PriceChangeTest, CodesAreSoughtExactlyInTheHostsLetters) {
     EXPECT_STREQ(zamieniony, "X?Y") << "a byte with no letter must not end the text";
     obiekt->Konfiguracja.magazyny[1] = 1;  // two warehouses: still said once
     Rozpoznane({
-        "Kod{X\x80}CenaSp{b9}",    // euro sign: not "X?"
-        "Kod{X\x81}CenaSp{b9}",    // unassigned: not "X"
-        "Kod{\xA5-1}CenaSp{b3}",   // "Ą-1": the host's "\x8F-1"
-        "Kod{X?}CenaSp{b5}",       // a real "X?"
-        "Kod{Y\x80}CenaSp{b4}",    // not the host's "Y\x80" (a Mazovia "Ç")
+        "Kod{X\x80}CenaSp{b9}",   // euro sign: not "X?"
+        "Kod{X\x81}CenaSp{b9}",   // unassigned: not "X"
+        "Kod{\xA5-1}CenaSp{b3}",  // "Ą-1": the host's "\x8F-1"
+        "Kod{X?}CenaSp{b5}",      // a real "X?"
+        "Kod{Y\x80}CenaSp{b4}",   // not the host's "Y\x80" (a Mazovia "Ç")
     });
     EXPECT_EQ(P(0).NrTowaru, 0);
     EXPECT_EQ(P(1).NrTowaru, 0);

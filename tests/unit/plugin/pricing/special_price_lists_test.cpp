@@ -11,9 +11,9 @@
 
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/index_fixture.h"
 #include "import/CImpVelmoranCen.h"
 #include "recognition/IndeksMagazynu.h"
+#include "unit/index_fixture.h"
 #include "unit/table_files.h"
 
 namespace {
@@ -33,8 +33,10 @@ std::int16_t Get16(const Record& r, int at) { return glavro::RecordShort(r.data(
 // What the plug-in says when making list `list` of the name "Promocja" fails.
 struct Said {
     explicit Said(int list)
-        : marking("Nie udało się oznaczyć wszystkich poprzednich cenników specjalnych «Promocja»: obowiązuje już "
-                  "nowy cennik nr " + std::to_string(list) + ", ponowny import pliku zastąpi pozostałe!"),
+        : marking(
+              "Nie udało się oznaczyć wszystkich poprzednich cenników specjalnych «Promocja»: obowiązuje już "
+              "nowy cennik nr " +
+              std::to_string(list) + ", ponowny import pliku zastąpi pozostałe!"),
           inactive("Niepełny cennik specjalny nr " + std::to_string(list) + " pozostaje nieaktywny (status 1)."),
           not_live("Nie udało się uaktywnić cennika specjalnego nr " + std::to_string(list) +
                    ": pozostaje nieaktywny (status 1).") {}
@@ -167,8 +169,9 @@ TEST_F(SpecialPriceListTest, HeaderRecordByteForByte) {
     }
     // Warehouses 0, 9 and 99 as the dump reads the bit-set; the later lists
     // of the name superseded it.
-    EXPECT_NE(Dump("price-lists").find("\n1;Promocja;1;HZC_PROMOC;20261201;20261224;08:00:00;20:00:00;20261218 754;"
-                                       "0 9 99\n"),
+    EXPECT_NE(Dump("price-lists")
+                  .find("\n1;Promocja;1;HZC_PROMOC;20261201;20261224;08:00:00;20:00:00;20261218 754;"
+                        "0 9 99\n"),
               std::string::npos)
         << Dump("price-lists");
 }
@@ -183,10 +186,10 @@ TEST_F(SpecialPriceListTest, TheHostTextStaysInItsFiveBytes) {
 
 TEST_F(SpecialPriceListTest, OlderListsOfTheNameAreSupersededOnce) {
     const std::string longName(70, 'L');
-    tables::WriteTable(data_dir, sdk::kTablePriceLists, 0,
-                       {StoredList(1, "Promocja", 1), StoredList(2, "Inna", 2), StoredList(3, "Promocja", 2),
-                        StoredList(4, "Promocja", 0), StoredList(5, longName.substr(0, 60), 2),
-                        StoredList(6, "promocja", 2)});
+    tables::WriteTable(
+        data_dir, sdk::kTablePriceLists, 0,
+        {StoredList(1, "Promocja", 1), StoredList(2, "Inna", 2), StoredList(3, "Promocja", 2),
+         StoredList(4, "Promocja", 0), StoredList(5, longName.substr(0, 60), 2), StoredList(6, "promocja", 2)});
     // The new list made live takes the first write, lists 3 and 4 two more;
     // a list at status 1 rewritten would take a fourth, which fails, and
     // that would be said.
@@ -332,8 +335,8 @@ TEST_F(SpecialPriceListTest, FailuresOfTheStepsLeaveNoPartialListActive) {
         EXPECT_EQ(Items(1).size(), c.items) << Dump("price-list", 1);
         // Nothing is left open: the index opens again.
         int value = 0;
-        void* again = fopen_ind((std::string(data_directory()) + "\\pricelist1.tab").c_str(),
-                                static_cast<int>(c.items), &value, 0, 0, 0, 0, 0);
+        void* again = fopen_ind((std::string(data_directory()) + "\\pricelist1.tab").c_str(), static_cast<int>(c.items),
+                                &value, 0, 0, 0, 0, 0);
         EXPECT_NE(again, nullptr) << Transcript();
         void* none = nullptr;
         close_indexed_files(1, &value, &none, &again);

@@ -115,8 +115,7 @@ protected:
     }
     // One file recognised; each item's warehouse and goods against what the
     // files said before it.
-    void PlikJakWzorzec(const std::vector<std::string>& kody, const std::vector<int>& wybrane,
-                        const std::string& co) {
+    void PlikJakWzorzec(const std::vector<std::string>& kody, const std::vector<int>& wybrane, const std::string& co) {
         Wzorzec wzorzec(data_dir, wybrane);
         Plik(kody);
         ASSERT_EQ(obiekt->Dokument.IloscPozycji, static_cast<int>(kody.size())) << co;

@@ -12,9 +12,9 @@
 
 #include "host/BuforRekordu.h"
 #include "host/TablicaFunkcjiHosta.h"
-#include "unit/index_fixture.h"
 #include "import/CImpVelmoranCen.h"
 #include "recognition/IndeksMagazynu.h"
+#include "unit/index_fixture.h"
 #include "unit/table_files.h"
 
 namespace {
@@ -94,10 +94,10 @@ TEST_F(IndexTest, OnlyAsciiLettersFold) {
         const char* b;
         int znak;
     } przypadki[] = {
-        {"abc", "ABC", 0},        {"Zz", "zZ", 0},          {"a", "b", -1},
-        {"ab", "a", 1},           {"", "", 0},              {"\x86X", "\x8FX", -1},  // Mazovia ą, Ą
-        {"`", "@", 1},            {"{", "[", 1},            {"\xA7", "z", 1},       // ż after z
-        {"[", "a", -1},           {"_", "A", -1},
+        {"abc", "ABC", 0}, {"Zz", "zZ", 0}, {"a", "b", -1},
+        {"ab", "a", 1},    {"", "", 0},     {"\x86X", "\x8FX", -1},  // Mazovia ą, Ą
+        {"`", "@", 1},     {"{", "[", 1},   {"\xA7", "z", 1},        // ż after z
+        {"[", "a", -1},    {"_", "A", -1},
     };
     for (const Przypadek& p : przypadki) {
         int w = PorownajTeksty(p.a, p.b);
@@ -105,32 +105,43 @@ TEST_F(IndexTest, OnlyAsciiLettersFold) {
         int v = PorownajTeksty(p.b, p.a);
         EXPECT_EQ((v > 0) - (v < 0), -p.znak) << p.b << " : " << p.a;
     }
-    tables::WriteGoods(data_dir, 1, {tables::Goods(1, "MAKA"), tables::Goods(2, "\x8F" "X"), tables::Goods(3, "@")});
+    tables::WriteGoods(data_dir, 1,
+                       {tables::Goods(1, "MAKA"),
+                        tables::Goods(2,
+                                      "\x8F"
+                                      "X"),
+                        tables::Goods(3, "@")});
     ASSERT_NE(ZrzucMagazynDoPamieci(1, IndeksTowarow), 0);
     EXPECT_EQ(Znajdz("maka"), 1);
     EXPECT_EQ(Znajdz("MaKa"), 1);
-    EXPECT_EQ(Znajdz("\x86" "x"), -1) << "a small Polish letter found its capital";
-    EXPECT_EQ(Znajdz("\x8F" "x"), 2);
+    EXPECT_EQ(Znajdz("\x86"
+                     "x"),
+              -1)
+        << "a small Polish letter found its capital";
+    EXPECT_EQ(Znajdz("\x8F"
+                     "x"),
+              2);
     EXPECT_EQ(Znajdz("`"), -1);
 }
 
 TEST_F(IndexTest, KeepsOutWhatHoldsNoCodeOfThisWarehouse) {
-    tables::WriteGoods(data_dir, 2, {
-        tables::Goods(0, "ZERO", "numer 0"),
-        tables::Goods(5, "", ""),
-        tables::Goods(6, "", "bez kodu"),
-        tables::Goods(7, "DOBRY"),
-        tables::Goods(8, std::string(25, 'A')),
-        tables::Goods(9, std::string(26, 'B')),
-    });
+    tables::WriteGoods(data_dir, 2,
+                       {
+                           tables::Goods(0, "ZERO", "numer 0"),
+                           tables::Goods(5, "", ""),
+                           tables::Goods(6, "", "bez kodu"),
+                           tables::Goods(7, "DOBRY"),
+                           tables::Goods(8, std::string(25, 'A')),
+                           tables::Goods(9, std::string(26, 'B')),
+                       });
     tables::WriteCodes(data_dir, {
-        tables::Code("INNY", 3, 11),
-        tables::Code("ZEROWY", 2, 0),
-        tables::Code("", 2, 12),
-        tables::Code("DODATKOWY", 2, 7),
-        tables::Code(std::string(30, 'C'), 2, 13),
-        tables::Code(std::string(25, 'D'), 2, 14),
-    });
+                                     tables::Code("INNY", 3, 11),
+                                     tables::Code("ZEROWY", 2, 0),
+                                     tables::Code("", 2, 12),
+                                     tables::Code("DODATKOWY", 2, 7),
+                                     tables::Code(std::string(30, 'C'), 2, 13),
+                                     tables::Code(std::string(25, 'D'), 2, 14),
+                                 });
     ASSERT_NE(ZrzucMagazynDoPamieci(2, IndeksTowarow), 0);
     EXPECT_EQ(IndeksTowarow.IloscWpisow, 5) << "goods 6 (empty code), 7, 8 and codes 7, 14";
     EXPECT_EQ(Znajdz("ZERO"), -1);
@@ -192,7 +203,8 @@ TEST_F(IndexTest, FailedBuildRestoresTheCurrentWarehouse) {
         {"short goods file", [&] { std::filesystem::resize_file(towary, 16 + 1024 + 100); }},
         {"foreign goods file", [&] { testpaths::WriteFile(towary, std::string(2000, 'x')); }},
         {"missing code table", [&] { std::filesystem::remove(kody); }},
-        {"short code table", [&] {
+        {"short code table",
+         [&] {
              tables::WriteCodes(data_dir, {tables::Code("X", 1, 1), tables::Code("Y", 1, 2)});
              std::filesystem::resize_file(kody, 16 + 144 + 10);
          }},
@@ -211,7 +223,8 @@ TEST_F(IndexTest, FailedBuildRestoresTheCurrentWarehouse) {
 
 TEST_F(IndexTest, CurrentWarehouseFailingAnywhereFailsTheBuildOrLosesNoCode) {
     tables::WriteGoods(data_dir, 1, {tables::Goods(1, "A"), tables::Goods(2, "B")});
-    tables::WriteCodes(data_dir, {tables::Code("INNY", 2, 1), tables::Code("KOD-A", 1, 1), tables::Code("KOD-B", 1, 2)});
+    tables::WriteCodes(data_dir,
+                       {tables::Code("INNY", 2, 1), tables::Code("KOD-A", 1, 1), tables::Code("KOD-B", 1, 2)});
     int nieudane = 0;
     // The build asks for the current warehouse once: the code table's rows
     // are told apart by their own warehouse number.
@@ -542,8 +555,8 @@ TEST_F(RecognitionTest, UnopenableGoodsFileOfNewGoods) {
     Pozycje({"Linia:Kod{A}\n"});
     Biezacy() = 3;
     obiekt->RozpoznajTowaryNaMag("ceny.txt");
-    EXPECT_NE(Transcript().find(MessageBoxShown(
-                  "Błąd _fopensw_check w RozpoznajTowaryNaMag! Nieudane wczytanie nowych towarów!")),
+    EXPECT_NE(Transcript().find(
+                  MessageBoxShown("Błąd _fopensw_check w RozpoznajTowaryNaMag! Nieudane wczytanie nowych towarów!")),
               std::string::npos)
         << Transcript();
     EXPECT_EQ(Occurrences(Transcript(), "dodano"), 0);
@@ -557,7 +570,7 @@ TEST_F(RecognitionTest, CodeTheHostCouldNotConvertIsNeitherSoughtNorAdded) {
     tables::WriteGoods(data_dir, 7, {tables::Goods(4, "\xA5-1"), tables::Goods(5, "SIEDEM")});
     Wybierz({3, 7});
     NoweDo(5);
-    Pozycje({"Linia:Kod{\xA5-1}\n", "Linia:Kod{SIEDEM}\n"});  // Windows-1250 Ą
+    Pozycje({"Linia:Kod{\xA5-1}\n", "Linia:Kod{SIEDEM}\n"});                 // Windows-1250 Ą
     for (const char* awaria : {"convert_letters:1", "convert_letters:2"}) {  // in warehouse 3, in 7
         SCOPED_TRACE(awaria);
         testhost::Api().clear_transcript();
@@ -571,9 +584,8 @@ TEST_F(RecognitionTest, CodeTheHostCouldNotConvertIsNeitherSoughtNorAdded) {
         EXPECT_EQ(tables::ReadGoods(data_dir, 5).size(), 1u) << "added";
         // Said once, in the host's letters (the conversion for the message
         // is the host's next, which succeeds).
-        EXPECT_EQ(Shown(),
-                  MessageBoxShown("Kodu towaru «Ą-1» nie da się zapisać literami programu: towar pominięto!") + "\n" +
-                      Podsumowanie(1, 2) + "\n");
+        EXPECT_EQ(Shown(), MessageBoxShown("Kodu towaru «Ą-1» nie da się zapisać literami programu: towar pominięto!") +
+                               "\n" + Podsumowanie(1, 2) + "\n");
         EXPECT_FALSE(obiekt->Dokument.Niepelny) << "a code that can never be spelt would hold its file for ever";
     }
 }
@@ -584,8 +596,7 @@ TEST_F(RecognitionTest, CodesThatAreNoHostCodesMakeNoGoods) {
     tables::WriteGoods(data_dir, 5, {tables::Goods(1, "1234567890123456"), tables::Goods(2, "A?")});
     NoweDo(5);
     Wybierz({5});
-    Pozycje({"Linia:Kod{A\xD8}\n", "Linia:Kod{A\x8A}\n", "Linia:Kod{12345678901234567}\n",
-             "Linia:Kod{A\xD8}\n"});
+    Pozycje({"Linia:Kod{A\xD8}\n", "Linia:Kod{A\x8A}\n", "Linia:Kod{12345678901234567}\n", "Linia:Kod{A\xD8}\n"});
     obiekt->RozpoznajTowaryNaMag("ceny.txt");
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(P(i).NrTowaru, 0) << i;
@@ -596,8 +607,8 @@ TEST_F(RecognitionTest, CodesThatAreNoHostCodesMakeNoGoods) {
     };
     EXPECT_EQ(Shown(),
               lossy("A?") + lossy("A?") +
-                  MessageBoxShown("Kod towaru «1234567890123456» jest dłuższy niż 16 znaków: towar pominięto!") +
-                  "\n" + lossy("A?") + Podsumowanie(0, 4) + "\n");
+                  MessageBoxShown("Kod towaru «1234567890123456» jest dłuższy niż 16 znaków: towar pominięto!") + "\n" +
+                  lossy("A?") + Podsumowanie(0, 4) + "\n");
     EXPECT_FALSE(obiekt->Dokument.Niepelny);
 }
 
@@ -625,7 +636,10 @@ TEST_F(RecognitionTest, OneNewGoodsPerCode) {
 }
 
 TEST_F(RecognitionTest, PolishLettersOfACodeAreSoughtInTheHostsLetters) {
-    tables::WriteGoods(data_dir, 3, {tables::Goods(1, "\x8F" "-1")});  // Mazovia Ą
+    tables::WriteGoods(data_dir, 3,
+                       {tables::Goods(1,
+                                      "\x8F"
+                                      "-1")});  // Mazovia Ą
     Wybierz({3});
     NoweDo(5);
     Pozycje({"Linia:Kod{\xA5-1}\n", "Linia:Kod{\xB9-2}\n"});  // Windows-1250 Ą, ą

@@ -10,11 +10,11 @@
 #include <fstream>
 #include <optional>
 
-#include "unit/host_fixture.h"
 #include "sdk/mazovia.h"
 #include "shell/Komunikaty.h"
 #include "shell/Menu.h"
 #include "shell/PunktyWejscia.h"
+#include "unit/host_fixture.h"
 #include "unit/unpromised_answer.h"
 
 namespace {
@@ -143,12 +143,13 @@ TEST_F(ShellTest, ReportTextForEachReason) {
         std::vector<std::pair<std::string, std::string>> settings;
         std::string expected;  // the message window's text, UTF-8
     } cases[] = {
-        {{},
-         "Moduł \"" + modul + "\" nie został poprawnie zainicjowany,\nwięc NIE BĘDZIE AKTYWNY!"},
+        {{}, "Moduł \"" + modul + "\" nie został poprawnie zainicjowany,\nwięc NIE BĘDZIE AKTYWNY!"},
         {{{"interface-level", "111"}},
-         "Moduł \"" + modul + "\" i program występują w różnych wersjach!\n\nZostał zakualizowany tylko program "
-         "albo tylko moduł,\na nie oba jednocześnie! Aby naprawić tę sytuację\nzainstaluj aktualizację programu "
-         "wraz z modułem \"" + modul + "\".\n\nMODUŁ NIE ZOSTANIE ZAŁADOWANY!!!\n"},
+         "Moduł \"" + modul +
+             "\" i program występują w różnych wersjach!\n\nZostał zakualizowany tylko program "
+             "albo tylko moduł,\na nie oba jednocześnie! Aby naprawić tę sytuację\nzainstaluj aktualizację programu "
+             "wraz z modułem \"" +
+             modul + "\".\n\nMODUŁ NIE ZOSTANIE ZAŁADOWANY!!!\n"},
         {{{"handshake", "3"}, {"handshake-reasons", "Licencja wygasła"}}, "Licencja wygasła"},
     };
     for (auto& c : cases) {
@@ -436,7 +437,9 @@ TEST_F(MessagesTest, UnattendedWritesOneConvertedLogLine) {
     PokazKomunikat(sdk::mazovia("Błąd ąę\nżź"));
     EXPECT_EQ(Transcript().find("[message box"), std::string::npos);
     // Kind 3 is Windows-1250: ł B3, ą B9, ę EA, ż BF, ź 9F.
-    EXPECT_EQ(Bytes("VelmoranCenniki.log"), "20261218-10:15:30 B\xB3\xB9" "d \xB9\xEA\n\xBF\x9F\r\n");
+    EXPECT_EQ(Bytes("VelmoranCenniki.log"),
+              "20261218-10:15:30 B\xB3\xB9"
+              "d \xB9\xEA\n\xBF\x9F\r\n");
 }
 
 TEST_F(MessagesTest, OverlongLogLineIsCutNotOverrun) {
