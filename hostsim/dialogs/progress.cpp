@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "hostsim/core/console.h"
 #include "hostsim/core/host.h"
@@ -48,6 +49,16 @@ struct PriceFile {
     bool printed = false;  // a line went to a file or a pipe
 };
 PriceFile g_file;
+
+// Files opened for reading since the last price file was taken up, with the
+// time of their open: which of them is the price file being priced is only
+// read when a price change comes, so a file read for anything else (a copy,
+// the configuration) costs no second reading.
+struct Opened {
+    std::string path;
+    Clock::time_point at;
+};
+std::vector<Opened> g_opened;
 
 constexpr auto kRedraw = std::chrono::milliseconds(100);  // on a console
 constexpr auto kPrintEvery = std::chrono::seconds(5);     // elsewhere
@@ -102,26 +113,35 @@ int ItemLines(const std::string& path) {
     return items;
 }
 
-void Heard(Progress what, const std::string& text) {
-    switch (what) {
-    case Progress::kFileRead: {
-        // The archive copy reads the file again; a file without items (the
-        // configuration) is no price file.
-        if (text == g_file.path)
-            return;
-        int items = ItemLines(text);
+// At a price change: the latest file opened since the last one taken up
+// that holds items is the price file priced now; a file without items (the
+// configuration) is no price file.
+void TakeUpPriceFile() {
+    for (auto it = g_opened.rbegin(); it != g_opened.rend(); ++it) {
+        int items = ItemLines(it->path);
         if (items == 0)
-            return;
+            continue;
         BringUpToDate();
         g_file = PriceFile{};
-        g_file.path = text;
-        std::size_t slash = text.find_last_of("\\/");
-        g_file.name = slash == std::string::npos ? text : text.substr(slash + 1);
+        g_file.path = it->path;
+        std::size_t slash = it->path.find_last_of("\\/");
+        g_file.name = slash == std::string::npos ? it->path : it->path.substr(slash + 1);
         g_file.items = items;
-        g_file.start = g_file.shown_at = Clock::now();
-        return;
+        g_file.start = g_file.shown_at = it->at;
+        break;
     }
+    g_opened.clear();
+}
+
+void Heard(Progress what, const std::string& text) {
+    switch (what) {
+    case Progress::kFileRead:
+        // The archive copy reads the file again.
+        if (text != g_file.path)
+            g_opened.push_back({text, Clock::now()});
+        return;
     case Progress::kStep: {
+        TakeUpPriceFile();
         if (g_file.path.empty())
             return;
         ++g_file.priced;
@@ -141,6 +161,7 @@ OnProgress g_heard(Heard);
 OnStart g_reset([] {
     g_walk = Walk{};
     g_file = PriceFile{};
+    g_opened.clear();
 });
 OnStop g_last([] {
     BringUpToDate();

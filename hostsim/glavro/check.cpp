@@ -78,22 +78,6 @@ std::string ReadBytes(const std::string& path) {
     return bytes;
 }
 
-// Fields of a CSV record, split at ';' outside double quotes, its line end
-// left out.
-std::vector<std::string> Fields(const std::string& record) {
-    std::vector<std::string> fields(1);
-    bool quoted = false;
-    for (char c : record) {
-        if (c == '"')
-            quoted = !quoted;
-        if (c == ';' && !quoted)
-            fields.emplace_back();
-        else if (c != '\n' && c != '\r')
-            fields.back() += c;
-    }
-    return fields;
-}
-
 std::string Percent(double p) {
     if (std::isinf(p))
         return "from none";
@@ -235,11 +219,11 @@ std::vector<std::string> KnownCodes(const GlavroControlApi& api, const std::stri
     for (int w : selected) {
         std::vector<std::string> rows = JournalRecords(api.dump("goods", w, &ok));
         for (std::size_t i = 1; ok && i < rows.size(); ++i)
-            codes.push_back(CaseFolded(Fields(rows[i]).size() > 1 ? Fields(rows[i])[1] : ""));
+            codes.push_back(CaseFolded(RecordFields(rows[i]).size() > 1 ? RecordFields(rows[i])[1] : ""));
     }
     std::vector<std::string> rows = JournalRecords(api.dump("codes", 0, &ok));
     for (std::size_t i = 1; ok && i < rows.size(); ++i) {
-        std::vector<std::string> f = Fields(rows[i]);
+        std::vector<std::string> f = RecordFields(rows[i]);
         if (f.size() > 1 && is_selected(f[1]))
             codes.push_back(CaseFolded(f[0]));
     }
@@ -378,7 +362,7 @@ private:
         std::vector<Move> moves;
         std::size_t up = 0, down = 0, same = 0;
         for (const std::string& record : im_.added) {
-            std::vector<std::string> f = Fields(record);
+            std::vector<std::string> f = RecordFields(record);
             if (f.size() < 7)
                 continue;
             double before = std::strtod(f[4].c_str(), nullptr), after = std::strtod(f[6].c_str(), nullptr);

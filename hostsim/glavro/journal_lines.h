@@ -42,10 +42,9 @@ inline std::vector<std::string> AddedJournalRecords(const std::string& before, c
     return added;
 }
 
-/// Whether a journal record (warehouse;goods;code;old net;old gross;new
-/// net;new gross;description) sets the goods to the prices they already
-/// had. Fields are split at ';' outside double quotes.
-inline bool SamePrices(const std::string& record) {
+/// The fields of a CSV record (a journal record, a dump's row), split at ';'
+/// outside double quotes, its line end left out.
+inline std::vector<std::string> RecordFields(const std::string& record) {
     std::vector<std::string> fields(1);
     bool quoted = false;
     for (char c : record) {
@@ -53,9 +52,17 @@ inline bool SamePrices(const std::string& record) {
             quoted = !quoted;
         if (c == ';' && !quoted)
             fields.emplace_back();
-        else
+        else if (c != '\n' && c != '\r')
             fields.back() += c;
     }
+    return fields;
+}
+
+/// Whether a journal record (warehouse;goods;code;old net;old gross;new
+/// net;new gross;description) sets the goods to the prices they already
+/// had.
+inline bool SamePrices(const std::string& record) {
+    std::vector<std::string> fields = RecordFields(record);
     return fields.size() >= 7 && fields[3] == fields[5] && fields[4] == fields[6];
 }
 
