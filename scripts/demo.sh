@@ -104,4 +104,4 @@ glavro --data "$data" --unattended run 3
 glavro --data "$data" dump price-lists
 glavro --data "$data" dump price-list 2
 
-printf '\nThe data directory is %s (its transcript.txt holds the last run)\n' "$data"
+printf '\nThe data directory is %s (its transcript.txt holds every command, each under its header)\n' "$data"
