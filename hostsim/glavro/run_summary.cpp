@@ -82,29 +82,6 @@ std::set<int> SelectedWarehouses(const GlavroControlApi& api) {
     return selected;
 }
 
-// Calls seen(record) for each record of the table file; a file that cannot
-// be read gives none (the import is refused on a damaged one before it runs).
-template <class Fn>
-void EachRecord(const std::string& path, int table, int size, Fn seen) {
-    FILE* f = OpenFile(path, "rb");
-    if (!f)
-        return;
-    TableHeader h{};
-    if (ReadTableHeader(f, table, size, h).empty() && std::fseek(f, kTableHeaderSize, SEEK_SET) == 0) {
-        std::vector<unsigned char> block(static_cast<std::size_t>(size) * 256);
-        for (long left = h.record_count; left > 0;) {
-            std::size_t want = static_cast<std::size_t>(std::min<long>(left, 256));
-            std::size_t got = std::fread(block.data(), static_cast<std::size_t>(size), want, f);
-            for (std::size_t i = 0; i < got; ++i)
-                seen(block.data() + i * static_cast<std::size_t>(size));
-            if (got < want)
-                break;
-            left -= static_cast<long>(got);
-        }
-    }
-    std::fclose(f);
-}
-
 // Marks the keys that a selected warehouse knows: a code of its goods or
 // one of its rows of the code table.
 void MarkKnown(const GlavroControlApi& api, std::unordered_map<std::string, bool>& keys) {
@@ -115,10 +92,12 @@ void MarkKnown(const GlavroControlApi& api, std::unordered_map<std::string, bool
         if (auto it = keys.find(CaseFolded(code)); it != keys.end())
             it->second = true;
     };
+    // A file that cannot be read gives no codes: the import is refused on a
+    // damaged one before it runs.
     for (int w : selected)
-        EachRecord(dir + "\\" + GoodsFileName(w), sdk::kTableGoods, sdk::k9::kSize,
-                   [&](const unsigned char* r) { mark(r + sdk::k9::kCode, 34); });
-    EachRecord(dir + "\\" + kCodesFile, sdk::kTableCodes, sdk::code_record::kSize, [&](const unsigned char* r) {
+        EachTableRecord(dir + "\\" + GoodsFileName(w), sdk::kTableGoods, sdk::k9::kSize,
+                        [&](const unsigned char* r) { mark(r + sdk::k9::kCode, sdk::k9::kCodeWidth); });
+    EachTableRecord(dir + "\\" + kCodesFile, sdk::kTableCodes, sdk::code_record::kSize, [&](const unsigned char* r) {
         if (selected.count(RecordShort(r, sdk::code_record::kWarehouse)))
             mark(r + sdk::code_record::kCode, sdk::code_record::kCodeWidth);
     });

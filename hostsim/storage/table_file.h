@@ -77,23 +77,43 @@ inline std::string ReadTableHeader(FILE* f, int table, int record_size, TableHea
     return {};
 }
 
-/// Reads a whole table file into records (count × record_size bytes): empty,
-/// or the reason it cannot be read.
-inline std::string ReadTableFile(const std::string& path, int table, int record_size,
-                                 std::vector<unsigned char>& records) {
-    records.clear();
+/// Calls seen(record) for every record of a table file, read in blocks:
+/// empty, or the reason it cannot be read (records seen before a failed read
+/// stay seen).
+template <class Fn>
+std::string EachTableRecord(const std::string& path, int table, int record_size, Fn seen) {
     FILE* f = OpenFile(path, "rb");
     if (!f)
         return OpenFailure(path);
     TableHeader h{};
     std::string why = ReadTableHeader(f, table, record_size, h);
-    if (why.empty()) {
-        records.resize(static_cast<std::size_t>(h.record_count) * static_cast<std::size_t>(record_size));
-        if (std::fseek(f, kTableHeaderSize, SEEK_SET) != 0 ||
-            (!records.empty() && std::fread(records.data(), records.size(), 1, f) != 1))
+    if (why.empty() && std::fseek(f, kTableHeaderSize, SEEK_SET) != 0)
+        why = "cannot be read";
+    constexpr std::int32_t kBlock = 256;  // records read at once
+    std::vector<unsigned char> block;
+    for (std::int32_t left = why.empty() ? h.record_count : 0; left > 0;) {
+        const std::int32_t n = std::min(left, kBlock);
+        block.resize(static_cast<std::size_t>(n) * static_cast<std::size_t>(record_size));
+        if (std::fread(block.data(), block.size(), 1, f) != 1) {
             why = "cannot be read";
+            break;
+        }
+        for (std::int32_t i = 0; i < n; ++i)
+            seen(block.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(record_size));
+        left -= n;
     }
     std::fclose(f);
+    return why;
+}
+
+/// Reads a whole table file into records (count × record_size bytes): empty,
+/// or the reason it cannot be read.
+inline std::string ReadTableFile(const std::string& path, int table, int record_size,
+                                 std::vector<unsigned char>& records) {
+    records.clear();
+    std::string why = EachTableRecord(path, table, record_size, [&](const unsigned char* record) {
+        records.insert(records.end(), record, record + record_size);
+    });
     if (!why.empty())
         records.clear();
     return why;
