@@ -308,9 +308,11 @@ long SettingNumber(const std::string& name) {
 }
 
 void Show(const std::string& utf8) {
-    std::string text = utf8;
-    if (text.empty() || text.back() != '\n')
-        text += '\n';
+    // Copied only to end it: a price change shows a line per item.
+    std::string ended;
+    if (utf8.empty() || utf8.back() != '\n')
+        ended.append(utf8).append("\n");
+    const std::string& text = ended.empty() ? utf8 : ended;
     if (g_transcript_only)
         Remember(text);
     else

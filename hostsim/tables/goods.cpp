@@ -43,22 +43,10 @@ std::int32_t g_goods_number = 0;
 // scan of that file found it; every use is checked against the record.
 std::map<std::string, std::vector<int>> g_positions;
 
-// The key of a goods file's path (FileKey), kept: the same few files are
-// asked for once per price.
-std::map<std::string, std::string> g_keys;
-
 OnStart g_reset_goods([] {
     g_goods_number = 0;
     g_positions.clear();
-    g_keys.clear();
 });
-
-const std::string& KeyOf(const std::string& path) {
-    auto it = g_keys.find(path);
-    if (it == g_keys.end())
-        it = g_keys.emplace(path, FileKey(path)).first;
-    return it->second;
-}
 
 int* current_goods_number() { return &g_goods_number; }
 
@@ -128,7 +116,7 @@ int goods_record(int operation, int) {
         return fail("the record buffer of table 49 holds " + std::to_string(length) + " bytes, a goods record " +
                     std::to_string(sdk::k9::kSize));
     short warehouse = CurrentWarehouse();
-    std::string path = GoodsFilePath(warehouse);
+    const std::string& path = GoodsFilePath(warehouse);
     if (path.empty())
         return fail("no warehouse " + std::to_string(warehouse) + " (warehouses are 0 ... 999)");
     const int n = g_goods_number;
@@ -138,7 +126,7 @@ int goods_record(int operation, int) {
         return fail("the record buffer holds goods " + std::to_string(RecordShort(data, sdk::k9::kGoodsNumber)) +
                     ", not the current goods " + std::to_string(n) + "; nothing written");
 
-    const std::string& key = KeyOf(path);
+    const std::string& key = GoodsFileKey(warehouse);
     KeptTableFile* o = KeptFile(path, key, operation == kWrite);
     if (!o)
         return fail(path + (operation == kWrite ? " cannot be opened for writing" : " cannot be opened"));
@@ -148,8 +136,10 @@ int goods_record(int operation, int) {
     bool read = false;
     // Still checked once more against the record's goods number, which a
     // read takes with the record and a write in two bytes, so that no other
-    // stream's write can make it land on other goods.
-    if (at != kNotThere) {
+    // stream's write can make it land on other goods; a write right after
+    // the record was seen with no table write between needs no second look.
+    const bool seen = at != kNotThere && at == o->seen && o->seen_writes == TableWrites();
+    if (at != kNotThere && !(seen && operation == kWrite)) {
         read = operation == kRead;
         if (NumberAt(*o, at, length, read ? data : nullptr) != n)
             at = checked = kNotThere, read = false;
@@ -176,6 +166,9 @@ int goods_record(int operation, int) {
             return fail("");
         checked = at;
     }
+    // Goods n are at `at` now, in the file or held.
+    o->seen = at;
+    o->seen_writes = TableWrites();
     if (read)
         return 1;
     if (operation == kRead)

@@ -169,16 +169,19 @@ struct HeldChange {
 };
 HeldChange g_change;
 
-// The goods file of a warehouse by its FileKey, kept for the last warehouse
-// asked (new goods go into one warehouse).
-short g_keyed_warehouse = -1;
-std::string g_goods_file_key;
+// The journal's path, made once per start (a change asks for it).
+std::string g_journal_path;
 
 OnStart g_forget_change([] {
     g_change = HeldChange{};
-    g_keyed_warehouse = -1;
-    g_goods_file_key.clear();
+    g_journal_path.clear();
 });
+
+const std::string& JournalPath() {
+    if (g_journal_path.empty())
+        g_journal_path = DataPath(kJournalFile);
+    return g_journal_path;
+}
 
 void DropChange(HeldChange& c, const char* why) {
     if (c.held) {
@@ -188,13 +191,16 @@ void DropChange(HeldChange& c, const char* why) {
     c = HeldChange{};
 }
 
-const std::string& GoodsFileKey(short warehouse) {
-    if (warehouse != g_keyed_warehouse) {
-        std::string path = GoodsFilePath(warehouse);
-        g_goods_file_key = path.empty() ? std::string() : FileKey(path);
-        g_keyed_warehouse = warehouse;
+// The description's text, kept: a price change passes the same one for
+// every item.
+const std::string& DescriptionText(const char* description) {
+    static std::string bytes, text;
+    const char* given = description ? description : "";
+    if (bytes != given) {
+        bytes = given;
+        text = MazoviaToUtf8(bytes);
     }
-    return g_goods_file_key;
+    return text;
 }
 
 int register_price_change(void* record, const void* before, int a, int b, const char* description) {
@@ -205,25 +211,35 @@ int register_price_change(void* record, const void* before, int a, int b, const 
     DropChange(g_change, "no write of its goods followed");
     auto* now = static_cast<const unsigned char*>(record);
     auto* old = static_cast<const unsigned char*>(before);
-    std::string warehouse = std::to_string(CurrentWarehouse());
-    std::string goods = std::to_string(RecordShort(now, sdk::k9::kGoodsNumber));
-    std::string code = MazoviaToUtf8(RecordText(now, sdk::k9::kCode, sdk::k9::kCodeWidth));
-    std::string what = MazoviaToUtf8(description ? description : "");
-    std::string old_net = PriceText(RecordDouble(old, sdk::k9::kNet));
-    std::string old_gross = PriceText(RecordDouble(old, sdk::k9::kGross));
-    std::string new_net = PriceText(RecordDouble(now, sdk::k9::kNet));
-    std::string new_gross = PriceText(RecordDouble(now, sdk::k9::kGross));
+    const std::string warehouse = std::to_string(CurrentWarehouse());
+    const std::string goods = std::to_string(RecordShort(now, sdk::k9::kGoodsNumber));
+    const std::string code = MazoviaToUtf8(RecordText(now, sdk::k9::kCode, sdk::k9::kCodeWidth));
+    const std::string& what = DescriptionText(description);
+    const std::string old_net = PriceText(RecordDouble(old, sdk::k9::kNet));
+    const std::string old_gross = PriceText(RecordDouble(old, sdk::k9::kGross));
+    const std::string new_net = PriceText(RecordDouble(now, sdk::k9::kNet));
+    const std::string new_gross = PriceText(RecordDouble(now, sdk::k9::kGross));
 
     g_change.held = true;
     g_change.warehouse = CurrentWarehouse();
     g_change.goods = RecordShort(now, sdk::k9::kGoodsNumber);
-    g_change.line = warehouse + ";" + goods + ";" + CsvField(code) + ";" + old_net + ";" + old_gross + ";" + new_net +
-                    ";" + new_gross + ";" + CsvField(what) + "\n";
-    g_change.shown = "warehouse " + warehouse + ", goods " + goods + " (" + code + ")";
+    // Appended in place: this runs once per item of a price change.
+    std::string& line = g_change.line;
+    line.reserve(warehouse.size() + goods.size() + code.size() + what.size() + 64);
+    line.append(warehouse).append(";").append(goods).append(";").append(CsvField(code)).append(";");
+    line.append(old_net).append(";").append(old_gross).append(";").append(new_net).append(";").append(new_gross);
+    line.append(";").append(CsvField(what)).append("\n");
+    std::string& shown = g_change.shown;
+    shown.reserve(warehouse.size() + goods.size() + code.size() + 24);
+    shown.append("warehouse ").append(warehouse).append(", goods ").append(goods).append(" (").append(code).append(")");
     // The two numbers are the host's to read; shown so that what the plug-in
     // passed can be seen.
-    ShowStep("[host] price change: " + g_change.shown + ": net " + old_net + " -> " + new_net + ", gross " + old_gross +
-             " -> " + new_gross + " (" + what + "), with " + std::to_string(a) + ", " + std::to_string(b));
+    static std::string step;
+    step.clear();
+    step.append("[host] price change: ").append(shown).append(": net ").append(old_net).append(" -> ").append(new_net);
+    step.append(", gross ").append(old_gross).append(" -> ").append(new_gross).append(" (").append(what);
+    step.append("), with ").append(std::to_string(a)).append(", ").append(std::to_string(b)).append("\n");
+    ShowStep(step);
     return 1;
 }
 
@@ -274,7 +290,7 @@ PairedChange::~PairedChange() {
 bool PairedChange::Journal(int goods, const std::string& goods_file_key, bool record_held) {
     if (!held_ || goods != goods_ || GoodsFileKey(warehouse_) != goods_file_key)
         return true;
-    path_ = DataPath(kJournalFile);
+    path_ = JournalPath();
     if (record_held && HoldingWrites()) {
         // Held with the record, and written out before it.
         if (!g_lines.empty() && g_lines_path != path_ && !WriteOutHeld())

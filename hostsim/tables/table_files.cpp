@@ -31,8 +31,28 @@ std::map<std::string, KeptTableFile> g_kept;
 unsigned long long g_uses = 0;
 
 bool g_holding = false;
-std::size_t g_held_bytes = 0;    // of the records held
-std::size_t g_held_records = 0;  // how many
+// The records held, of every kept file, one after the other in the order
+// first held (KeptTableFile::held_at points into it); reserved once, so
+// holding a record allocates nothing.
+std::vector<unsigned char> g_held_bytes;
+std::size_t g_held_records = 0;
+// Adjacent records go out in one write of at most this many bytes.
+constexpr std::size_t kRunBytes = 1u << 20;
+unsigned long long g_table_writes = 0;
+
+const unsigned char* HeldRecordOf(const KeptTableFile& k, int index) {
+    if (index < 0 || static_cast<std::size_t>(index) >= k.held_at.size() ||
+        k.held_at[static_cast<std::size_t>(index)] < 0)
+        return nullptr;
+    return g_held_bytes.data() + k.held_at[static_cast<std::size_t>(index)];
+}
+
+void ForgetHeld(KeptTableFile& k) {
+    for (int index : k.held)
+        k.held_at[static_cast<std::size_t>(index)] = -1;
+    k.held.clear();
+}
+
 // A write-out that failed away from a durable point: the next one answers
 // failure, so the price file whose prices were lost stays.
 bool g_lost = false;
@@ -74,21 +94,24 @@ const bool g_durable_points = (SetHeldWrites([] {
                                }),
                                true);
 
-// Adjacent records go out in one write.
+// In the order of the file, adjacent records in one write.
 bool WriteOutRecords(KeptTableFile& k) {
+    static std::vector<unsigned char> run;
+    const std::size_t size = static_cast<std::size_t>(k.record_size);
+    std::sort(k.held.begin(), k.held.end());
     bool ok = true;
-    std::vector<unsigned char> run;
-    for (auto it = k.held.begin(); ok && it != k.held.end();) {
-        int first = it->first;
-        int next = first;
+    for (std::size_t i = 0; ok && i < k.held.size();) {
+        const int first = k.held[i];
         run.clear();
-        for (; it != k.held.end() && it->first == next; ++it, ++next)
-            run.insert(run.end(), it->second.begin(), it->second.end());
+        for (int next = first; i < k.held.size() && k.held[i] == next && run.size() + size <= kRunBytes; ++i, ++next) {
+            const unsigned char* r = HeldRecordOf(k, next);
+            run.insert(run.end(), r, r + size);
+        }
         ok = std::fseek(k.f, RecordOffset(first, k.record_size), SEEK_SET) == 0 &&
              std::fwrite(run.data(), run.size(), 1, k.f) == 1;
     }
     ok = ok && FlushFileLater(k.f);
-    k.held.clear();
+    ForgetHeld(k);
     return ok;
 }
 
@@ -145,6 +168,7 @@ int GoodsNumberAt(FILE* f, int record_size, int index) {
 }
 
 bool WriteRecord(FILE* f, int record_size, int index, const unsigned char* record, Reach reach, bool* written) {
+    ++g_table_writes;
     bool put = std::fseek(f, RecordOffset(index, record_size), SEEK_SET) == 0 &&
                std::fwrite(record, static_cast<std::size_t>(record_size), 1, f) == 1;
     if (written)
@@ -165,12 +189,14 @@ bool WriteRecord(FILE* f, int record_size, int index, const unsigned char* recor
 }
 
 bool CommitRecordCount(FILE* f, int count) {
+    ++g_table_writes;
     std::int32_t n = count;
     return FlushFile(f, true) && std::fseek(f, offsetof(TableHeader, record_count), SEEK_SET) == 0 &&
            std::fwrite(&n, sizeof n, 1, f) == 1 && FlushFile(f, true);
 }
 
 bool RestoreRecordCount(FILE* f, int count) {
+    ++g_table_writes;
     std::int32_t n = count;
     return std::fseek(f, offsetof(TableHeader, record_count), SEEK_SET) == 0 && std::fwrite(&n, sizeof n, 1, f) == 1;
 }
@@ -183,33 +209,42 @@ bool HoldWrites(bool hold) {
 
 bool HoldingWrites() { return g_holding; }
 
+unsigned long long TableWrites() { return g_table_writes; }
+
 bool RoomToHold(std::size_t bytes) {
-    if (g_held_bytes + HeldJournalBytes() + bytes <= kHeldBound)
+    if (g_held_bytes.size() + HeldJournalBytes() + bytes <= kHeldBound)
         return true;
     return WriteOutHeld();
 }
 
 void HoldRecord(KeptTableFile& k, int record_size, int index, const unsigned char* record) {
+    // A kept file's records all have the size its header was checked for.
     k.record_size = record_size;
-    auto [it, added] = k.held.try_emplace(index);
-    if (added) {
-        g_held_bytes += static_cast<std::size_t>(record_size);
+    if (g_held_bytes.capacity() == 0)
+        g_held_bytes.reserve(kHeldBound);
+    if (static_cast<std::size_t>(index) >= k.held_at.size())
+        k.held_at.resize(static_cast<std::size_t>(index) + 1, -1);
+    int& at = k.held_at[static_cast<std::size_t>(index)];
+    if (at < 0) {
+        at = static_cast<int>(g_held_bytes.size());
+        g_held_bytes.resize(g_held_bytes.size() + static_cast<std::size_t>(record_size));
+        k.held.push_back(index);
         ++g_held_records;
     }
-    it->second.assign(record, record + record_size);
+    std::copy(record, record + record_size, g_held_bytes.begin() + at);
 }
 
 bool ReadKeptRecord(KeptTableFile& k, int record_size, int index, unsigned char* out) {
-    if (auto it = k.held.find(index); it != k.held.end()) {
-        std::copy(it->second.begin(), it->second.end(), out);
+    if (const unsigned char* held = HeldRecordOf(k, index)) {
+        std::copy(held, held + k.record_size, out);
         return true;
     }
     return ReadRecords(k.f, record_size, index, 1, out);
 }
 
 int KeptGoodsNumberAt(KeptTableFile& k, int record_size, int index) {
-    if (auto it = k.held.find(index); it != k.held.end())
-        return RecordShort(it->second.data(), sdk::k9::kGoodsNumber);
+    if (const unsigned char* held = HeldRecordOf(k, index))
+        return RecordShort(held, sdk::k9::kGoodsNumber);
     return GoodsNumberAt(k.f, record_size, index);
 }
 
@@ -224,7 +259,7 @@ bool WriteOutHeld() {
             continue;
         if (!journalled) {
             dropped += k.held.size();
-            k.held.clear();
+            ForgetHeld(k);
         } else if (!WriteOutRecords(k)) {
             Show("[host] goods file " + key + ": the goods records held for it cannot be written");
             ok = false;
@@ -233,7 +268,8 @@ bool WriteOutHeld() {
     if (dropped > 0)
         Show("[host] " + std::to_string(dropped) +
              " goods records held are not written, for the journal lines of their changes could not be");
-    g_held_bytes = g_held_records = 0;
+    g_held_bytes.clear();
+    g_held_records = 0;
     if (!ok)
         g_lost = true;
     return ok;
@@ -282,7 +318,11 @@ KeptTableFile* KeptFile(const std::string& path, const std::string& key, bool wr
         g_kept.erase(oldest);
     }
     KeptTableFile& k = g_kept[key];
-    k = KeptTableFile{f, writable, ++g_uses, std::vector<int>(sdk::k9::kMaxGoods + 1, -1), 0, 0, {}, {}};
+    k = KeptTableFile{};
+    k.f = f;
+    k.writable = writable;
+    k.used = ++g_uses;
+    k.checked.assign(sdk::k9::kMaxGoods + 1, -1);
     return &k;
 }
 

@@ -10,7 +10,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -67,15 +66,21 @@ bool RestoreRecordCount(FILE* f, int count);
 /// A goods file kept open between calls (opening costs far more than a
 /// read). Unbuffered, so every read sees what any other stream wrote.
 struct KeptTableFile {
-    FILE* f;
-    bool writable;
-    unsigned long long used;
-    std::vector<int> checked;                        ///< record index of each goods number, or -1: the service's own
-    int record_size = 0;                             ///< of the records held
-    int header_checked = 0;                          ///< record size the header was checked for; 0: not checked
-    TableHeader header{};                            ///< as checked
-    std::map<int, std::vector<unsigned char>> held;  ///< records written, not written out yet
+    FILE* f = nullptr;
+    bool writable = false;
+    unsigned long long used = 0;
+    std::vector<int> checked;            ///< record index of each goods number, or -1: the service's own
+    int record_size = 0;                 ///< of the records held
+    int header_checked = 0;              ///< record size the header was checked for; 0: not checked
+    TableHeader header{};                ///< as checked
+    std::vector<int> held;               ///< record indexes written, not written out yet, in the order held
+    std::vector<int> held_at;            ///< by record index: where its held record lies among those held, or -1
+    int seen = -1;                       ///< a record index whose goods number was read since the last TableWrites
+    unsigned long long seen_writes = 0;  ///< TableWrites() then
 };
+/// Counts the writes into table files other than the records held: a goods
+/// number seen in a kept file since the count last moved is still there.
+unsigned long long TableWrites();
 /// The header of a kept file, checked once through its handle and again
 /// after ForgetKeptHeader: empty, or why the file is not to be used.
 std::string KeptHeader(KeptTableFile& k, int table, int record_size, TableHeader& h);

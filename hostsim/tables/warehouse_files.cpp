@@ -367,10 +367,39 @@ short CurrentWarehouse() { return g_warehouse; }
 
 std::string DataFileWindowsPath(const std::string& name) { return DataPath(name); }
 
-std::string GoodsFilePath(int warehouse) {
+namespace {
+// Each warehouse's goods file and its key, made at its first use after a
+// start: the data directory changes only at a start, and a price change asks
+// for them twice per item.
+struct GoodsFile {
+    std::string path, key;
+};
+std::vector<GoodsFile> g_goods_files;
+OnStart g_forget_goods_files([] { g_goods_files.clear(); }, HookOrder::kFirst);
+const std::string kNoFile;
+
+const GoodsFile* GoodsFileOf(int warehouse) {
     if (warehouse < 0 || warehouse > kHighestWarehouse)
-        return {};
-    return DataFileWindowsPath(GoodsFileName(warehouse));
+        return nullptr;
+    if (g_goods_files.empty())
+        g_goods_files.resize(kHighestWarehouse + 1);
+    GoodsFile& g = g_goods_files[static_cast<std::size_t>(warehouse)];
+    if (g.path.empty()) {
+        g.path = DataFileWindowsPath(GoodsFileName(warehouse));
+        g.key = FileKey(g.path);
+    }
+    return &g;
+}
+}  // namespace
+
+const std::string& GoodsFilePath(int warehouse) {
+    const GoodsFile* g = GoodsFileOf(warehouse);
+    return g ? g->path : kNoFile;
+}
+
+const std::string& GoodsFileKey(int warehouse) {
+    const GoodsFile* g = GoodsFileOf(warehouse);
+    return g ? g->key : kNoFile;
 }
 
 std::string FileKey(const std::string& path) {

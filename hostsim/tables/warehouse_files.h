@@ -18,7 +18,9 @@ constexpr std::size_t kPathBound = 260;
 /// A file of the data directory as a full Windows path (backslashes).
 std::string DataFileWindowsPath(const std::string& name);
 /// The goods file of warehouse w; empty outside 0 ... 999.
-std::string GoodsFilePath(int warehouse);
+const std::string& GoodsFilePath(int warehouse);
+/// FileKey of GoodsFilePath(w); empty outside 0 ... 999.
+const std::string& GoodsFileKey(int warehouse);
 /// A path as services get it, resolved, normalised and with letter case
 /// folded: two paths name the same file when their keys are equal.
 std::string FileKey(const std::string& path);
