@@ -136,9 +136,10 @@ int goods_record(int operation, int) {
     bool read = false;
     // Still checked once more against the record's goods number, which a
     // read takes with the record and a write in two bytes, so that no other
-    // stream's write can make it land on other goods; a write right after
-    // the record was seen with no table write between needs no second look.
-    const bool seen = at != kNotThere && at == o->seen && o->seen_writes == TableWrites();
+    // stream's write can make it land on other goods. Within a menu command
+    // (the shop's lock leaves the host its only writer) a write right after
+    // the record was seen, with no table write between, needs no second look.
+    const bool seen = HoldingWrites() && at != kNotThere && at == o->seen && o->seen_writes == TableWrites();
     if (at != kNotThere && !(seen && operation == kWrite)) {
         read = operation == kRead;
         if (NumberAt(*o, at, length, read ? data : nullptr) != n)

@@ -38,6 +38,12 @@ std::vector<unsigned char> g_held_bytes;
 std::size_t g_held_records = 0;
 // Adjacent records go out in one write of at most this many bytes.
 constexpr std::size_t kRunBytes = 1u << 20;
+// Within a menu command goods read one after the other (a price file lists
+// a warehouse's goods in order) come from one read of this many bytes: the
+// shop's lock leaves the host its only writer then, and every write through
+// here moves TableWrites, so what was read ahead is what the file holds.
+// Outside a command every read goes to the file.
+constexpr std::size_t kAheadBytes = 64u << 10;
 unsigned long long g_table_writes = 0;
 
 const unsigned char* HeldRecordOf(const KeptTableFile& k, int index) {
@@ -45,6 +51,14 @@ const unsigned char* HeldRecordOf(const KeptTableFile& k, int index) {
         k.held_at[static_cast<std::size_t>(index)] < 0)
         return nullptr;
     return g_held_bytes.data() + k.held_at[static_cast<std::size_t>(index)];
+}
+
+// A record read ahead and still as the file has it; null when not.
+const unsigned char* AheadRecordOf(const KeptTableFile& k, int record_size, int index) {
+    if (k.ahead_count == 0 || k.ahead_size != record_size || k.ahead_writes != g_table_writes ||
+        index < k.ahead_first || index >= k.ahead_first + k.ahead_count)
+        return nullptr;
+    return k.ahead.data() + static_cast<std::size_t>(index - k.ahead_first) * static_cast<std::size_t>(record_size);
 }
 
 void ForgetHeld(KeptTableFile& k) {
@@ -112,6 +126,7 @@ bool WriteOutRecords(KeptTableFile& k) {
     }
     ok = ok && FlushFileLater(k.f);
     ForgetHeld(k);
+    k.ahead_count = 0;
     return ok;
 }
 
@@ -203,6 +218,8 @@ bool RestoreRecordCount(FILE* f, int count) {
 
 bool HoldWrites(bool hold) {
     bool ok = hold || WriteOutHeld();
+    // What was read ahead or seen before is not trusted past the command.
+    ++g_table_writes;
     g_holding = hold;
     return ok;
 }
@@ -239,12 +256,31 @@ bool ReadKeptRecord(KeptTableFile& k, int record_size, int index, unsigned char*
         std::copy(held, held + k.record_size, out);
         return true;
     }
+    const unsigned char* r = g_holding ? AheadRecordOf(k, record_size, index) : nullptr;
+    // Read ahead only while the reads go forward: a random read takes one record.
+    const bool forward = k.last_read >= 0 && index > k.last_read && index - k.last_read <= 4;
+    k.last_read = index;
+    if (!r && forward && g_holding && record_size > 0) {
+        const int want = std::max(1, static_cast<int>(kAheadBytes / static_cast<std::size_t>(record_size)));
+        k.ahead.resize(static_cast<std::size_t>(want) * static_cast<std::size_t>(record_size));
+        k.ahead_first = index;
+        k.ahead_size = record_size;
+        k.ahead_writes = g_table_writes;
+        k.ahead_count = ReadRecordsUpTo(k.f, record_size, index, want, k.ahead.data());
+        r = AheadRecordOf(k, record_size, index);
+    }
+    if (r) {
+        std::copy(r, r + record_size, out);
+        return true;
+    }
     return ReadRecords(k.f, record_size, index, 1, out);
 }
 
 int KeptGoodsNumberAt(KeptTableFile& k, int record_size, int index) {
     if (const unsigned char* held = HeldRecordOf(k, index))
         return RecordShort(held, sdk::k9::kGoodsNumber);
+    if (const unsigned char* r = g_holding ? AheadRecordOf(k, record_size, index) : nullptr)
+        return RecordShort(r, sdk::k9::kGoodsNumber);
     return GoodsNumberAt(k.f, record_size, index);
 }
 

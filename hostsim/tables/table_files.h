@@ -64,7 +64,9 @@ bool CommitRecordCount(FILE* f, int count);
 bool RestoreRecordCount(FILE* f, int count);
 
 /// A goods file kept open between calls (opening costs far more than a
-/// read). Unbuffered, so every read sees what any other stream wrote.
+/// read). Unbuffered, so a read sees what any other stream wrote; within a
+/// menu command, where the host is the shop's only writer, reads going
+/// forward are read ahead (table_files.cpp).
 struct KeptTableFile {
     FILE* f = nullptr;
     bool writable = false;
@@ -77,6 +79,13 @@ struct KeptTableFile {
     std::vector<int> held_at;            ///< by record index: where its held record lies among those held, or -1
     int seen = -1;                       ///< a record index whose goods number was read since the last TableWrites
     unsigned long long seen_writes = 0;  ///< TableWrites() then
+    std::vector<unsigned char>
+        ahead;  ///< records read ahead from ahead_first on, good while TableWrites() is ahead_writes
+    int ahead_first = 0;
+    int ahead_count = 0;
+    int ahead_size = 0;  ///< their record size
+    unsigned long long ahead_writes = 0;
+    int last_read = -1;  ///< the record index read last
 };
 /// Counts the writes into table files other than the records held: a goods
 /// number seen in a kept file since the count last moved is still there.

@@ -524,6 +524,55 @@ TEST_F(HostGoods, WithinACommandWritesAreHeldUntilADurablePoint) {
     }
 }
 
+// Within a command, goods read one after the other (as a price file lists
+// them) are read ahead; every read still gives the record as the host last
+// wrote it: held, written out at a durable point, or appended by a stream.
+TEST_F(HostGoods, WithinACommandReadsGoingForwardSeeEveryWrite) {
+    std::vector<tables::Record> expected;
+    for (int n = 1; n <= 150; ++n)
+        expected.push_back(Priced(n, "G" + std::to_string(n), n * 100.0, n * 123.0));
+    tables::WriteGoods(data_dir, 3, expected);
+    testhost::Api().command_scope(1);
+    auto durable_point = [&] {
+        void* out = fopen_share("archive.bin", "wb", 64, 0, -1, 0, 0, 0, 0);
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(file_close(out), 0) << Transcript();
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (int n = 1; n <= static_cast<int>(expected.size()); ++n) {
+            SCOPED_TRACE("pass " + std::to_string(pass) + ", goods " + std::to_string(n));
+            ASSERT_EQ(Goods(3, n, kRead), 1) << Transcript();
+            ASSERT_TRUE(InBuffer() == expected[static_cast<std::size_t>(n - 1)]);
+            glavro::SetRecordDouble(Buffer(), sdk::k9::kGross, pass * 1000.0 + n);
+            ASSERT_EQ(goods_record(kWrite, 0), 1) << Transcript();
+            expected[static_cast<std::size_t>(n - 1)] = InBuffer();
+            if (n % 40 == 0) {
+                // Written out now: read again, the one before, then forward
+                // onto it (which what was read ahead covers).
+                durable_point();
+                for (int again : {n - 1, n}) {
+                    ASSERT_EQ(Goods(3, again, kRead), 1);
+                    ASSERT_TRUE(InBuffer() == expected[static_cast<std::size_t>(again - 1)]) << again;
+                }
+            }
+            if (pass == 0 && n == 148) {
+                // Appended behind the goods read ahead, through a stream.
+                int count = static_cast<int>(expected.size());
+                void* stream = _fopensw_check(sdk::kFileGoods, (std::string(data_directory()) + "\\MMM003.MGR").c_str(),
+                                              table_buffer(sdk::kTableGoods), &count, nullptr, 0, 0, 0);
+                ASSERT_NE(stream, nullptr) << Transcript();
+                tables::Record added = Priced(151, "NEW", 1.0, 2.0);
+                std::memcpy(Buffer(), added.data(), added.size());
+                ASSERT_EQ(append_record(&count, table_buffer(sdk::kTableGoods), stream), 1);
+                ASSERT_EQ(write_record_count(stream, count, nullptr), 1);
+                ASSERT_EQ(close_table_file(1, 0, &stream, 0), 1);
+                expected.push_back(added);
+            }
+        }
+    testhost::Api().command_scope(0);
+    EXPECT_TRUE(tables::ReadGoods(data_dir, 3) == expected) << "the file holds every write";
+}
+
 // A journal whose last line was cut (a power cut in its write) is taken up
 // again at the start: the cut bytes set aside in journal.cut and said, the
 // next change on a line of its own.
