@@ -45,8 +45,9 @@ struct PriceFile {
     int items = 0;
     int priced = 0;
     Clock::time_point start, shown_at;
-    int shown = 0;         // items priced when the line was last shown
-    bool printed = false;  // a line went to a file or a pipe
+    int shown = 0;            // items priced when the line was last shown
+    bool printed = false;     // a line went to a file or a pipe
+    bool on_console = false;  // OnConsole() when it was taken up: asked once, not per item
 };
 PriceFile g_file;
 
@@ -99,18 +100,31 @@ void BringUpToDate() {
         ShowFileLine(Clock::now());
 }
 
+// The lines that begin with "Linia:", read in pieces (a price file may be
+// large); 0 when the file cannot be read.
 int ItemLines(const std::string& path) {
-    std::string bytes;
-    if (!ReadWholeFile(path, bytes).empty())
+    static constexpr char kItem[] = "Linia:";
+    constexpr std::size_t kItemLength = sizeof kItem - 1;
+    FILE* f = OpenFile(path, "rb");
+    if (!f)
         return 0;
     int items = 0;
-    for (std::size_t at = 0; at < bytes.size();) {
-        if (bytes.compare(at, 6, "Linia:") == 0)
-            ++items;
-        std::size_t end = bytes.find('\n', at);
-        at = end == std::string::npos ? bytes.size() : end + 1;
-    }
-    return items;
+    std::size_t matched = 0;  // of kItem at the line's start; npos: not an item line
+    std::vector<char> piece(64 * 1024);
+    for (std::size_t n; (n = std::fread(piece.data(), 1, piece.size(), f)) > 0;)
+        for (std::size_t i = 0; i < n; ++i) {
+            const char c = piece[i];
+            if (c == '\n') {
+                matched = 0;
+            } else if (matched < kItemLength) {
+                matched = c == kItem[matched] ? matched + 1 : std::string::npos;
+                if (matched == kItemLength)
+                    ++items;
+            }
+        }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? 0 : items;
 }
 
 // At a price change: the latest file opened since the last one taken up
@@ -128,6 +142,7 @@ void TakeUpPriceFile() {
         g_file.name = slash == std::string::npos ? it->path : it->path.substr(slash + 1);
         g_file.items = items;
         g_file.start = g_file.shown_at = it->at;
+        g_file.on_console = OnConsole();
         break;
     }
     g_opened.clear();
@@ -146,8 +161,8 @@ void Heard(Progress what, const std::string& text) {
             return;
         ++g_file.priced;
         Clock::time_point now = Clock::now();
-        if (OnConsole() ? g_file.priced == 1 || g_file.priced == g_file.items || now - g_file.shown_at >= kRedraw
-                        : now - g_file.shown_at >= kPrintEvery)
+        if (g_file.on_console ? g_file.priced == 1 || g_file.priced == g_file.items || now - g_file.shown_at >= kRedraw
+                              : now - g_file.shown_at >= kPrintEvery)
             ShowFileLine(now);
         return;
     }

@@ -171,12 +171,21 @@ inline std::string PriceText(double scaled) {
     long long units = static_cast<long long>(scaled < 0 ? scaled - 0.5 : scaled + 0.5);
     bool negative = units < 0;
     unsigned long long a = static_cast<unsigned long long>(negative ? -units : units);
+    // Written from the end, digit by digit: the journal has a line per price.
     char text[48];
-    if (a % 100 == 0)
-        std::snprintf(text, sizeof text, "%s%llu.%02llu", negative ? "-" : "", a / 10000, (a % 10000) / 100);
-    else
-        std::snprintf(text, sizeof text, "%s%llu.%04llu", negative ? "-" : "", a / 10000, a % 10000);
-    return text;
+    char* p = text + sizeof text;
+    const bool four = a % 100 != 0;
+    unsigned long long decimals = four ? a % 10000 : a % 10000 / 100;
+    for (int i = four ? 4 : 2; i > 0; --i, decimals /= 10)
+        *--p = static_cast<char>('0' + decimals % 10);
+    *--p = '.';
+    unsigned long long whole = a / 10000;
+    do
+        *--p = static_cast<char>('0' + whole % 10);
+    while ((whole /= 10) > 0);
+    if (negative)
+        *--p = '-';
+    return std::string(p, text + sizeof text);
 }
 
 }  // namespace glavro

@@ -226,9 +226,9 @@ int register_price_change(void* record, const void* before, int a, int b, const 
     // Appended in place: this runs once per item of a price change.
     std::string& line = g_change.line;
     line.reserve(warehouse.size() + goods.size() + code.size() + what.size() + 64);
-    line.append(warehouse).append(";").append(goods).append(";").append(CsvField(code)).append(";");
+    AppendCsvField(line.append(warehouse).append(";").append(goods).append(";"), code).append(";");
     line.append(old_net).append(";").append(old_gross).append(";").append(new_net).append(";").append(new_gross);
-    line.append(";").append(CsvField(what)).append("\n");
+    AppendCsvField(line.append(";"), what).append("\n");
     std::string& shown = g_change.shown;
     shown.reserve(warehouse.size() + goods.size() + code.size() + 24);
     shown.append("warehouse ").append(warehouse).append(", goods ").append(goods).append(" (").append(code).append(")");

@@ -38,18 +38,25 @@ private:
     int line_ = 0;
 };
 
-/// A text as a CSV field: as it is, or in double quotes (each quote doubled)
-/// when it holds a ';', a '"' or a line break.
-inline std::string CsvField(const std::string& text) {
+/// Appends text to out as a CSV field: as it is, or in double quotes (each
+/// quote doubled) when it holds a ';', a '"' or a line break.
+inline std::string& AppendCsvField(std::string& out, const std::string& text) {
     if (text.find_first_of(";\"\r\n") == std::string::npos)
-        return text;
-    std::string out = "\"";
+        return out.append(text);
+    out += '"';
     for (char c : text) {
         if (c == '"')
             out += '"';
         out += c;
     }
-    return out + '"';
+    return out += '"';
+}
+
+/// A text as a CSV field (AppendCsvField).
+inline std::string CsvField(const std::string& text) {
+    std::string out;
+    AppendCsvField(out, text);
+    return out;
 }
 
 /// Fields as one CSV line with its LF.

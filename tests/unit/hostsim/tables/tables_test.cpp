@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -659,8 +660,33 @@ TEST(HostCsv, FieldsAreQuotedOnlyWhenTheyMustBe) {
         {"two\nlines", "\"two\nlines\""},
         {"cr\r", "\"cr\r\""},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(glavro::CsvField(c.text), c.field) << c.text;
+        std::string line = "3;1;";
+        EXPECT_EQ(glavro::AppendCsvField(line, c.text), std::string("3;1;") + c.field) << c.text;
+    }
+}
+
+TEST(HostCsv, PricesAreWrittenWithTwoDecimalsOrFour) {
+    struct Case {
+        double scaled;  // times 10000
+        const char* text;
+    } cases[] = {
+        {0.0, "0.00"},
+        {25000.0, "2.50"},
+        {12345.0, "1.2345"},
+        {10001.0, "1.0001"},
+        {-5000.0, "-0.50"},
+        {-12345.4, "-1.2345"},
+        {0.4, "0.00"},
+        {99.6, "0.01"},
+        {1e15, "100000000000.00"},
+        {-1e15, "-100000000000.00"},
+        {1e15 + 1e4, "invalid"},
+        {std::numeric_limits<double>::quiet_NaN(), "invalid"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(glavro::PriceText(c.scaled), c.text) << c.scaled;
 }
 
 // --- fatal stop ------------------------------------------------------------------------
