@@ -82,6 +82,41 @@ struct TablicaZlozen {
 };
 constexpr TablicaZlozen kZlozenia;
 
+// Four bytes of a text as one little-endian word, A-Z folded to a-z and all
+// else as it is: the table's folding, byte for byte, without carries.
+std::uint32_t Zlozone4(const char* tekst) {
+    std::uint32_t w;
+    std::memcpy(&w, tekst, sizeof w);
+    std::uint32_t siedem = w & 0x7F7F7F7Fu;
+    std::uint32_t odA = siedem + 0x3F3F3F3Fu;  // high bit: at least 'A'
+    std::uint32_t zaZ = siedem + 0x25252525u;  // high bit: past 'Z'
+    std::uint32_t duze = odA & ~zaZ & ~w & 0x80808080u;
+    return w | (duze >> 2);
+}
+
+// The high bit of each byte that is 0 in w; exact up to the lowest 0 byte,
+// which is all the comparison looks at.
+std::uint32_t Zera(std::uint32_t w) { return (w - 0x01010101u) & ~w & 0x80808080u; }
+// The high bit of each byte that is not 0 in w.
+std::uint32_t Niezera(std::uint32_t w) { return (((w & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | w) & 0x80808080u; }
+
+// PorownajSlowami itself, for the walk to have it inline. Four bytes at a
+// time while they are equal and hold no NUL; in the word where the texts
+// differ or end, the first such byte decides, found without a branch (the
+// walk's own turns are what the processor cannot foresee).
+inline int PorownajPoSlowach(const char* a, const char* b) {
+    for (std::size_t i = 0; i < kCzytanyTekst; i += 4) {
+        std::uint32_t x = Zlozone4(a + i);
+        std::uint32_t y = Zlozone4(b + i);
+        std::uint32_t koniec = Niezera(x ^ y) | Zera(x);
+        if (koniec == 0)
+            continue;
+        unsigned bit = static_cast<unsigned>(__builtin_ctz(koniec)) - 7u;
+        return static_cast<int>((x >> bit) & 0xFFu) - static_cast<int>((y >> bit) & 0xFFu);
+    }
+    return 0;
+}
+
 // The goods-file pass: every goods record with a code or a name, in room
 // for the file's records and zapas entries more.
 bool CzytajPlikTowarow(IndeksMagazynu& indeks, unsigned char* kursor, void* bufor, const std::uint8_t* k9,
@@ -219,8 +254,11 @@ int PorownajTeksty(const char* a, const char* b) {
     }
 }
 
+int PorownajSlowami(const char* a, const char* b) { return PorownajPoSlowach(a, b); }
+
 int PorownajWpisy(const void* a, const void* b) {
-    return PorownajTeksty((*static_cast<WpisIndeksu* const*>(a))->Tekst, (*static_cast<WpisIndeksu* const*>(b))->Tekst);
+    return PorownajPoSlowach((*static_cast<WpisIndeksu* const*>(a))->Tekst,
+                             (*static_cast<WpisIndeksu* const*>(b))->Tekst);
 }
 
 int ZrzucMagazynDoPamieci(int magazyn, IndeksMagazynu& indeks) {
@@ -323,7 +361,17 @@ int ZnajdzTowar(const char* kod, IndeksMagazynu& indeks) {
 }
 
 int SzukajKodu(const char* kod, const IndeksMagazynu& indeks) {
+    // No entry holds more than 25 characters: against entries, the first 26
+    // of the code compare as the whole code does.
+    char szukany[kCzytanyTekst] = {};
+    std::size_t n = 0;
+    for (; n < sizeof(WpisIndeksu::Tekst) && kod[n] != '\0'; ++n)
+        szukany[n] = kod[n];
+    return SzukajSlowami(szukany, indeks);
+}
+
+int SzukajSlowami(const char* kod, const IndeksMagazynu& indeks) {
     if (!indeks.Wpisy)
         return -1;
-    return PrzeszukajIndeks(indeks.IloscWpisow, [&](int i) { return PorownajTeksty(kod, indeks.Wpisy[i]->Tekst); });
+    return PrzeszukajIndeks(indeks.IloscWpisow, [&](int i) { return PorownajPoSlowach(kod, indeks.Wpisy[i]->Tekst); });
 }

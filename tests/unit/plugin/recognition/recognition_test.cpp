@@ -5,8 +5,11 @@
 // into the host's table files.
 //
 //===----------------------------------------------------------------------===//
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,41 @@ TEST_F(IndexTest, OnlyAsciiLettersFold) {
                      "x"),
               2);
     EXPECT_EQ(Znajdz("`"), -1);
+}
+
+// The four-bytes-at-a-time comparison of the sort and the walk answers as
+// the byte one does, whatever follows a text's NUL in its 28 bytes.
+TEST_F(IndexTest, WordWiseComparisonAnswersAsTheBytewiseOne) {
+    // Bytes about each end of A-Z and a-z, high ones, and the NUL.
+    static const unsigned char kBajty[] = {'@', 'A',  'B',  'Y',  'Z',  '[',  '`',  'a',  'z',  '{', '-',
+                                           '0', 0x01, 0x7F, 0x80, 0x8F, 0xC1, 0xDA, 0xE1, 0xFA, 0xFF};
+    std::mt19937 los(7);
+    auto losowy = [&](char(&t)[kCzytanyTekst], int dlugosc) {
+        for (char& c : t)
+            c = static_cast<char>(los() % 2 ? kBajty[los() % sizeof kBajty] : los() % 256);
+        for (int i = 0; i < dlugosc; ++i)
+            while (t[i] == '\0')
+                t[i] = static_cast<char>(kBajty[los() % sizeof kBajty]);
+        t[dlugosc] = '\0';
+    };
+    auto znak = [](int w) { return (w > 0) - (w < 0); };
+    for (int proba = 0; proba < 200000; ++proba) {
+        char a[kCzytanyTekst], b[kCzytanyTekst];
+        int da = static_cast<int>(los() % 26), db = static_cast<int>(los() % 26);
+        losowy(a, da);
+        losowy(b, db);
+        // Mostly the same beginning, in either case, so that the texts
+        // differ late, at their ends, or nowhere.
+        int wspolne = static_cast<int>(los() % (std::min(da, db) + 1));
+        for (int i = 0; i < wspolne; ++i) {
+            b[i] = a[i];
+            if (los() % 3 == 0 && std::isalpha(static_cast<unsigned char>(a[i])))
+                b[i] = static_cast<char>(a[i] ^ 0x20);
+        }
+        ASSERT_EQ(znak(PorownajSlowami(a, b)), znak(PorownajTeksty(a, b))) << "\"" << a << "\" : \"" << b << "\"";
+        ASSERT_EQ(znak(PorownajSlowami(b, a)), znak(PorownajTeksty(b, a)));
+        ASSERT_EQ(PorownajSlowami(a, a), 0);
+    }
 }
 
 TEST_F(IndexTest, KeepsOutWhatHoldsNoCodeOfThisWarehouse) {
