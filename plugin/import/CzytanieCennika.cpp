@@ -67,10 +67,18 @@ static_assert(PolaZgodne(), "the document's header fields are not the price file
 struct PoleLinii {
     const pf::ItemField& pole;
     std::size_t polozenie;  // of the field in PozycjaDokumentu
+    int dlugoscNazwy;       // characters of the field's name
 };
 
+constexpr int DlugoscNazwy(const char* nazwa) {
+    int n = 0;
+    while (nazwa[n] != '\0')
+        ++n;
+    return n;
+}
+
 #define POLE(n, nazwa) \
-    { pf::kItemFields[pf::n], offsetof(PozycjaDokumentu, nazwa) }
+    { pf::kItemFields[pf::n], offsetof(PozycjaDokumentu, nazwa), DlugoscNazwy(pf::kItemFields[pf::n].name) }
 const PoleLinii kPola[] = {
     POLE(kName, Nazwa),
     POLE(kCode, Kod),
@@ -93,6 +101,22 @@ static_assert(velmoran::kKodVatBrak == pf::kNoVatCode && velmoran::kGranicaCeny 
               velmoran::kRozmiarLiniiPliku == pf::kLineBuffer);
 
 static_assert(sizeof(DokumentCennika::Data) == kPoleCzasu && sizeof(DokumentCennika::DataOdCzas) == kPoleCzasu);
+
+constexpr unsigned char Male(char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
+}
+
+// Whether the first n characters of tekst are nazwa's (which holds no NUL
+// among them), A-Z counted as a-z: whatever the host's rule of letter case,
+// only such a name can be the one its comparison finds equal, so the host
+// is asked about that name alone and not about every name of the table.
+bool MozeRowne(const char* tekst, const char* nazwa, int n) {
+    for (int i = 0; i < n; ++i)
+        if (Male(tekst[i]) != Male(nazwa[i]))
+            return false;
+    return true;
+}
 
 // Copies at most limit characters of src into dest (limit + 1 bytes).
 void KopiujOgraniczone(char* dest, const char* src, std::size_t dlugosc, std::size_t limit) {
@@ -145,7 +169,9 @@ void CImpVelmoranCen::WczytajNaglowek(const char* linia) {
 
     for (const KluczNaglowka& k : kKlucze) {
         // Over the name and its terminator: equal keys only.
-        if (!RowneTeksty(klucz, k.klucz.name, static_cast<int>(std::strlen(k.klucz.name)) + 1))
+        const std::size_t dlugoscNazwy = std::strlen(k.klucz.name);
+        if (dlugoscNazwy != dlugoscKlucza || !MozeRowne(klucz, k.klucz.name, static_cast<int>(dlugoscNazwy)) ||
+            !RowneTeksty(klucz, k.klucz.name, static_cast<int>(dlugoscNazwy) + 1))
             continue;
         char* pole = reinterpret_cast<char*>(&Dokument) + k.polozenie;
         switch (k.klucz.kind) {
@@ -196,8 +222,8 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
         if (!klamra)
             break;
         for (const PoleLinii& p : kPola) {
-            int dlugoscNazwy = static_cast<int>(std::strlen(p.pole.name));
-            if (!RowneTeksty(r, p.pole.name, dlugoscNazwy))
+            const int dlugoscNazwy = p.dlugoscNazwy;
+            if (!MozeRowne(r, p.pole.name, dlugoscNazwy) || !RowneTeksty(r, p.pole.name, dlugoscNazwy))
                 continue;
             const char* wartosc = r + dlugoscNazwy;
             std::size_t dlugosc = static_cast<std::size_t>(klamra - wartosc);
