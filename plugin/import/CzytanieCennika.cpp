@@ -118,6 +118,39 @@ bool MozeRowne(const char* tekst, const char* nazwa, int n) {
     return true;
 }
 
+// For each byte as Male counts it, the first item field whose name begins
+// with it, -1 for none: a field is held against those names alone.
+struct PierwszeLitery {
+    signed char pole[256];
+    constexpr PierwszeLitery() : pole() {
+        for (signed char& p : pole)
+            p = -1;
+        for (int i = pf::kItemFieldCount - 1; i >= 0; --i)
+            pole[Male(pf::kItemFields[i].name[0])] = static_cast<signed char>(i);
+    }
+};
+constexpr PierwszeLitery kPierwszeLitery;
+
+// Names of one first letter are neighbours in the table, so the fields
+// that begin with a letter are the ones from its first on while it lasts.
+constexpr bool SasiedniePierwszeLitery() {
+    for (int i = 0; i < pf::kItemFieldCount; ++i)
+        for (int j = i + 2; j < pf::kItemFieldCount; ++j)
+            if (Male(pf::kItemFields[i].name[0]) == Male(pf::kItemFields[j].name[0]) &&
+                Male(pf::kItemFields[i + 1].name[0]) != Male(pf::kItemFields[i].name[0]))
+                return false;
+    return true;
+}
+static_assert(SasiedniePierwszeLitery(), "item fields of one first letter are not neighbours");
+
+// The first closing brace from tekst on, null when the text ends first.
+const char* Klamra(const char* tekst) {
+    for (; *tekst != '\0'; ++tekst)
+        if (*tekst == '}')
+            return tekst;
+    return nullptr;
+}
+
 // Copies at most limit characters of src into dest (limit + 1 bytes).
 void KopiujOgraniczone(char* dest, const char* src, std::size_t dlugosc, std::size_t limit) {
     if (dlugosc > limit)
@@ -218,10 +251,14 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
             break;
         // A field without its closing brace ends the fields; those read so
         // far are kept and the item is appended all the same.
-        const char* klamra = std::strchr(r, '}');
+        const char* klamra = Klamra(r);
         if (!klamra)
             break;
-        for (const PoleLinii& p : kPola) {
+        const unsigned char litera = Male(*r);
+        for (int i = kPierwszeLitery.pole[litera]; i >= 0 && i < pf::kItemFieldCount; ++i) {
+            const PoleLinii& p = kPola[i];
+            if (Male(p.pole.name[0]) != litera)
+                break;
             const int dlugoscNazwy = p.dlugoscNazwy;
             if (!MozeRowne(r, p.pole.name, dlugoscNazwy) || !RowneTeksty(r, p.pole.name, dlugoscNazwy))
                 continue;
@@ -282,6 +319,9 @@ bool CImpVelmoranCen::WczytajTrescPliku(const char* typ) {
     // The rest of a line longer than the buffer is skipped to its line end:
     // read as a line of its own it could be any header or item line.
     bool resztaLinii = false;
+    // Whether TypDok is typ, worked out again only after a header line
+    // (the only kind that can change it), not at every item line.
+    bool typSprawdzony = false;
     // A line not read as the file has it, or one the list had no room for,
     // leaves the whole file unread: nothing of it is applied, so reading on
     // would only say the same again for every further line.
@@ -302,12 +342,16 @@ bool CImpVelmoranCen::WczytajTrescPliku(const char* typ) {
         }
         if (std::strncmp(linia, kPrefiksPozycji, kDlugoscPrefiksu) != 0) {
             WczytajNaglowek(linia);
+            typSprawdzony = false;
             continue;
         }
         // An item line of another document type: the file is not this
         // command's.
-        if (std::strcmp(Dokument.TypDok, typ) != 0)
-            return false;
+        if (!typSprawdzony) {
+            if (std::strcmp(Dokument.TypDok, typ) != 0)
+                return false;
+            typSprawdzony = true;
+        }
         DodajPozycjeDoDokumentu(linia);
     }
     return true;
