@@ -6,6 +6,7 @@
 //===----------------------------------------------------------------------===//
 #include "IndeksMagazynu.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -177,6 +178,101 @@ bool DolaczKod(KodyMagazynu& kody, const char* kod, std::int16_t nrTowaru) {
     return true;
 }
 
+// An entry's first twelve bytes as the comparison counts them, in three
+// words that compare as the bytes do, zero from the NUL on; beside the
+// entry, so that a sort finds most answers without going to it.
+struct KluczWpisu {
+    std::uint32_t slowa[3];
+    WpisIndeksu* wpis;
+};
+
+KluczWpisu Klucz(WpisIndeksu* wpis) {
+    KluczWpisu k{{0, 0, 0}, wpis};
+    for (int i = 0; i < 3; ++i) {
+        std::uint32_t w = Zlozone4(wpis->Tekst + 4 * i);
+        std::uint32_t zera = Zera(w);
+        if (zera) {
+            // Only the bytes before the NUL count.
+            unsigned bajtow = static_cast<unsigned>(__builtin_ctz(zera)) / 8;
+            w &= bajtow ? 0xFFFFFFFFu >> (32 - 8 * bajtow) : 0u;
+        }
+        k.slowa[i] = __builtin_bswap32(w);
+        if (zera)
+            break;
+    }
+    return k;
+}
+
+int PorownajKlucze(const KluczWpisu& a, const KluczWpisu& b) {
+    for (int i = 0; i < 3; ++i)
+        if (a.slowa[i] != b.slowa[i])
+            return a.slowa[i] < b.slowa[i] ? -1 : 1;
+    return PorownajPoSlowach(a.wpis->Tekst, b.wpis->Tekst);
+}
+
+// Sorts the n keys of z, with room for n more after them, by merging the
+// runs that are in order already: one pass over the keys at a time, each
+// one sequential, and few passes for keys that come in runs, as a goods
+// file's and the code table's often do. Answers where the sorted keys are
+// (z or z + n).
+KluczWpisu* ScalSerie(KluczWpisu* z, std::int32_t n) {
+    KluczWpisu* do_ = z + n;
+    for (;;) {
+        std::int32_t serii = 0;
+        for (std::int32_t p = 0; p < n;) {
+            // Two runs from p on, [p, s) and [s, k), merged into do_.
+            std::int32_t s = p + 1;
+            while (s < n && PorownajKlucze(z[s - 1], z[s]) <= 0)
+                ++s;
+            std::int32_t k = s < n ? s + 1 : s;
+            while (k < n && PorownajKlucze(z[k - 1], z[k]) <= 0)
+                ++k;
+            std::int32_t i = p, j = s, o = p;
+            while (i < s && j < k)
+                do_[o++] = PorownajKlucze(z[j], z[i]) < 0 ? z[j++] : z[i++];
+            while (i < s)
+                do_[o++] = z[i++];
+            while (j < k)
+                do_[o++] = z[j++];
+            ++serii;
+            p = k;
+        }
+        std::swap(z, do_);
+        if (serii <= 1)
+            return z;
+    }
+}
+
+// The first IloscWpisow entries sorted as qsort with PorownajWpisy sorts
+// them. Texts that are all different have one order only, which a sort by
+// the keys above finds with few trips to the entries; where two texts are
+// equal, their order is qsort's own, so qsort sorts, from the order the
+// entries were put in. So it does without memory for the keys.
+void PosortujWpisy(IndeksMagazynu& indeks) {
+    const std::int32_t n = indeks.IloscWpisow;
+    if (n <= 1)
+        return;
+    // Keys beyond 32-bit sizes are keys without memory.
+    const bool miesci = static_cast<std::uint64_t>(n) <= UINT_MAX / (2 * sizeof(KluczWpisu));
+    auto* klucze =
+        miesci ? static_cast<KluczWpisu*>(mem_alloc(2u * static_cast<unsigned>(n) * sizeof(KluczWpisu))) : nullptr;
+    bool rowne = true;
+    if (klucze) {
+        for (std::int32_t i = 0; i < n; ++i)
+            klucze[i] = Klucz(indeks.Wpisy[i]);
+        const KluczWpisu* posortowane = ScalSerie(klucze, n);
+        rowne = false;
+        for (std::int32_t i = 1; i < n && !rowne; ++i)
+            rowne = PorownajKlucze(posortowane[i - 1], posortowane[i]) == 0;
+        if (!rowne)
+            for (std::int32_t i = 0; i < n; ++i)
+                indeks.Wpisy[i] = posortowane[i].wpis;
+        mem_free(klucze);
+    }
+    if (rowne)
+        std::qsort(indeks.Wpisy, static_cast<std::size_t>(n), sizeof(WpisIndeksu*), PorownajWpisy);
+}
+
 }  // namespace
 
 void PrzydzielIndeks(IndeksMagazynu& indeks, std::int32_t podpowiedz) {
@@ -344,8 +440,7 @@ int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks) 
         // texts starts from is the one a build from both files gives.
         for (std::int32_t i = 0; i < kody.Ilosc; ++i)
             DodajWpis(indeks, kody.Wpisy[i].Tekst, kody.Wpisy[i].NrTowaru, 1);
-        if (indeks.IloscWpisow > 1)
-            std::qsort(indeks.Wpisy, static_cast<std::size_t>(indeks.IloscWpisow), sizeof(WpisIndeksu*), PorownajWpisy);
+        PosortujWpisy(indeks);
     } else {
         ZwolnijIndeks(indeks);
     }
