@@ -248,14 +248,24 @@ KluczWpisu* ScalSerie(KluczWpisu* z, std::int32_t n) {
 // the keys above finds with few trips to the entries; where two texts are
 // equal, their order is qsort's own, so qsort sorts, from the order the
 // entries were put in. So it does without memory for the keys.
-void PosortujWpisy(IndeksMagazynu& indeks) {
+void PosortujWpisy(IndeksMagazynu& indeks, PamiecSortu* pamiec) {
     const std::int32_t n = indeks.IloscWpisow;
     if (n <= 1)
         return;
     // Keys beyond 32-bit sizes are keys without memory.
     const bool miesci = static_cast<std::uint64_t>(n) <= UINT_MAX / (2 * sizeof(KluczWpisu));
-    auto* klucze =
-        miesci ? static_cast<KluczWpisu*>(mem_alloc(2u * static_cast<unsigned>(n) * sizeof(KluczWpisu))) : nullptr;
+    const unsigned rozmiar = miesci ? 2u * static_cast<unsigned>(n) * sizeof(KluczWpisu) : 0u;
+    KluczWpisu* klucze = nullptr;
+    if (miesci && pamiec) {
+        if (pamiec->Rozmiar < rozmiar) {
+            ZwolnijPamiecSortu(*pamiec);
+            pamiec->Blok = mem_alloc(rozmiar);
+            pamiec->Rozmiar = pamiec->Blok ? rozmiar : 0u;
+        }
+        klucze = static_cast<KluczWpisu*>(pamiec->Blok);
+    } else if (miesci) {
+        klucze = static_cast<KluczWpisu*>(mem_alloc(rozmiar));
+    }
     bool rowne = true;
     if (klucze) {
         for (std::int32_t i = 0; i < n; ++i)
@@ -267,7 +277,8 @@ void PosortujWpisy(IndeksMagazynu& indeks) {
         if (!rowne)
             for (std::int32_t i = 0; i < n; ++i)
                 indeks.Wpisy[i] = posortowane[i].wpis;
-        mem_free(klucze);
+        if (!pamiec)
+            mem_free(klucze);
     }
     if (rowne)
         std::qsort(indeks.Wpisy, static_cast<std::size_t>(n), sizeof(WpisIndeksu*), PorownajWpisy);
@@ -416,7 +427,13 @@ ZbiorKodow ZbierzKody(const bool (&zbierane)[velmoran::kLiczbaMagazynow],
     return ZbiorKodow::Nieudane;
 }
 
-int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks) {
+void ZwolnijPamiecSortu(PamiecSortu& pamiec) {
+    if (pamiec.Blok)
+        mem_free(pamiec.Blok);
+    pamiec = PamiecSortu{nullptr, 0};
+}
+
+int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks, PamiecSortu* pamiec) {
     short* biezacy = current_warehouse();
     // Without the host's current warehouse no goods file can be named.
     if (!biezacy)
@@ -440,7 +457,7 @@ int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks) 
         // texts starts from is the one a build from both files gives.
         for (std::int32_t i = 0; i < kody.Ilosc; ++i)
             DodajWpis(indeks, kody.Wpisy[i].Tekst, kody.Wpisy[i].NrTowaru, 1);
-        PosortujWpisy(indeks);
+        PosortujWpisy(indeks, pamiec);
     } else {
         ZwolnijIndeks(indeks);
     }

@@ -73,11 +73,20 @@ enum class ZbiorKodow { Zebrane, Nieudane, BezBufora };
 /// no record buffer for it (BezBufora, shown).
 ZbiorKodow ZbierzKody(const bool (&zbierane)[velmoran::kLiczbaMagazynow],
                       KodyMagazynu (&kody)[velmoran::kLiczbaMagazynow]);
+/// Host memory for the keys a build sorts, kept from one build to the next
+/// by whoever builds many; empty (null) at first.
+struct PamiecSortu {
+    void* Blok;
+    std::uint32_t Rozmiar;  // bytes
+};
+void ZwolnijPamiecSortu(PamiecSortu& pamiec);
 /// Nonzero: the index holds the codes of warehouse w's goods file and kody
 /// (its rows of the code table), sorted, in room for what they are. 0: the
 /// build failed; the index is then empty, or untouched when the goods
 /// buffer was missing (shown). The current warehouse number is restored.
-int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks);
+/// The sort's keys go into pamiec, grown when too small; without it, into
+/// memory of the build's own.
+int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks, PamiecSortu* pamiec = nullptr);
 // What ZnajdzTowar answers when the host could not give the goods buffer.
 constexpr int kNieSzukano = -2;
 // Position in Wpisy of an entry whose text equals kod, -1 when there is
