@@ -67,10 +67,18 @@ static_assert(PolaZgodne(), "the document's header fields are not the price file
 struct PoleLinii {
     const pf::ItemField& pole;
     std::size_t polozenie;  // of the field in PozycjaDokumentu
+    int dlugoscNazwy;       // characters of the field's name
 };
 
+constexpr int DlugoscNazwy(const char* nazwa) {
+    int n = 0;
+    while (nazwa[n] != '\0')
+        ++n;
+    return n;
+}
+
 #define POLE(n, nazwa) \
-    { pf::kItemFields[pf::n], offsetof(PozycjaDokumentu, nazwa) }
+    { pf::kItemFields[pf::n], offsetof(PozycjaDokumentu, nazwa), DlugoscNazwy(pf::kItemFields[pf::n].name) }
 const PoleLinii kPola[] = {
     POLE(kName, Nazwa),
     POLE(kCode, Kod),
@@ -93,6 +101,55 @@ static_assert(velmoran::kKodVatBrak == pf::kNoVatCode && velmoran::kGranicaCeny 
               velmoran::kRozmiarLiniiPliku == pf::kLineBuffer);
 
 static_assert(sizeof(DokumentCennika::Data) == kPoleCzasu && sizeof(DokumentCennika::DataOdCzas) == kPoleCzasu);
+
+constexpr unsigned char Male(char c) {
+    auto b = static_cast<unsigned char>(c);
+    return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b + ('a' - 'A')) : b;
+}
+
+// Whether the first n characters of tekst are nazwa's (which holds no NUL
+// among them), A-Z counted as a-z: whatever the host's rule of letter case,
+// only such a name can be the one its comparison finds equal, so the host
+// is asked about that name alone and not about every name of the table.
+bool MozeRowne(const char* tekst, const char* nazwa, int n) {
+    for (int i = 0; i < n; ++i)
+        if (Male(tekst[i]) != Male(nazwa[i]))
+            return false;
+    return true;
+}
+
+// For each byte as Male counts it, the first item field whose name begins
+// with it, -1 for none: a field is held against those names alone.
+struct PierwszeLitery {
+    signed char pole[256];
+    constexpr PierwszeLitery() : pole() {
+        for (signed char& p : pole)
+            p = -1;
+        for (int i = pf::kItemFieldCount - 1; i >= 0; --i)
+            pole[Male(pf::kItemFields[i].name[0])] = static_cast<signed char>(i);
+    }
+};
+constexpr PierwszeLitery kPierwszeLitery;
+
+// Names of one first letter are neighbours in the table, so the fields
+// that begin with a letter are the ones from its first on while it lasts.
+constexpr bool SasiedniePierwszeLitery() {
+    for (int i = 0; i < pf::kItemFieldCount; ++i)
+        for (int j = i + 2; j < pf::kItemFieldCount; ++j)
+            if (Male(pf::kItemFields[i].name[0]) == Male(pf::kItemFields[j].name[0]) &&
+                Male(pf::kItemFields[i + 1].name[0]) != Male(pf::kItemFields[i].name[0]))
+                return false;
+    return true;
+}
+static_assert(SasiedniePierwszeLitery(), "item fields of one first letter are not neighbours");
+
+// The first closing brace from tekst on, null when the text ends first.
+const char* Klamra(const char* tekst) {
+    for (; *tekst != '\0'; ++tekst)
+        if (*tekst == '}')
+            return tekst;
+    return nullptr;
+}
 
 // Copies at most limit characters of src into dest (limit + 1 bytes).
 void KopiujOgraniczone(char* dest, const char* src, std::size_t dlugosc, std::size_t limit) {
@@ -145,7 +202,9 @@ void CImpVelmoranCen::WczytajNaglowek(const char* linia) {
 
     for (const KluczNaglowka& k : kKlucze) {
         // Over the name and its terminator: equal keys only.
-        if (!RowneTeksty(klucz, k.klucz.name, static_cast<int>(std::strlen(k.klucz.name)) + 1))
+        const std::size_t dlugoscNazwy = std::strlen(k.klucz.name);
+        if (dlugoscNazwy != dlugoscKlucza || !MozeRowne(klucz, k.klucz.name, static_cast<int>(dlugoscNazwy)) ||
+            !RowneTeksty(klucz, k.klucz.name, static_cast<int>(dlugoscNazwy) + 1))
             continue;
         char* pole = reinterpret_cast<char*>(&Dokument) + k.polozenie;
         switch (k.klucz.kind) {
@@ -192,12 +251,16 @@ int CImpVelmoranCen::DodajPozycjeDoDokumentu(const char* linia) {
             break;
         // A field without its closing brace ends the fields; those read so
         // far are kept and the item is appended all the same.
-        const char* klamra = std::strchr(r, '}');
+        const char* klamra = Klamra(r);
         if (!klamra)
             break;
-        for (const PoleLinii& p : kPola) {
-            int dlugoscNazwy = static_cast<int>(std::strlen(p.pole.name));
-            if (!RowneTeksty(r, p.pole.name, dlugoscNazwy))
+        const unsigned char litera = Male(*r);
+        for (int i = kPierwszeLitery.pole[litera]; i >= 0 && i < pf::kItemFieldCount; ++i) {
+            const PoleLinii& p = kPola[i];
+            if (Male(p.pole.name[0]) != litera)
+                break;
+            const int dlugoscNazwy = p.dlugoscNazwy;
+            if (!MozeRowne(r, p.pole.name, dlugoscNazwy) || !RowneTeksty(r, p.pole.name, dlugoscNazwy))
                 continue;
             const char* wartosc = r + dlugoscNazwy;
             std::size_t dlugosc = static_cast<std::size_t>(klamra - wartosc);
@@ -256,6 +319,9 @@ bool CImpVelmoranCen::WczytajTrescPliku(const char* typ) {
     // The rest of a line longer than the buffer is skipped to its line end:
     // read as a line of its own it could be any header or item line.
     bool resztaLinii = false;
+    // Whether TypDok is typ, worked out again only after a header line
+    // (the only kind that can change it), not at every item line.
+    bool typSprawdzony = false;
     // A line not read as the file has it, or one the list had no room for,
     // leaves the whole file unread: nothing of it is applied, so reading on
     // would only say the same again for every further line.
@@ -276,12 +342,16 @@ bool CImpVelmoranCen::WczytajTrescPliku(const char* typ) {
         }
         if (std::strncmp(linia, kPrefiksPozycji, kDlugoscPrefiksu) != 0) {
             WczytajNaglowek(linia);
+            typSprawdzony = false;
             continue;
         }
         // An item line of another document type: the file is not this
         // command's.
-        if (std::strcmp(Dokument.TypDok, typ) != 0)
-            return false;
+        if (!typSprawdzony) {
+            if (std::strcmp(Dokument.TypDok, typ) != 0)
+                return false;
+            typSprawdzony = true;
+        }
         DodajPozycjeDoDokumentu(linia);
     }
     return true;

@@ -6,6 +6,7 @@
 //===----------------------------------------------------------------------===//
 #include "IndeksMagazynu.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -82,6 +83,41 @@ struct TablicaZlozen {
 };
 constexpr TablicaZlozen kZlozenia;
 
+// Four bytes of a text as one little-endian word, A-Z folded to a-z and all
+// else as it is: the table's folding, byte for byte, without carries.
+std::uint32_t Zlozone4(const char* tekst) {
+    std::uint32_t w;
+    std::memcpy(&w, tekst, sizeof w);
+    std::uint32_t siedem = w & 0x7F7F7F7Fu;
+    std::uint32_t odA = siedem + 0x3F3F3F3Fu;  // high bit: at least 'A'
+    std::uint32_t zaZ = siedem + 0x25252525u;  // high bit: past 'Z'
+    std::uint32_t duze = odA & ~zaZ & ~w & 0x80808080u;
+    return w | (duze >> 2);
+}
+
+// The high bit of each byte that is 0 in w; exact up to the lowest 0 byte,
+// which is all the comparison looks at.
+std::uint32_t Zera(std::uint32_t w) { return (w - 0x01010101u) & ~w & 0x80808080u; }
+// The high bit of each byte that is not 0 in w.
+std::uint32_t Niezera(std::uint32_t w) { return (((w & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | w) & 0x80808080u; }
+
+// PorownajSlowami itself, for the walk to have it inline. Four bytes at a
+// time while they are equal and hold no NUL; in the word where the texts
+// differ or end, the first such byte decides, found without a branch (the
+// walk's own turns are what the processor cannot foresee).
+inline int PorownajPoSlowach(const char* a, const char* b) {
+    for (std::size_t i = 0; i < kCzytanyTekst; i += 4) {
+        std::uint32_t x = Zlozone4(a + i);
+        std::uint32_t y = Zlozone4(b + i);
+        std::uint32_t koniec = Niezera(x ^ y) | Zera(x);
+        if (koniec == 0)
+            continue;
+        unsigned bit = static_cast<unsigned>(__builtin_ctz(koniec)) - 7u;
+        return static_cast<int>((x >> bit) & 0xFFu) - static_cast<int>((y >> bit) & 0xFFu);
+    }
+    return 0;
+}
+
 // The goods-file pass: every goods record with a code or a name, in room
 // for the file's records and zapas entries more.
 bool CzytajPlikTowarow(IndeksMagazynu& indeks, unsigned char* kursor, void* bufor, const std::uint8_t* k9,
@@ -140,6 +176,112 @@ bool DolaczKod(KodyMagazynu& kody, const char* kod, std::int16_t nrTowaru) {
     wpis.NrTowaru = nrTowaru;
     wpis.Zrodlo = 1;
     return true;
+}
+
+// An entry's first twelve bytes as the comparison counts them, in three
+// words that compare as the bytes do, zero from the NUL on; beside the
+// entry, so that a sort finds most answers without going to it.
+struct KluczWpisu {
+    std::uint32_t slowa[3];
+    WpisIndeksu* wpis;
+};
+
+KluczWpisu Klucz(WpisIndeksu* wpis) {
+    KluczWpisu k{{0, 0, 0}, wpis};
+    for (int i = 0; i < 3; ++i) {
+        std::uint32_t w = Zlozone4(wpis->Tekst + 4 * i);
+        std::uint32_t zera = Zera(w);
+        if (zera) {
+            // Only the bytes before the NUL count.
+            unsigned bajtow = static_cast<unsigned>(__builtin_ctz(zera)) / 8;
+            w &= bajtow ? 0xFFFFFFFFu >> (32 - 8 * bajtow) : 0u;
+        }
+        k.slowa[i] = __builtin_bswap32(w);
+        if (zera)
+            break;
+    }
+    return k;
+}
+
+int PorownajKlucze(const KluczWpisu& a, const KluczWpisu& b) {
+    for (int i = 0; i < 3; ++i)
+        if (a.slowa[i] != b.slowa[i])
+            return a.slowa[i] < b.slowa[i] ? -1 : 1;
+    return PorownajPoSlowach(a.wpis->Tekst, b.wpis->Tekst);
+}
+
+// Sorts the n keys of z, with room for n more after them, by merging the
+// runs that are in order already: one pass over the keys at a time, each
+// one sequential, and few passes for keys that come in runs, as a goods
+// file's and the code table's often do. Answers where the sorted keys are
+// (z or z + n).
+KluczWpisu* ScalSerie(KluczWpisu* z, std::int32_t n) {
+    KluczWpisu* do_ = z + n;
+    for (;;) {
+        std::int32_t serii = 0;
+        for (std::int32_t p = 0; p < n;) {
+            // Two runs from p on, [p, s) and [s, k), merged into do_.
+            std::int32_t s = p + 1;
+            while (s < n && PorownajKlucze(z[s - 1], z[s]) <= 0)
+                ++s;
+            std::int32_t k = s < n ? s + 1 : s;
+            while (k < n && PorownajKlucze(z[k - 1], z[k]) <= 0)
+                ++k;
+            std::int32_t i = p, j = s, o = p;
+            while (i < s && j < k)
+                do_[o++] = PorownajKlucze(z[j], z[i]) < 0 ? z[j++] : z[i++];
+            while (i < s)
+                do_[o++] = z[i++];
+            while (j < k)
+                do_[o++] = z[j++];
+            ++serii;
+            p = k;
+        }
+        std::swap(z, do_);
+        if (serii <= 1)
+            return z;
+    }
+}
+
+// The first IloscWpisow entries sorted as qsort with PorownajWpisy sorts
+// them. Texts that are all different have one order only, which a sort by
+// the keys above finds with few trips to the entries; where two texts are
+// equal, their order is qsort's own, so qsort sorts, from the order the
+// entries were put in. So it does without memory for the keys.
+void PosortujWpisy(IndeksMagazynu& indeks, PamiecSortu* pamiec) {
+    const std::int32_t n = indeks.IloscWpisow;
+    if (n <= 1)
+        return;
+    // Keys beyond 32-bit sizes are keys without memory.
+    const bool miesci = static_cast<std::uint64_t>(n) <= UINT_MAX / (2 * sizeof(KluczWpisu));
+    const unsigned rozmiar = miesci ? 2u * static_cast<unsigned>(n) * sizeof(KluczWpisu) : 0u;
+    KluczWpisu* klucze = nullptr;
+    if (miesci && pamiec) {
+        if (pamiec->Rozmiar < rozmiar) {
+            ZwolnijPamiecSortu(*pamiec);
+            pamiec->Blok = mem_alloc(rozmiar);
+            pamiec->Rozmiar = pamiec->Blok ? rozmiar : 0u;
+        }
+        klucze = static_cast<KluczWpisu*>(pamiec->Blok);
+    } else if (miesci) {
+        klucze = static_cast<KluczWpisu*>(mem_alloc(rozmiar));
+    }
+    bool rowne = true;
+    if (klucze) {
+        for (std::int32_t i = 0; i < n; ++i)
+            klucze[i] = Klucz(indeks.Wpisy[i]);
+        const KluczWpisu* posortowane = ScalSerie(klucze, n);
+        rowne = false;
+        for (std::int32_t i = 1; i < n && !rowne; ++i)
+            rowne = PorownajKlucze(posortowane[i - 1], posortowane[i]) == 0;
+        if (!rowne)
+            for (std::int32_t i = 0; i < n; ++i)
+                indeks.Wpisy[i] = posortowane[i].wpis;
+        if (!pamiec)
+            mem_free(klucze);
+    }
+    if (rowne)
+        std::qsort(indeks.Wpisy, static_cast<std::size_t>(n), sizeof(WpisIndeksu*), PorownajWpisy);
 }
 
 }  // namespace
@@ -219,8 +361,11 @@ int PorownajTeksty(const char* a, const char* b) {
     }
 }
 
+int PorownajSlowami(const char* a, const char* b) { return PorownajPoSlowach(a, b); }
+
 int PorownajWpisy(const void* a, const void* b) {
-    return PorownajTeksty((*static_cast<WpisIndeksu* const*>(a))->Tekst, (*static_cast<WpisIndeksu* const*>(b))->Tekst);
+    return PorownajPoSlowach((*static_cast<WpisIndeksu* const*>(a))->Tekst,
+                             (*static_cast<WpisIndeksu* const*>(b))->Tekst);
 }
 
 int ZrzucMagazynDoPamieci(int magazyn, IndeksMagazynu& indeks) {
@@ -282,7 +427,13 @@ ZbiorKodow ZbierzKody(const bool (&zbierane)[velmoran::kLiczbaMagazynow],
     return ZbiorKodow::Nieudane;
 }
 
-int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks) {
+void ZwolnijPamiecSortu(PamiecSortu& pamiec) {
+    if (pamiec.Blok)
+        mem_free(pamiec.Blok);
+    pamiec = PamiecSortu{nullptr, 0};
+}
+
+int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks, PamiecSortu* pamiec) {
     short* biezacy = current_warehouse();
     // Without the host's current warehouse no goods file can be named.
     if (!biezacy)
@@ -306,8 +457,7 @@ int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks) 
         // texts starts from is the one a build from both files gives.
         for (std::int32_t i = 0; i < kody.Ilosc; ++i)
             DodajWpis(indeks, kody.Wpisy[i].Tekst, kody.Wpisy[i].NrTowaru, 1);
-        if (indeks.IloscWpisow > 1)
-            std::qsort(indeks.Wpisy, static_cast<std::size_t>(indeks.IloscWpisow), sizeof(WpisIndeksu*), PorownajWpisy);
+        PosortujWpisy(indeks, pamiec);
     } else {
         ZwolnijIndeks(indeks);
     }
@@ -323,7 +473,17 @@ int ZnajdzTowar(const char* kod, IndeksMagazynu& indeks) {
 }
 
 int SzukajKodu(const char* kod, const IndeksMagazynu& indeks) {
+    // No entry holds more than 25 characters: against entries, the first 26
+    // of the code compare as the whole code does.
+    char szukany[kCzytanyTekst] = {};
+    std::size_t n = 0;
+    for (; n < sizeof(WpisIndeksu::Tekst) && kod[n] != '\0'; ++n)
+        szukany[n] = kod[n];
+    return SzukajSlowami(szukany, indeks);
+}
+
+int SzukajSlowami(const char* kod, const IndeksMagazynu& indeks) {
     if (!indeks.Wpisy)
         return -1;
-    return PrzeszukajIndeks(indeks.IloscWpisow, [&](int i) { return PorownajTeksty(kod, indeks.Wpisy[i]->Tekst); });
+    return PrzeszukajIndeks(indeks.IloscWpisow, [&](int i) { return PorownajPoSlowach(kod, indeks.Wpisy[i]->Tekst); });
 }

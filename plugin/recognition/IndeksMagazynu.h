@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "config/KonfiguracjaCennikow.h"
@@ -50,6 +51,13 @@ void ZwolnijKody(KodyMagazynu& kody);
 
 // Byte comparison with only A-Z folded to a-z.
 int PorownajTeksty(const char* a, const char* b);
+/// Bytes PorownajSlowami may read of each text: an entry's text and the two
+/// bytes after it, which its 29 bytes hold.
+constexpr std::size_t kCzytanyTekst = 28;
+/// PorownajTeksty's answer (its sign) for two texts that each hold their NUL
+/// within their first kCzytanyTekst bytes and may be read up to the end of
+/// the four bytes holding it: compared four bytes at a time.
+int PorownajSlowami(const char* a, const char* b);
 // qsort comparison over elements of Wpisy (pointers to entries).
 int PorownajWpisy(const void* a, const void* b);
 
@@ -65,11 +73,20 @@ enum class ZbiorKodow { Zebrane, Nieudane, BezBufora };
 /// no record buffer for it (BezBufora, shown).
 ZbiorKodow ZbierzKody(const bool (&zbierane)[velmoran::kLiczbaMagazynow],
                       KodyMagazynu (&kody)[velmoran::kLiczbaMagazynow]);
+/// Host memory for the keys a build sorts, kept from one build to the next
+/// by whoever builds many; empty (null) at first.
+struct PamiecSortu {
+    void* Blok;
+    std::uint32_t Rozmiar;  // bytes
+};
+void ZwolnijPamiecSortu(PamiecSortu& pamiec);
 /// Nonzero: the index holds the codes of warehouse w's goods file and kody
 /// (its rows of the code table), sorted, in room for what they are. 0: the
 /// build failed; the index is then empty, or untouched when the goods
 /// buffer was missing (shown). The current warehouse number is restored.
-int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks);
+/// The sort's keys go into pamiec, grown when too small; without it, into
+/// memory of the build's own.
+int ZbudujIndeks(int magazyn, const KodyMagazynu& kody, IndeksMagazynu& indeks, PamiecSortu* pamiec = nullptr);
 // What ZnajdzTowar answers when the host could not give the goods buffer.
 constexpr int kNieSzukano = -2;
 // Position in Wpisy of an entry whose text equals kod, -1 when there is
@@ -78,6 +95,8 @@ int ZnajdzTowar(const char* kod, IndeksMagazynu& indeks);
 /// ZnajdzTowar's walk alone, without its clearing of the goods buffer: for
 /// the lookups after one that cleared it.
 int SzukajKodu(const char* kod, const IndeksMagazynu& indeks);
+/// SzukajKodu of a code as PorownajSlowami takes it, without the copy.
+int SzukajSlowami(const char* kod, const IndeksMagazynu& indeks);
 
 // The binary walk over n sorted positions; porownaj(i) compares the sought
 // text with entry i. Within floor(log2 n) + 1 comparisons.
@@ -91,15 +110,16 @@ int PrzeszukajIndeks(int n, Porownanie&& porownaj) {
         int wynik = porownaj(srodek);
         if (wynik == 0)
             return srodek;
-        if (wynik > 0) {
-            srodek += (krok + 1) / 2;
-            if (srodek > n - 1)
-                srodek = n - 1;
-        } else {
-            srodek -= (krok + 1) / 2;
-            if (srodek < 0)
-                srodek = 0;
-        }
+        // Both turns worked out, one taken: no jump for the processor to
+        // guess wrongly half the time.
+        int przesuniecie = (krok + 1) / 2;
+        int wyzej = srodek + przesuniecie;
+        if (wyzej > n - 1)
+            wyzej = n - 1;
+        int nizej = srodek - przesuniecie;
+        if (nizej < 0)
+            nizej = 0;
+        srodek = wynik > 0 ? wyzej : nizej;
         if (krok == 0)
             return -1;
         krok /= 2;

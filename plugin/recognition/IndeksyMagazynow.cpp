@@ -15,6 +15,7 @@ IndeksyMagazynow::IndeksyMagazynow() {
     std::memset(indeksy_, 0, sizeof indeksy_);
     std::memset(kody_, 0, sizeof kody_);
     std::memset(zebrane_, 0, sizeof zebrane_);
+    sortowanie_ = PamiecSortu{nullptr, 0};
 }
 
 IndeksyMagazynow::~IndeksyMagazynow() { Zwolnij(); }
@@ -36,7 +37,7 @@ IndeksMagazynu* IndeksyMagazynow::Indeks(int magazyn, const std::int16_t (&wybra
         for (int m = 0; m < velmoran::kLiczbaMagazynow; ++m)
             zebrane_[m] = zebrane_[m] || zbierane[m];
     }
-    if (!ZbudujIndeks(magazyn, kody_[magazyn], indeks))
+    if (!ZbudujIndeks(magazyn, kody_[magazyn], indeks, &sortowanie_))
         return nullptr;
     // The index holds its rows now; only one that may be built again needs
     // them apart.
@@ -58,4 +59,5 @@ void IndeksyMagazynow::Zwolnij() {
         ZwolnijKody(kody_[m]);
         zebrane_[m] = false;
     }
+    ZwolnijPamiecSortu(sortowanie_);
 }

@@ -35,4 +35,6 @@ private:
     KodyMagazynu kody_[velmoran::kLiczbaMagazynow];
     // The warehouse's code rows are in kody_ (the walk found them, maybe none).
     bool zebrane_[velmoran::kLiczbaMagazynow];
+    // The builds' sort keys, in one block for them all.
+    PamiecSortu sortowanie_;
 };

@@ -5,6 +5,7 @@
 //
 //===----------------------------------------------------------------------===//
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "IndeksMagazynu.h"
@@ -68,6 +69,50 @@ int PorownajKody(const PozycjaDokumentu& a, const PozycjaDokumentu& b) {
     return PorownajTeksty(ka, kb);
 }
 
+// An item still sought: its place in the item list and its code as the
+// host spells it, with room for the word-wise comparison's last word.
+struct Szukana {
+    char Kod[20];
+    std::int32_t Pozycja;
+};
+static_assert(sizeof(Szukana::Kod) >= (velmoran::kDlugoscKodu / 4 + 1) * 4);
+
+// The items still sought, in host memory; no list (null) without it.
+struct ListaSzukanych {
+    Szukana* Wpisy = nullptr;
+    std::int32_t Ilosc = 0;
+    ListaSzukanych() = default;
+    ListaSzukanych(const ListaSzukanych&) = delete;
+    ListaSzukanych& operator=(const ListaSzukanych&) = delete;
+    ~ListaSzukanych() {
+        if (Wpisy)
+            mem_free(Wpisy);
+    }
+    void Przydziel(std::int32_t najwiecej) {
+        if (najwiecej > 0 && static_cast<std::uint64_t>(najwiecej) * sizeof(Szukana) <= UINT_MAX)
+            Wpisy = static_cast<Szukana*>(mem_alloc(static_cast<unsigned>(najwiecej) * sizeof(Szukana)));
+    }
+};
+
+// Whether the item is to be sought: with a code, unrecognised, its code one
+// of the host's. Its code is then made in s as the host spells it (the
+// file's letters are not the host's: a code with Polish letters is sought
+// as the host stores it, and as new goods would be written, else it could
+// never be found); a code the host cannot spell is said and marked.
+bool DoSzukania(PozycjaDokumentu& pozycja, std::int32_t i, Szukana& s) {
+    if (pozycja.Kod[0] == '\0' || pozycja.NrTowaru != 0 || !velmoran::KodHosta(pozycja.NrMagazynu))
+        return false;
+    char kod[velmoran::kDlugoscKodu + 1];
+    if (!KodWLiterachHosta(pozycja.Kod, kod)) {
+        OdrzucKod(pozycja, velmoran::kMagazynBezKoduHosta);
+        return false;
+    }
+    std::memset(&s, 0, sizeof s);
+    std::memcpy(s.Kod, kod, sizeof kod);
+    s.Pozycja = i;
+    return true;
+}
+
 // An item that new goods may be made of: unrecognised, with a host code.
 bool DoDopisania(const PozycjaDokumentu& p) { return p.NrTowaru == 0 && velmoran::KodHosta(p.NrMagazynu); }
 }  // namespace
@@ -105,6 +150,13 @@ int CImpVelmoranCen::RozpoznajWMagazynach(bool& przeszukane) {
     // New goods change the goods file of magNowych: its code rows are kept
     // for the index built again.
     const int zmienny = Konfiguracja.dopiszNowe != 0 ? Konfiguracja.magNowych : -1;
+    // The items still sought, with their codes as the host spells them:
+    // made at the first warehouse searched, and what a warehouse finds
+    // taken out, so a later one walks neither the whole item list nor
+    // converts again. Without memory for it, each warehouse goes through
+    // the item list.
+    ListaSzukanych szukane;
+    bool zebrane = false;
     for (int magazyn = 0; magazyn < velmoran::kLiczbaMagazynow; ++magazyn) {
         if (Konfiguracja.magazyny[magazyn] == 0)
             continue;
@@ -116,31 +168,44 @@ int CImpVelmoranCen::RozpoznajWMagazynach(bool& przeszukane) {
             przeszukane = false;
             continue;
         }
+        if (!zebrane) {
+            zebrane = true;
+            szukane.Przydziel(Dokument.IloscPozycji);
+            if (szukane.Wpisy) {
+                for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i)
+                    if (DoSzukania(Dokument.Pozycje[i], i, szukane.Wpisy[szukane.Ilosc]))
+                        ++szukane.Ilosc;
+            }
+        }
         // The first lookup clears the goods buffer; nothing fills it before
         // the next, so those need no clear of their own.
         bool wyczyszczony = false;
-        for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
-            PozycjaDokumentu& pozycja = Dokument.Pozycje[i];
-            if (pozycja.Kod[0] == '\0' || pozycja.NrTowaru != 0 || !velmoran::KodHosta(pozycja.NrMagazynu))
-                continue;
-            // The file's letters are not the host's: a code with Polish
-            // letters is sought as the host stores it (and as new goods
-            // would be written), else it could never be found.
-            char kod[velmoran::kDlugoscKodu + 1];
-            if (!KodWLiterachHosta(pozycja.Kod, kod)) {
-                OdrzucKod(pozycja, velmoran::kMagazynBezKoduHosta);
-                continue;
-            }
-            int miejsce = wyczyszczony ? SzukajKodu(kod, *indeks) : ZnajdzTowar(kod, *indeks);
+        auto znaleziony = [&](const Szukana& s) {
+            int miejsce = wyczyszczony ? SzukajSlowami(s.Kod, *indeks) : ZnajdzTowar(s.Kod, *indeks);
             if (miejsce == kNieSzukano)
                 przeszukane = false;
             else
                 wyczyszczony = true;
-            if (miejsce >= 0) {
-                ++rozpoznano;
-                pozycja.NrTowaru = indeks->Wpisy[miejsce]->NrTowaru;
-                pozycja.NrMagazynu = static_cast<std::int16_t>(magazyn);
-            }
+            if (miejsce < 0)
+                return false;
+            PozycjaDokumentu& pozycja = Dokument.Pozycje[s.Pozycja];
+            ++rozpoznano;
+            pozycja.NrTowaru = indeks->Wpisy[miejsce]->NrTowaru;
+            pozycja.NrMagazynu = static_cast<std::int16_t>(magazyn);
+            return true;
+        };
+        if (szukane.Wpisy) {
+            std::int32_t zostaje = 0;
+            for (std::int32_t i = 0; i < szukane.Ilosc; ++i)
+                if (!znaleziony(szukane.Wpisy[i]))
+                    szukane.Wpisy[zostaje++] = szukane.Wpisy[i];
+            szukane.Ilosc = zostaje;
+            continue;
+        }
+        for (std::int32_t i = 0; i < Dokument.IloscPozycji; ++i) {
+            Szukana s;
+            if (DoSzukania(Dokument.Pozycje[i], i, s))
+                znaleziony(s);
         }
     }
     return rozpoznano;

@@ -355,10 +355,10 @@ TEST_F(ImportTest, LineTheHostCouldNotReadLeavesTheFileAndSaysSo) {
     const std::string tresc = "TypDok:HZC_ZMIANA\nNazwaHZC:Zmiana \xB9\nLinia:Kod{A1}CenaSp{b1.50}\n";
     const std::string niewczytany =
         Komunikat("Nie udało się wczytać całego pliku, pozostaje w katalogu:\n" + Windows("ceny") + "\\a.txt");
-    // The comparisons that find TypDok (against TypPolskichLiter, then
-    // TypDok), NazwaHZC (the third), Kod{ (after Nazwa{) and CenaSp{b (the
-    // fifth); the conversion of the name.
-    for (const char* awaria : {"text_compare_n:2", "text_compare_n:5", "text_compare_n:7", "text_compare_n:12",
+    // The comparisons that find TypDok, NazwaHZC, Kod{ and CenaSp{b (the
+    // host is asked only about the name a key or a field can be); the
+    // conversion of the name.
+    for (const char* awaria : {"text_compare_n:1", "text_compare_n:2", "text_compare_n:3", "text_compare_n:4",
                                "text_compare_n:1:1000000", "convert_letters:1"}) {
         SCOPED_TRACE(awaria);
         Plik(wejscie / "a.txt", tresc);
@@ -371,10 +371,11 @@ TEST_F(ImportTest, LineTheHostCouldNotReadLeavesTheFileAndSaysSo) {
         EXPECT_FALSE(fs::exists(archiwum / "a.txt"));
         EXPECT_EQ(Brutto(1), 10000.0);
     }
-    // A failing comparison of texts that differ answers as they do.
-    Plik(wejscie / "a.txt", tresc);
+    // A failing comparison of texts that differ (in letter case, which this
+    // host's comparison counts) answers as they do.
+    Plik(wejscie / "a.txt", "TypDok:HZC_ZMIANA\nnazwahzc:Zmiana\nLinia:Kod{A1}CenaSp{b1.50}\n");
     testhost::Api().clear_transcript();
-    Fail("text_compare_n:1");
+    Fail("text_compare_n:2");
     Importuj();
     testhost::Api().clear_failures();
     EXPECT_EQ(Shown(), Wczytano("a.txt", 1, 1));

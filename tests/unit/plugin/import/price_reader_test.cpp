@@ -6,6 +6,7 @@
 //===----------------------------------------------------------------------===//
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -237,6 +238,34 @@ TEST_F(PriceReaderTest, ItemLines) {
 }
 
 // The net price is what the host's own conversion answers, made whole.
+TEST_F(PriceReaderTest, HostIsAskedOnlyAboutTheNameAKeyOrAFieldCanBe) {
+    Set("call-counts", "counts.txt");
+    {
+        CImpVelmoranCen o;
+        o.WczytajNaglowek("Data4DoCzas:8:00\n");  // the last of the keys
+        o.WczytajNaglowek("Nieznany:x\n");
+        o.WczytajNaglowek("typdok:HZC_ZMIANA\n");  // this host's comparison counts letter case
+        o.DodajPozycjeDoDokumentu("Linia:Asortyment{A}CenaSp{n1.00}Inne{x}kod{k}Kod{K}\n");
+        EXPECT_STREQ(o.Dokument.Data4DoCzas, "8:00:00");
+        EXPECT_STREQ(o.Dokument.TypDok, "");
+        ASSERT_EQ(o.Dokument.IloscPozycji, 1);
+        const PozycjaDokumentu& p = o.Dokument.Pozycje[0];
+        EXPECT_STREQ(p.Asortyment, "A");
+        EXPECT_STREQ(p.CenaSpN, "1.00");
+        EXPECT_STREQ(p.Kod, "K");
+    }
+    ASSERT_EQ(testhost::Api().stop(), 0);
+    std::istringstream in(testpaths::ReadFile(data_dir / "counts.txt"));
+    std::map<std::string, int> liczby;
+    std::string nazwa;
+    int n = 0;
+    while (in >> nazwa >> n)
+        liczby[nazwa] = n;
+    // Data4DoCzas, typdok; Asortyment{, CenaSp{n, kod{, Kod{: not each
+    // against every name of its table.
+    EXPECT_EQ(liczby["text_compare_n"], 2 + 4);
+}
+
 TEST_F(PriceReaderTest, ComputedPriceComesFromTheHost) {
     CImpVelmoranCen o;
     o.DodajPozycjeDoDokumentu("Linia:VAT{23}CenaSp{b7.77}\n");

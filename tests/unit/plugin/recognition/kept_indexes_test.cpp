@@ -231,6 +231,57 @@ TEST_F(KeptIndexTest, OneWalkOfTheCodeTableAndOneBuildOfEachWarehouseVisited) {
     EXPECT_EQ(liczby["table_buffer_clear"], 1 + 4 + 3 + 2) << "a clear per lookup";
 }
 
+TEST_F(KeptIndexTest, EachCodeIsConvertedOnceForAllWarehouses) {
+    tables::WriteGoods(data_dir, 1, {tables::Goods(1, "JEDEN")});
+    tables::WriteGoods(data_dir, 2, {tables::Goods(1, "DWA")});
+    tables::WriteGoods(data_dir, 3, {tables::Goods(1, "TRZY")});
+    tables::WriteCodes(data_dir, {});
+    Set("call-counts", "counts.txt");
+    NowyObiekt();
+    for (int m : {1, 2, 3})
+        obiekt->Konfiguracja.magazyny[m] = 1;
+    // Codes with the file's Polish letters (ą, ł) that no warehouse knows:
+    // sought in each of the three.
+    const std::vector<std::string> pozycje = {"\xB9-1", "\xB3-2", "jeden", "\xB9\xB3-3"};
+    PlikJakWzorzec(pozycje, {1, 2, 3}, "the file");
+    auto liczby = ZliczoneWywolania();
+    // One conversion each when the codes are looked at before the lookups,
+    // one for the lookups in every warehouse.
+    EXPECT_EQ(liczby["convert_letters"], 2 * 3) << "a code converted again for every warehouse";
+}
+
+TEST_F(KeptIndexTest, RefusedMemoryFindsWhatTheFilesSayOrSaysTheWarehouse) {
+    tables::WriteGoods(data_dir, 1, {tables::Goods(1, "JEDEN"), tables::Goods(2, "WSPOLNY")});
+    tables::WriteGoods(data_dir, 2, {tables::Goods(1, "DWA"), tables::Goods(3, "wspolny")});
+    tables::WriteGoods(data_dir, 3, {tables::Goods(1, "TRZY")});
+    tables::WriteCodes(data_dir, {tables::Code("EAN-3", 3, 1), tables::Code("EAN-2", 2, 1)});
+    const std::vector<std::string> pozycje = {"trzy", "jeden", "ean-2", "NIEZNANY", "wspolny", "dwa", "ean-3", ""};
+    Wzorzec wzorzec(data_dir, {1, 2, 3});
+    int cale = 0;
+    // Each allocation of the file's recognition refused in turn: the code
+    // rows, the indexes, the list of the items sought.
+    for (int k = 1; k <= 12; ++k) {
+        SCOPED_TRACE("allocation " + std::to_string(k));
+        NowyObiekt();
+        for (int m : {1, 2, 3})
+            obiekt->Konfiguracja.magazyny[m] = 1;
+        testhost::Api().clear_transcript();
+        Fail("mem_alloc:" + std::to_string(k));
+        Plik(pozycje);
+        testhost::Api().clear_failures();
+        EXPECT_EQ(*current_warehouse(), 42);
+        if (Occurrences(Transcript(), "do pamięci!") > 0)
+            continue;
+        ++cale;
+        for (std::size_t i = 0; i < pozycje.size(); ++i) {
+            const PozycjaDokumentu& p = obiekt->Dokument.Pozycje[i];
+            std::pair<int, int> wynik{p.NrTowaru != 0 ? p.NrMagazynu : 0, p.NrTowaru};
+            EXPECT_EQ(wynik, wzorzec.Znajdz(pozycje[i])) << "item " << i << " \"" << pozycje[i] << "\"";
+        }
+    }
+    EXPECT_GE(cale, 7) << "a refusal that costs no warehouse is no lost item";
+}
+
 TEST_F(KeptIndexTest, NewGoodsChangeTheIndexOfTheirWarehouseAlone) {
     tables::WriteGoods(data_dir, 1, {tables::Goods(1, "JEDEN")});
     tables::WriteGoods(data_dir, 2, {tables::Goods(1, "DWA")});

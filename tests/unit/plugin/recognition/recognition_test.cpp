@@ -5,8 +5,11 @@
 // into the host's table files.
 //
 //===----------------------------------------------------------------------===//
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,124 @@ TEST_F(IndexTest, OnlyAsciiLettersFold) {
                      "x"),
               2);
     EXPECT_EQ(Znajdz("`"), -1);
+}
+
+// The four-bytes-at-a-time comparison of the sort and the walk answers as
+// the byte one does, whatever follows a text's NUL in its 28 bytes.
+TEST_F(IndexTest, WordWiseComparisonAnswersAsTheBytewiseOne) {
+    // Bytes about each end of A-Z and a-z, high ones, and the NUL.
+    static const unsigned char kBajty[] = {'@', 'A',  'B',  'Y',  'Z',  '[',  '`',  'a',  'z',  '{', '-',
+                                           '0', 0x01, 0x7F, 0x80, 0x8F, 0xC1, 0xDA, 0xE1, 0xFA, 0xFF};
+    std::mt19937 los(7);
+    auto losowy = [&](char(&t)[kCzytanyTekst], int dlugosc) {
+        for (char& c : t)
+            c = static_cast<char>(los() % 2 ? kBajty[los() % sizeof kBajty] : los() % 256);
+        for (int i = 0; i < dlugosc; ++i)
+            while (t[i] == '\0')
+                t[i] = static_cast<char>(kBajty[los() % sizeof kBajty]);
+        t[dlugosc] = '\0';
+    };
+    auto znak = [](int w) { return (w > 0) - (w < 0); };
+    for (int proba = 0; proba < 200000; ++proba) {
+        char a[kCzytanyTekst], b[kCzytanyTekst];
+        int da = static_cast<int>(los() % 26), db = static_cast<int>(los() % 26);
+        losowy(a, da);
+        losowy(b, db);
+        // Mostly the same beginning, in either case, so that the texts
+        // differ late, at their ends, or nowhere.
+        int wspolne = static_cast<int>(los() % (std::min(da, db) + 1));
+        for (int i = 0; i < wspolne; ++i) {
+            b[i] = a[i];
+            if (los() % 3 == 0 && std::isalpha(static_cast<unsigned char>(a[i])))
+                b[i] = static_cast<char>(a[i] ^ 0x20);
+        }
+        ASSERT_EQ(znak(PorownajSlowami(a, b)), znak(PorownajTeksty(a, b))) << "\"" << a << "\" : \"" << b << "\"";
+        ASSERT_EQ(znak(PorownajSlowami(b, a)), znak(PorownajTeksty(b, a)));
+        ASSERT_EQ(PorownajSlowami(a, a), 0);
+    }
+}
+
+// The index holds its entries in the order qsort with PorownajWpisy gives
+// them from the goods file's order: the one order of different texts, and
+// qsort's own among equal ones.
+TEST_F(IndexTest, EntriesAreInQsortsOrderWithOrWithoutEqualTexts) {
+    std::mt19937 los(11);
+    auto losowy = [&](const std::string& przedrostek, const char* znaki, int najdluzszy) {
+        std::string kod = przedrostek;
+        int n = 1 + static_cast<int>(los() % static_cast<unsigned>(najdluzszy));
+        for (int i = 0; i < n; ++i)
+            kod += znaki[los() % std::strlen(znaki)];
+        return kod;
+    };
+    auto rozne = [](std::vector<std::string> kody) {
+        std::sort(kody.begin(), kody.end(),
+                  [](const std::string& a, const std::string& b) { return PorownajTeksty(a.c_str(), b.c_str()) < 0; });
+        kody.erase(std::unique(kody.begin(), kody.end(),
+                               [](const std::string& a, const std::string& b) {
+                                   return PorownajTeksty(a.c_str(), b.c_str()) == 0;
+                               }),
+                   kody.end());
+        return kody;
+    };
+    struct Przypadek {
+        const char* co;
+        std::vector<std::string> kody;
+    };
+    std::vector<Przypadek> przypadki;
+    {
+        std::vector<std::string> k;
+        for (int i = 0; i < 300; ++i)
+            k.push_back(losowy("WSPOLNY-POCZATEK-", "0123456789", 8));
+        przypadki.push_back({"different texts past twelve bytes alike", rozne(k)});
+        std::shuffle(przypadki.back().kody.begin(), przypadki.back().kody.end(), los);
+    }
+    {
+        std::vector<std::string> k;
+        for (int i = 0; i < 300; ++i)
+            k.push_back(losowy("", "aB\x86\xA7@[`{-", 14));
+        przypadki.push_back({"different texts of every length", rozne(k)});
+        std::shuffle(przypadki.back().kody.begin(), przypadki.back().kody.end(), los);
+    }
+    {
+        std::vector<std::string> k = rozne(przypadki[0].kody);
+        std::vector<std::string> druga = rozne(przypadki[1].kody);
+        k.insert(k.end(), druga.begin(), druga.end());
+        przypadki.push_back({"two runs in order", rozne(k)});
+        std::rotate(przypadki.back().kody.begin(), przypadki.back().kody.begin() + 200, przypadki.back().kody.end());
+        std::vector<std::string> odwrotnie(k.rbegin(), k.rend());
+        przypadki.push_back({"in reverse order", rozne(odwrotnie)});
+        std::reverse(przypadki.back().kody.begin(), przypadki.back().kody.end());
+    }
+    {
+        std::vector<std::string> k;
+        for (int i = 0; i < 300; ++i)
+            k.push_back(losowy(i % 2 ? "WSPOLNY-POCZATEK-" : "", "aAbB", 4));
+        przypadki.push_back({"equal texts, in both cases", k});
+    }
+    for (const Przypadek& p : przypadki) {
+        SCOPED_TRACE(p.co);
+        std::vector<tables::Record> towary;
+        std::vector<WpisIndeksu> wzorzec;
+        for (std::size_t i = 0; i < p.kody.size(); ++i) {
+            towary.push_back(tables::Goods(static_cast<int>(i) + 1, p.kody[i], "T"));
+            WpisIndeksu w{};
+            std::strcpy(w.Tekst, p.kody[i].c_str());
+            w.NrTowaru = static_cast<std::int16_t>(i + 1);
+            wzorzec.push_back(w);
+        }
+        std::vector<WpisIndeksu*> kolejnosc;
+        for (WpisIndeksu& w : wzorzec)
+            kolejnosc.push_back(&w);
+        std::qsort(kolejnosc.data(), kolejnosc.size(), sizeof(WpisIndeksu*), PorownajWpisy);
+        tables::WriteGoods(data_dir, 1, towary);
+        ASSERT_NE(ZrzucMagazynDoPamieci(1, IndeksTowarow), 0);
+        ASSERT_EQ(IndeksTowarow.IloscWpisow, static_cast<int>(kolejnosc.size()));
+        for (std::size_t i = 0; i < kolejnosc.size(); ++i) {
+            ASSERT_STREQ(IndeksTowarow.Wpisy[i]->Tekst, kolejnosc[i]->Tekst) << "position " << i;
+            ASSERT_EQ(IndeksTowarow.Wpisy[i]->NrTowaru, kolejnosc[i]->NrTowaru) << "position " << i;
+        }
+        ZwolnijIndeks(IndeksTowarow);
+    }
 }
 
 TEST_F(IndexTest, KeepsOutWhatHoldsNoCodeOfThisWarehouse) {
