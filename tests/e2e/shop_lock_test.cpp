@@ -283,9 +283,12 @@ TEST(ShopLock, AHostKilledWhileAnotherWaitsLetsTheShopGo) {
     // Late in the goods writes of c.txt, and in its journal lines.
     for (const char* point : {"goods_record:5001", "register_price_change:2500"}) {
         auto dir = CopyOf(shop, "killed-while-waited");
+        // The copy has the transcript of the commands before; the first host
+        // adds its command's header to it once it holds the shop.
+        const fs::path transcript = dir / "transcript.txt";
+        const std::string before = testpaths::ReadFile(transcript);
         GlavroProcess first(dir, with({"--kill", point, "run", "2"}));
-        // The transcript is begun once the first host holds the shop.
-        for (int i = 0; i < 200 && !fs::exists(dir / "transcript.txt"); ++i)
+        for (int i = 0; i < 200 && testpaths::ReadFile(transcript) == before; ++i)
             Sleep(50);
         GlavroProcess second(dir, with({"run", "2"}));
         GlavroRun a = first.Wait(), b = second.Wait();
