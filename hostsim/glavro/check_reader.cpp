@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -40,6 +41,33 @@ std::string Amount(double times10000) {
     std::snprintf(text, sizeof text, "%.2f", times10000 / pf::kPriceScale);
     return text;
 }
+
+// The lengths of the item fields' names.
+constexpr auto kFieldNameLength = [] {
+    std::array<std::size_t, pf::kItemFieldCount> lengths{};
+    for (int id = 0; id < pf::kItemFieldCount; ++id)
+        lengths[static_cast<std::size_t>(id)] = std::char_traits<char>::length(pf::kItemFields[id].name);
+    return lengths;
+}();
+
+// The first of [p, end) that is a or b, or end: four bytes at a time, as a
+// million lines are read for line ends and braces.
+const char* FindByte(const char* p, const char* end, char a, char b) {
+    constexpr std::uint32_t kOnes = 0x01010101u, kHighs = 0x80808080u;
+    const std::uint32_t as = kOnes * static_cast<unsigned char>(a), bs = kOnes * static_cast<unsigned char>(b);
+    auto zero_in = [](std::uint32_t w) { return (w - kOnes) & ~w & kHighs; };
+    for (; end - p >= 4; p += 4) {
+        std::uint32_t w;
+        std::memcpy(&w, p, sizeof w);
+        if (zero_in(w ^ as) | zero_in(w ^ bs))
+            break;
+    }
+    while (p < end && *p != a && *p != b)
+        ++p;
+    return p;
+}
+
+const char* FindByte(const char* p, const char* end, char c) { return FindByte(p, end, c, c); }
 
 bool Blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
@@ -168,6 +196,10 @@ protected:
         bool host_code = false;
     };
 
+    /// Whether Equal compares bytes, as this host does: field names are then
+    /// compared in line, five fields of a million lines each.
+    bool bytes_compared_ = true;
+
     /// Room for a code in the host's letters, as convert_letters may write it.
     static constexpr std::size_t kSpeltRoom = 4 * (kLongestItemKey + 1);
 
@@ -179,14 +211,10 @@ protected:
     /// The host's comparison of count characters of a, as a C string, and b;
     /// this host compares bytes.
     virtual bool Equal(std::string_view a, const char* b, int count) const {
-        for (int i = 0; i < count; ++i) {
-            char c = static_cast<std::size_t>(i) < a.size() ? a[static_cast<std::size_t>(i)] : '\0';
-            if (c != b[i])
-                return false;
-            if (c == '\0')
-                return true;
-        }
-        return true;
+        // b's NUL within count ends the comparison, as a's end does.
+        const std::size_t n = count < 1 ? 0 : static_cast<std::size_t>(count);
+        const std::size_t length = strnlen(b, n);
+        return length < n ? a == std::string_view(b, length) : a.substr(0, n) == std::string_view(b, n);
     }
     /// A date value of a known key, not empty.
     virtual void Date(const pf::HeaderKey&, std::string_view) {}
@@ -212,6 +240,16 @@ protected:
     virtual void ForgetItems() = 0;
 
 private:
+    // Whether field begins with name (n bytes, no NUL among them).
+    static bool BytesEqual(std::string_view field, const char* name, std::size_t n) {
+        if (field.size() < n)
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (field[i] != name[i])
+                return false;
+        return true;
+    }
+
     // The Mazovia byte of a Windows-1250 byte's character; -1: none.
     static int MazoviaByte(unsigned char c) {
         static const std::array<int, 0x80> bytes = [] {
@@ -259,8 +297,10 @@ private:
             Date(*found, value);
         if (found->kind == pf::HeaderKind::kText && value.size() > static_cast<std::size_t>(found->width))
             Say(std::string(found->name) + " is cut to " + std::to_string(found->width) + " characters");
-        if (std::strcmp(found->name, "TypDok") == 0)
+        if (std::strcmp(found->name, "TypDok") == 0) {
             type_ = value.substr(0, static_cast<std::size_t>(found->width));
+            type_differs_ = type_ != out_.type;
+        }
     }
 
     // A key that matches none: a known key behind a byte-order mark or
@@ -292,9 +332,10 @@ private:
 
     void Item(std::string_view text) {
         ++out_.item_lines;
-        if (out_.item_lines == 1)
+        if (out_.item_lines == 1) {
             out_.type = type_;
-        else if (type_ != out_.type && out_.left_at == 0) {
+            type_differs_ = false;
+        } else if (type_differs_ && out_.left_at == 0) {
             out_.left_at = line_;
             Say("TypDok is now " + Quoted(type_) + ", not " + Quoted(out_.type) +
                 ": the import stops here and leaves the file in the input directory");
@@ -306,8 +347,9 @@ private:
         std::size_t at = pf::kItemPrefixLength;
         int n = 0;
         for (; n < pf::kFieldsRead && at < text.size(); ++n) {
-            std::size_t brace = text.find('}', at);
-            if (brace == std::string_view::npos) {
+            std::size_t brace =
+                static_cast<std::size_t>(FindByte(text.data() + at, text.data() + text.size(), '}') - text.data());
+            if (brace == text.size()) {
                 Say(Quoted(text.substr(at)) + " has no closing brace: not read");
                 break;
             }
@@ -330,10 +372,11 @@ private:
     void Field(std::string_view field, Values& values) {
         for (int id = 0; id < pf::kItemFieldCount; ++id) {
             const pf::ItemField& f = pf::kItemFields[id];
-            int name_length = static_cast<int>(std::strlen(f.name));
-            if (!Equal(field, f.name, name_length))
+            const std::size_t name_length = kFieldNameLength[static_cast<std::size_t>(id)];
+            if (!(bytes_compared_ ? BytesEqual(field, f.name, name_length)
+                                  : Equal(field, f.name, static_cast<int>(name_length))))
                 continue;
-            std::string_view value = field.substr(static_cast<std::size_t>(name_length));
+            std::string_view value = field.substr(name_length);
             if (values.seen[id]++ > 0)
                 Say(std::string(f.name) + "} is given again: the later value counts", false);
             bool cut = value.size() > static_cast<std::size_t>(f.width);
@@ -390,6 +433,7 @@ private:
     std::vector<Finding>* findings_;
     int line_ = 0;
     std::string type_;
+    bool type_differs_ = false;  // type_ is not the type of the first item line
     std::map<std::string, int, std::less<>> first_line_;
 };
 
@@ -400,15 +444,8 @@ public:
 
 private:
     void Keep(const LineItem& item) override {
-        CheckedItem& kept = reading_.items.emplace_back();
-        kept.line = item.line;
-        kept.code = item.code;
-        kept.given_code = item.given_code;
-        kept.key = item.key;
-        kept.gross = item.gross;
-        kept.net = item.net;
-        kept.priced = item.priced;
-        kept.host_code = item.host_code;
+        reading_.items.push_back({item.line, std::string(item.code), std::string(item.given_code),
+                                  std::string(item.key), item.gross, item.net, item.priced, item.host_code});
     }
     void ForgetItems() override { reading_.items.clear(); }
 
@@ -446,7 +483,7 @@ bool VatCodeKnown(int code) {
 // services, as the plug-in calls them.
 class Reader : public Collector {
 public:
-    Reader(const PriceServices& host, PriceFileReading& out) : Collector(out), host_(host) {}
+    Reader(const PriceServices& host, PriceFileReading& out) : Collector(out), host_(host) { bytes_compared_ = false; }
 
 private:
     bool Equal(std::string_view a, const char* b, int count) const override {
@@ -558,21 +595,22 @@ void ReadLines(std::string_view bytes, Scanner& reader) {
     int number = 0;
     for (std::size_t at = 0; at < bytes.size();) {
         // A line end is sought no further than the buffer holds.
-        std::string_view chunk = bytes.substr(at, most);
-        std::size_t end = chunk.find('\n');
-        if (end != std::string_view::npos)
-            chunk = chunk.substr(0, end + 1);
+        const char* begin = bytes.data() + at;
+        const char* end = begin + std::min(most, bytes.size() - at);
+        const char* stop = FindByte(begin, end, '\n', '\0');
+        const char* nul = stop < end && *stop == '\0' ? stop : nullptr;
+        if (nul)
+            stop = FindByte(stop, end, '\n');
+        std::string_view chunk(begin, static_cast<std::size_t>((stop < end ? stop + 1 : end) - begin));
         at += chunk.size();
         bool skipped = rest;
         rest = chunk.size() == most && chunk.back() != '\n';
         if (skipped)
             continue;
         ++number;
-        std::size_t nul = chunk.find('\0');
-        bool has_nul = nul != std::string_view::npos;
-        if (has_nul)
-            chunk = chunk.substr(0, nul);
-        reader.Line(number, chunk, rest, has_nul);
+        if (nul)
+            chunk = chunk.substr(0, static_cast<std::size_t>(nul - begin));
+        reader.Line(number, chunk, rest, nul != nullptr);
     }
     reader.Finish();
 }

@@ -72,7 +72,7 @@ inline constexpr std::size_t kLongestItemKey = sdk::price_file::kItemFields[sdk:
 /// An item of ScanPriceFileKeys: CheckedItem's given_code and key.
 struct ScannedKey {
     std::string_view given_code;  ///< a view into the bytes scanned
-    char key[kLongestItemKey];       ///< the key's bytes, key_size of them; none when not host_code
+    char key[kLongestItemKey];    ///< the key's bytes, key_size of them; none when not host_code
     unsigned char key_size = 0;
     std::string_view Key() const { return {key, key_size}; }
 };

@@ -7,60 +7,56 @@
 //
 //===----------------------------------------------------------------------===//
 #pragma once
-#include <algorithm>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace glavro {
 
-/// The records of csv, each with its line feed, as views into it.
-inline std::vector<std::string_view> JournalRecordViews(std::string_view csv) {
-    std::vector<std::string_view> records;
-    // A line feed ends a record when the quotes before it are even; a
-    // journal of a million records is read by memchr, not byte by byte.
-    std::size_t begin = 0, quotes = 0;
-    for (std::size_t from = 0; from < csv.size();) {
-        const void* at = std::memchr(csv.data() + from, '\n', csv.size() - from);
-        std::size_t end = at ? static_cast<std::size_t>(static_cast<const char*>(at) - csv.data()) : csv.size();
-        quotes += static_cast<std::size_t>(std::count(csv.data() + from, csv.data() + end, '"'));
-        from = end + 1;
-        if (at && quotes % 2 == 0) {
-            records.push_back(csv.substr(begin, from - begin));
-            begin = from;
-            quotes = 0;
+/// Calls seen(record) for each record of csv, a view into it with its line
+/// feed.
+template <class Fn>
+void EachJournalRecord(std::string_view csv, Fn seen) {
+    std::size_t begin = 0;
+    bool quoted = false;
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        if (csv[i] == '"')
+            quoted = !quoted;
+        else if (csv[i] == '\n' && !quoted) {
+            seen(csv.substr(begin, i + 1 - begin));
+            begin = i + 1;
         }
     }
     if (begin < csv.size())
-        records.push_back(csv.substr(begin));
-    return records;
+        seen(csv.substr(begin));
 }
 
 /// The records of csv, each with its line feed.
 inline std::vector<std::string> JournalRecords(const std::string& csv) {
     std::vector<std::string> records;
-    for (std::string_view record : JournalRecordViews(csv))
-        records.emplace_back(record);
+    EachJournalRecord(csv, [&](std::string_view record) { records.emplace_back(record); });
     return records;
 }
 
-/// The records that after holds beyond before, as views into after. The
+/// Calls seen(record) for each record that after holds beyond before. The
 /// journal only grows; when after does not begin with before, every record
 /// of after but its header line counts as new.
-inline std::vector<std::string_view> AddedJournalRecordViews(std::string_view before, std::string_view after) {
-    bool grew = after.compare(0, before.size(), before) == 0;
-    std::vector<std::string_view> added = JournalRecordViews(grew ? after.substr(before.size()) : after);
-    if (!grew && !added.empty())
-        added.erase(added.begin());
-    return added;
+template <class Fn>
+void EachAddedJournalRecord(std::string_view before, std::string_view after, Fn seen) {
+    const bool grew = after.compare(0, before.size(), before) == 0;
+    bool header = !grew;
+    EachJournalRecord(grew ? after.substr(before.size()) : after, [&](std::string_view record) {
+        if (header)
+            header = false;
+        else
+            seen(record);
+    });
 }
 
-/// AddedJournalRecordViews, copied.
+/// The records that after holds beyond before, each with its line feed.
 inline std::vector<std::string> AddedJournalRecords(const std::string& before, const std::string& after) {
     std::vector<std::string> added;
-    for (std::string_view record : AddedJournalRecordViews(before, after))
-        added.emplace_back(record);
+    EachAddedJournalRecord(before, after, [&](std::string_view record) { added.emplace_back(record); });
     return added;
 }
 

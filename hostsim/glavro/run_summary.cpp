@@ -87,32 +87,40 @@ std::set<int> SelectedWarehouses(const GlavroControlApi& api) {
 }
 
 // The keys of the items, each with whether a selected warehouse knows it:
-// open addressing in one array, so that a million keys cost no allocation
-// each and a lookup folds its code in a buffer on the stack.
+// open addressing in one array that holds the keys themselves, so that a
+// million keys cost no allocation each and a lookup touches one entry. The
+// entries sought are fetched a batch ahead: the array is far larger than
+// the caches, and each lookup would otherwise wait for memory in turn.
 class KnownKeys {
 public:
-    explicit KnownKeys(const std::vector<ScannedKey>& items) : items_(items), slot_of_(items.size(), kNone) {
+    explicit KnownKeys(const std::vector<ScannedKey>& items) : slot_of_(items.size(), kNone) {
         std::size_t size = 16;
         while (size < 2 * items.size())
             size *= 2;
-        slots_.assign(size, kNone);
+        slots_.assign(size, Entry{});
         marked_.assign(size, false);
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (items[i].key_size == 0)
-                continue;
-            std::size_t slot = Slot(items[i].Key());
-            if (slots_[slot] == kNone) {
-                slots_[slot] = static_cast<std::uint32_t>(i);
-                ++unmarked_;
+        for (std::size_t first = 0; first < items.size(); first += kBatch) {
+            const std::size_t n = std::min(kBatch, items.size() - first);
+            for (std::size_t i = 0; i < n; ++i)
+                Fetch(batch_[i], items[first + i].Key());
+            for (std::size_t i = 0; i < n; ++i) {
+                if (batch_[i].entry.size == 0)
+                    continue;
+                std::size_t slot = Slot(batch_[i]);
+                if (slots_[slot].size == 0) {
+                    slots_[slot] = batch_[i].entry;
+                    ++unmarked_;
+                }
+                slot_of_[first + i] = static_cast<std::uint32_t>(slot);
             }
-            slot_of_[i] = static_cast<std::uint32_t>(slot);
         }
     }
 
     /// Whether any key is still not known to be known.
     bool Unmarked() const { return unmarked_ > 0; }
 
-    /// Marks the key of a code of the host (width bytes, NUL-ended when shorter).
+    /// Marks the key of a code of the host (width bytes, NUL-ended when
+    /// shorter), by the batch: MarkBatch marks what is left.
     void Mark(const unsigned char* text, std::size_t width) {
         const std::size_t size = strnlen(reinterpret_cast<const char*>(text), width);
         if (size == 0 || size > kLongestItemKey)
@@ -120,11 +128,18 @@ public:
         char code[kLongestItemKey];
         std::memcpy(code, text, size);
         FoldCase(code, size);
-        std::size_t slot = Slot(std::string_view(code, size));
-        if (slots_[slot] != kNone && !marked_[slot]) {
-            marked_[slot] = true;
-            --unmarked_;
-        }
+        Fetch(batch_[batched_++], std::string_view(code, size));
+        if (batched_ == kBatch)
+            MarkBatch();
+    }
+
+    void MarkBatch() {
+        for (std::size_t i = 0; i < batched_; ++i)
+            if (std::size_t slot = Slot(batch_[i]); slots_[slot].size != 0 && !marked_[slot]) {
+                marked_[slot] = true;
+                --unmarked_;
+            }
+        batched_ = 0;
     }
 
     /// Whether a selected warehouse knows item i's key (false: it has none).
@@ -132,40 +147,74 @@ public:
 
 private:
     static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    static constexpr std::size_t kBatch = 16;
 
-    // The slot that holds key, or the free one where it would go.
-    std::size_t Slot(std::string_view key) const {
+    // A key, padded with NULs; size 0: a free entry.
+    struct Entry {
+        char key[kLongestItemKey] = {};
+        unsigned char size = 0;
+        bool operator==(const Entry& e) const { return size == e.size && std::memcmp(key, e.key, sizeof key) == 0; }
+    };
+    // A key sought, with where its search begins.
+    struct Probe {
+        Entry entry;
+        std::size_t hash = 0;
+    };
+
+    // Takes key into p and fetches the entry where its search begins.
+    void Fetch(Probe& p, std::string_view key) const {
+        p = Probe{};
+        if (key.empty())
+            return;
+        std::memcpy(p.entry.key, key.data(), key.size());
+        p.entry.size = static_cast<unsigned char>(key.size());
+        p.hash = std::hash<std::string_view>{}(key);
+        __builtin_prefetch(&slots_[p.hash & (slots_.size() - 1)]);
+    }
+
+    // The slot that holds p's key, or the free one where it would go.
+    std::size_t Slot(const Probe& p) const {
         const std::size_t mask = slots_.size() - 1;
-        for (std::size_t slot = std::hash<std::string_view>{}(key) & mask;; slot = (slot + 1) & mask)
-            if (slots_[slot] == kNone || items_[slots_[slot]].Key() == key)
+        for (std::size_t slot = p.hash & mask;; slot = (slot + 1) & mask)
+            if (slots_[slot].size == 0 || slots_[slot] == p.entry)
                 return slot;
     }
 
-    const std::vector<ScannedKey>& items_;
-    std::vector<std::uint32_t> slots_;    // the first item of each key
-    std::vector<bool> marked_;            // by slot
+    std::vector<Entry> slots_;
+    std::vector<bool> marked_;            // by slot: small enough to stay in the cache
     std::vector<std::uint32_t> slot_of_;  // by item
     std::size_t unmarked_ = 0;
+    Probe batch_[kBatch];
+    std::size_t batched_ = 0;
 };
 
 // Marks the keys that a selected warehouse knows: a code of its goods or
 // one of its rows of the code table. Once every key is known no further
 // file is read.
 void MarkKnown(const GlavroControlApi& api, KnownKeys& keys) {
-    const std::set<int> selected = SelectedWarehouses(api);
+    const std::set<int> warehouses = SelectedWarehouses(api);
+    // By the warehouse number as a code row holds it (16 bits).
+    std::vector<bool> selected(1 << 16);
+    for (int w : warehouses)
+        if (w == static_cast<std::int16_t>(w))
+            selected[static_cast<std::uint16_t>(w)] = true;
     const std::string dir = api.data_directory();
     // A file that cannot be read gives no codes: the import is refused on a
     // damaged one before it runs.
-    for (int w : selected)
-        if (keys.Unmarked())
-            EachTableRecord(dir + "\\" + GoodsFileName(w), sdk::kTableGoods, sdk::k9::kSize,
-                            [&](const unsigned char* r) { keys.Mark(r + sdk::k9::kCode, sdk::k9::kCodeWidth); });
-    if (keys.Unmarked())
-        EachTableRecord(dir + "\\" + kCodesFile, sdk::kTableCodes, sdk::code_record::kSize,
-                        [&](const unsigned char* r) {
-                            if (selected.count(RecordShort(r, sdk::code_record::kWarehouse)))
-                                keys.Mark(r + sdk::code_record::kCode, sdk::code_record::kCodeWidth);
-                        });
+    for (int w : warehouses) {
+        if (!keys.Unmarked())
+            return;
+        EachTableRecord(dir + "\\" + GoodsFileName(w), sdk::kTableGoods, sdk::k9::kSize,
+                        [&](const unsigned char* r) { keys.Mark(r + sdk::k9::kCode, sdk::k9::kCodeWidth); });
+        keys.MarkBatch();
+    }
+    if (!keys.Unmarked())
+        return;
+    EachTableRecord(dir + "\\" + kCodesFile, sdk::kTableCodes, sdk::code_record::kSize, [&](const unsigned char* r) {
+        if (selected[static_cast<std::uint16_t>(RecordShort(r, sdk::code_record::kWarehouse))])
+            keys.Mark(r + sdk::code_record::kCode, sdk::code_record::kCodeWidth);
+    });
+    keys.MarkBatch();
 }
 
 std::string Journal(const GlavroControlApi& api) {
@@ -268,10 +317,11 @@ RunSummary::RunSummary(const GlavroControlApi& api, InputView input, int item)
 void RunSummary::Finish(InputView after) {
     seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     journal_after_ = Journal(api_);
-    added_ = AddedJournalRecordViews(journal_before_, journal_after_);
     // A price set to the value it had is no change: counted apart.
-    for (std::string_view record : added_)
+    EachAddedJournalRecord(journal_before_, journal_after_, [&](std::string_view record) {
+        ++added_count_;
         same_ += SamePrices(record) ? 1 : 0;
+    });
     messages_ = api_.seen(0) - messages_;
     refused_ = api_.seen(1) - refused_;
     after_ = std::move(after);
@@ -291,7 +341,7 @@ void RunSummary::Finish(InputView after) {
             stayed_.push_back({names_before_[i], stay_reasons_[i]});
 }
 
-std::vector<std::string> RunSummary::Added() const { return {added_.begin(), added_.end()}; }
+std::vector<std::string> RunSummary::Added() const { return AddedJournalRecords(journal_before_, journal_after_); }
 
 int RunSummary::Status() const {
     if (!IsImport(item_))
@@ -358,7 +408,7 @@ std::string RunSummary::Line(bool dry_run) const {
         line += "input directory " + input_.shown + ": " + Files(before) + " before, " + Files(after) + " after";
     char time[32];
     std::snprintf(time, sizeof time, "%.2f s", seconds_);
-    std::string changed = std::to_string(added_.size() - same_) + " goods changed";
+    std::string changed = std::to_string(added_count_ - same_) + " goods changed";
     if (same_ > 0)
         changed += ", " + std::to_string(same_) + " already at " + (same_ == 1 ? "its price" : "their prices");
     return lines + line + "; " + changed + "; " + Counted(new_lists_.size(), "price list", "price lists") +

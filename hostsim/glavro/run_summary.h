@@ -9,7 +9,6 @@
 #pragma once
 #include <chrono>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "hostsim/control/control.h"
@@ -38,12 +37,11 @@ public:
     /// of menu item `item`; for an import (2, 3) also each file's type and
     /// the items of its type that no selected warehouse knows.
     RunSummary(const GlavroControlApi& api, InputView input, int item);
-    RunSummary(const RunSummary&) = delete;  // the records added are views into its journal
-    RunSummary& operator=(const RunSummary&) = delete;
     /// Takes the clock, the journal and the files after the run; `after` is
     /// the input directory as the configuration names it then.
     void Finish(InputView after);
-    /// The journal's records the run added (known after Finish).
+    /// The journal's records the run added (known after Finish), each with
+    /// its line feed.
     std::vector<std::string> Added() const;
     /// The price lists the run made, as rows of `dump price-lists`, and
     /// their items, as rows of `dump price-list N` (known after Finish).
@@ -74,8 +72,8 @@ private:
     double seconds_ = 0;
     std::string journal_before_;
     std::string journal_after_;
-    std::vector<std::string_view> added_;  // into journal_after_
-    std::size_t same_ = 0;                 // of those, the prices set to the values they had
+    std::size_t added_count_ = 0;  // the journal's records the run added
+    std::size_t same_ = 0;         // of those, the prices set to the values they had
     std::vector<std::string> lists_before_;
     std::vector<std::string> new_lists_;
     std::vector<std::string> new_items_;
