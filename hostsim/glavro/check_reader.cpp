@@ -15,11 +15,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
 
+#include "hostsim/glavro/byte_search.h"
 #include "hostsim/texts/vat.h"
 #include "sdk/host_types.h"
 #include "sdk/mazovia.h"
@@ -49,25 +49,6 @@ constexpr auto kFieldNameLength = [] {
         lengths[static_cast<std::size_t>(id)] = std::char_traits<char>::length(pf::kItemFields[id].name);
     return lengths;
 }();
-
-// The first of [p, end) that is a or b, or end: four bytes at a time, as a
-// million lines are read for line ends and braces.
-const char* FindByte(const char* p, const char* end, char a, char b) {
-    constexpr std::uint32_t kOnes = 0x01010101u, kHighs = 0x80808080u;
-    const std::uint32_t as = kOnes * static_cast<unsigned char>(a), bs = kOnes * static_cast<unsigned char>(b);
-    auto zero_in = [](std::uint32_t w) { return (w - kOnes) & ~w & kHighs; };
-    for (; end - p >= 4; p += 4) {
-        std::uint32_t w;
-        std::memcpy(&w, p, sizeof w);
-        if (zero_in(w ^ as) | zero_in(w ^ bs))
-            break;
-    }
-    while (p < end && *p != a && *p != b)
-        ++p;
-    return p;
-}
-
-const char* FindByte(const char* p, const char* end, char c) { return FindByte(p, end, c, c); }
 
 bool Blank(std::string_view s) { return s.find_first_not_of(" \t\r\n") == std::string::npos; }
 
@@ -462,7 +443,10 @@ private:
         ScannedKey& kept = keys_.items.emplace_back();
         kept.given_code = item.given_code;
         kept.key_size = static_cast<unsigned char>(item.key.size());
-        std::memcpy(kept.key, item.key.data(), item.key.size());
+        // The key lies in a buffer of kSpeltRoom: a copy of a fixed size is
+        // made in line.
+        if (!item.key.empty())
+            std::memcpy(kept.key, item.key.data(), sizeof kept.key);
     }
     void ForgetItems() override { keys_.items.clear(); }
 

@@ -11,24 +11,27 @@
 #include <string_view>
 #include <vector>
 
+#include "hostsim/glavro/byte_search.h"
+
 namespace glavro {
 
 /// Calls seen(record) for each record of csv, a view into it with its line
 /// feed.
 template <class Fn>
 void EachJournalRecord(std::string_view csv, Fn seen) {
-    std::size_t begin = 0;
+    const char* const end = csv.data() + csv.size();
+    const char* begin = csv.data();
     bool quoted = false;
-    for (std::size_t i = 0; i < csv.size(); ++i) {
-        if (csv[i] == '"')
+    for (const char* at = FindByte(begin, end, '"', '\n'); at < end; at = FindByte(at + 1, end, '"', '\n')) {
+        if (*at == '"')
             quoted = !quoted;
-        else if (csv[i] == '\n' && !quoted) {
-            seen(csv.substr(begin, i + 1 - begin));
-            begin = i + 1;
+        else if (!quoted) {
+            seen(std::string_view(begin, static_cast<std::size_t>(at + 1 - begin)));
+            begin = at + 1;
         }
     }
-    if (begin < csv.size())
-        seen(csv.substr(begin));
+    if (begin < end)
+        seen(std::string_view(begin, static_cast<std::size_t>(end - begin)));
 }
 
 /// The records of csv, each with its line feed.
@@ -101,18 +104,21 @@ inline bool SameField(std::string_view a, std::string_view b) {
 inline bool SamePrices(std::string_view record) {
     constexpr std::size_t kFields = 7;
     std::string_view fields[kFields];
-    std::size_t n = 0, begin = 0;
+    std::size_t n = 0;
+    const char* const end = record.data() + record.size();
+    const char* begin = record.data();
     bool quoted = false;
-    for (std::size_t i = 0; i < record.size() && n < kFields; ++i) {
-        if (record[i] == '"')
+    for (const char* at = FindByte(begin, end, ';', '"'); at < end && n < kFields;
+         at = FindByte(at + 1, end, ';', '"')) {
+        if (*at == '"')
             quoted = !quoted;
-        else if (record[i] == ';' && !quoted) {
-            fields[n++] = record.substr(begin, i - begin);
-            begin = i + 1;
+        else if (!quoted) {
+            fields[n++] = std::string_view(begin, static_cast<std::size_t>(at - begin));
+            begin = at + 1;
         }
     }
     if (n < kFields)
-        fields[n++] = record.substr(begin);
+        fields[n++] = std::string_view(begin, static_cast<std::size_t>(end - begin));
     return n == kFields && SameField(fields[3], fields[5]) && SameField(fields[4], fields[6]);
 }
 

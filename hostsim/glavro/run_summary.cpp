@@ -14,7 +14,6 @@
 #include <cstring>
 #include <deque>
 #include <filesystem>
-#include <functional>
 #include <set>
 #include <string_view>
 
@@ -102,7 +101,7 @@ public:
         for (std::size_t first = 0; first < items.size(); first += kBatch) {
             const std::size_t n = std::min(kBatch, items.size() - first);
             for (std::size_t i = 0; i < n; ++i)
-                Fetch(batch_[i], items[first + i].Key());
+                Fetch(batch_[i], items[first + i].key, items[first + i].key_size, false);
             for (std::size_t i = 0; i < n; ++i) {
                 if (batch_[i].entry.size == 0)
                     continue;
@@ -119,16 +118,14 @@ public:
     /// Whether any key is still not known to be known.
     bool Unmarked() const { return unmarked_ > 0; }
 
-    /// Marks the key of a code of the host (width bytes, NUL-ended when
-    /// shorter), by the batch: MarkBatch marks what is left.
+    /// Marks the key of a code of the host (width bytes, at least
+    /// kLongestItemKey, NUL-ended when shorter), by the batch: MarkBatch marks
+    /// what is left.
     void Mark(const unsigned char* text, std::size_t width) {
         const std::size_t size = strnlen(reinterpret_cast<const char*>(text), width);
         if (size == 0 || size > kLongestItemKey)
             return;  // no item has such a key
-        char code[kLongestItemKey];
-        std::memcpy(code, text, size);
-        FoldCase(code, size);
-        Fetch(batch_[batched_++], std::string_view(code, size));
+        Fetch(batch_[batched_++], reinterpret_cast<const char*>(text), size, true);
         if (batched_ == kBatch)
             MarkBatch();
     }
@@ -161,15 +158,27 @@ private:
         std::size_t hash = 0;
     };
 
-    // Takes key into p and fetches the entry where its search begins.
-    void Fetch(Probe& p, std::string_view key) const {
-        p = Probe{};
-        if (key.empty())
-            return;
-        std::memcpy(p.entry.key, key.data(), key.size());
-        p.entry.size = static_cast<unsigned char>(key.size());
-        p.hash = std::hash<std::string_view>{}(key);
-        __builtin_prefetch(&slots_[p.hash & (slots_.size() - 1)]);
+    // Takes the key of size bytes at text (kLongestItemKey bytes readable)
+    // into p, case folded when fold, and fetches the entry where its search
+    // begins. Copies and hashes of a fixed size are made in line.
+    void Fetch(Probe& p, const char* text, std::size_t size, bool fold) const {
+        std::memcpy(p.entry.key, text, kLongestItemKey);
+        for (std::size_t i = size; i < kLongestItemKey; ++i)
+            p.entry.key[i] = '\0';
+        if (fold)
+            FoldCase(p.entry.key, size);
+        p.entry.size = static_cast<unsigned char>(size);
+        std::uint32_t hash = static_cast<std::uint32_t>(size);
+        for (std::size_t at = 0; at < kLongestItemKey; at += 4) {
+            std::uint32_t word;
+            std::memcpy(&word, p.entry.key + at, sizeof word);
+            hash = (hash ^ word) * 0x9E3779B1u;
+            hash ^= hash >> 15;
+        }
+        hash *= 0xC2B2AE35u;
+        p.hash = hash ^ (hash >> 16);
+        if (size > 0)
+            __builtin_prefetch(&slots_[p.hash & (slots_.size() - 1)]);
     }
 
     // The slot that holds p's key, or the free one where it would go.
@@ -192,6 +201,7 @@ private:
 // one of its rows of the code table. Once every key is known no further
 // file is read.
 void MarkKnown(const GlavroControlApi& api, KnownKeys& keys) {
+    static_assert(sdk::k9::kCodeWidth >= kLongestItemKey && sdk::code_record::kCodeWidth >= kLongestItemKey);
     const std::set<int> warehouses = SelectedWarehouses(api);
     // By the warehouse number as a code row holds it (16 bits).
     std::vector<bool> selected(1 << 16);
