@@ -115,7 +115,7 @@ public:
         }
     }
 
-    /// Whether any key is still not known to be known.
+    /// Whether some key is not marked yet.
     bool Unmarked() const { return unmarked_ > 0; }
 
     /// Marks the key of a code of the host (width bytes, at least
