@@ -128,7 +128,7 @@ public:
                 " bytes and its line end: the rest of the line is not read");
         if (nul)
             Say("a NUL byte: the rest of the line is not read");
-        // The line without its line end; a CR before the LF is part of it.
+        // The line without its line end, LF or CR LF.
         if (!text.empty() && text.back() == '\n') {
             text.remove_suffix(1);
             if (!text.empty() && text.back() == '\r')
