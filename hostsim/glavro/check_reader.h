@@ -8,7 +8,10 @@
 //===----------------------------------------------------------------------===//
 #pragma once
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "sdk/price_file.h"
 
 namespace glavro {
 
@@ -43,20 +46,39 @@ struct Finding {
     bool loss = true;  ///< the file would not be imported as written
 };
 
-struct PriceFileReading {
-    std::string type;                ///< TypDok at the first item line, else at the end; the file's bytes
-    std::string final_type;          ///< TypDok as the file ends
-    int item_lines = 0;              ///< item lines the file has
-    int left_at = 0;                 ///< the item line at which the plug-in leaves the file (another type); 0: none
-    std::vector<CheckedItem> items;  ///< the items the plug-in would keep (none when it leaves the file)
-    std::vector<Finding> findings;   ///< in the order of the lines
+/// What decides the command that takes a price file.
+struct PriceFileType {
+    std::string type;        ///< TypDok at the first item line, else at the end; the file's bytes
+    std::string final_type;  ///< TypDok as the file ends
+    int item_lines = 0;      ///< item lines the file has
+    int left_at = 0;         ///< the item line at which the plug-in leaves the file (another type); 0: none
     /// The menu item that takes the file (2 a price change, 3 a promotion); 0: none.
     int Command() const;
     /// Whether menu item `command` (2, 3) imports the file: its item lines
     /// (if any) are of the command's type, and so is the type it ends with.
     bool ImportedBy(int command) const;
+};
+
+struct PriceFileReading : PriceFileType {
+    std::vector<CheckedItem> items;  ///< the items the plug-in would keep (none when it leaves the file)
+    std::vector<Finding> findings;   ///< in the order of the lines
     /// Whether any finding is a loss.
     bool Loses() const;
+};
+
+/// The longest key: a code longer than the item keeps has none.
+inline constexpr std::size_t kLongestItemKey = sdk::price_file::kItemFields[sdk::price_file::kCode].width;
+
+/// An item of ScanPriceFileKeys: CheckedItem's given_code and key.
+struct ScannedKey {
+    std::string_view given_code;  ///< a view into the bytes scanned
+    char key[kLongestItemKey];    ///< the key's bytes, key_size of them; none when not host_code
+    unsigned char key_size = 0;
+    std::string_view Key() const { return {key, key_size}; }
+};
+
+struct PriceFileKeys : PriceFileType {
+    std::vector<ScannedKey> items;  ///< as PriceFileReading's items
 };
 
 /// Reads bytes (a whole price file) as the plug-in will.
@@ -71,11 +93,18 @@ PriceFileReading ReadPriceFile(const std::string& bytes, const PriceServices& ho
 /// are those of the lines and fields alone (no dates, prices or VAT rates).
 PriceFileReading ScanPriceFile(const std::string& bytes);
 
+/// ScanPriceFile's type, item lines, codes and keys alone, with no findings
+/// and nothing allocated per line or item: the run summary's reading of
+/// files of a million items. The codes are views into bytes.
+PriceFileKeys ScanPriceFileKeys(std::string_view bytes);
+
 /// A code as the goods index compares codes: a-z as A-Z.
 std::string CaseFolded(std::string code);
+/// CaseFolded in place, of size bytes.
+void FoldCase(char* code, std::size_t size);
 
 /// Text of the file's letters (Windows-1250) for a UTF-8 report: printable
 /// ASCII and the Polish letters as they are, every other byte as \xNN.
-std::string Shown(const std::string& bytes);
+std::string Shown(std::string_view bytes);
 
 }  // namespace glavro

@@ -8,11 +8,14 @@
 #include "hostsim/glavro/run_summary.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <deque>
 #include <filesystem>
 #include <set>
-#include <unordered_map>
+#include <string_view>
 
 #include "hostsim/glavro/check_reader.h"
 #include "hostsim/glavro/exit_status.h"
@@ -54,7 +57,7 @@ bool IsImport(int item) { return item == 2 || item == 3; }
 
 // Why a file of the input directory would stay there after run `item`
 // (2, 3), from its reading before the run.
-const char* StayReason(const PriceFileReading& reading, int item) {
+const char* StayReason(const PriceFileType& reading, int item) {
     if (reading.ImportedBy(item))
         return "archive failed";
     if (reading.ImportedBy(item == 2 ? 3 : 2))
@@ -82,25 +85,146 @@ std::set<int> SelectedWarehouses(const GlavroControlApi& api) {
     return selected;
 }
 
-// Marks the keys that a selected warehouse knows: a code of its goods or
-// one of its rows of the code table.
-void MarkKnown(const GlavroControlApi& api, std::unordered_map<std::string, bool>& keys) {
-    const std::set<int> selected = SelectedWarehouses(api);
-    const std::string dir = api.data_directory();
-    auto mark = [&](const unsigned char* text, int width) {
-        std::string code(reinterpret_cast<const char*>(text), strnlen(reinterpret_cast<const char*>(text), width));
-        if (auto it = keys.find(CaseFolded(code)); it != keys.end())
-            it->second = true;
+// The keys of the items, each with whether a selected warehouse knows it:
+// open addressing in one array that holds the keys themselves, so that a
+// million keys cost no allocation each and a lookup touches one entry. The
+// entries sought are fetched a batch ahead: the array is far larger than
+// the caches, and each lookup would otherwise wait for memory in turn.
+class KnownKeys {
+public:
+    explicit KnownKeys(const std::vector<ScannedKey>& items) : slot_of_(items.size(), kNone) {
+        std::size_t size = 16;
+        while (size < 2 * items.size())
+            size *= 2;
+        slots_.assign(size, Entry{});
+        marked_.assign(size, false);
+        for (std::size_t first = 0; first < items.size(); first += kBatch) {
+            const std::size_t n = std::min(kBatch, items.size() - first);
+            for (std::size_t i = 0; i < n; ++i)
+                Fetch(batch_[i], items[first + i].key, items[first + i].key_size, false);
+            for (std::size_t i = 0; i < n; ++i) {
+                if (batch_[i].entry.size == 0)
+                    continue;
+                std::size_t slot = Slot(batch_[i]);
+                if (slots_[slot].size == 0) {
+                    slots_[slot] = batch_[i].entry;
+                    ++unmarked_;
+                }
+                slot_of_[first + i] = static_cast<std::uint32_t>(slot);
+            }
+        }
+    }
+
+    /// Whether some key is not marked yet.
+    bool Unmarked() const { return unmarked_ > 0; }
+
+    /// Marks the key of a code of the host (width bytes, at least
+    /// kLongestItemKey, NUL-ended when shorter), by the batch: MarkBatch marks
+    /// what is left.
+    void Mark(const unsigned char* text, std::size_t width) {
+        const std::size_t size = strnlen(reinterpret_cast<const char*>(text), width);
+        if (size == 0 || size > kLongestItemKey)
+            return;  // no item has such a key
+        Fetch(batch_[batched_++], reinterpret_cast<const char*>(text), size, true);
+        if (batched_ == kBatch)
+            MarkBatch();
+    }
+
+    void MarkBatch() {
+        for (std::size_t i = 0; i < batched_; ++i)
+            if (std::size_t slot = Slot(batch_[i]); slots_[slot].size != 0 && !marked_[slot]) {
+                marked_[slot] = true;
+                --unmarked_;
+            }
+        batched_ = 0;
+    }
+
+    /// Whether a selected warehouse knows item i's key (false: it has none).
+    bool Known(std::size_t i) const { return slot_of_[i] != kNone && marked_[slot_of_[i]]; }
+
+private:
+    static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+    static constexpr std::size_t kBatch = 16;
+
+    // A key, padded with NULs; size 0: a free entry.
+    struct Entry {
+        char key[kLongestItemKey] = {};
+        unsigned char size = 0;
+        bool operator==(const Entry& e) const { return size == e.size && std::memcmp(key, e.key, sizeof key) == 0; }
     };
+    // A key sought, with where its search begins.
+    struct Probe {
+        Entry entry;
+        std::size_t hash = 0;
+    };
+
+    // Takes the key of size bytes at text (kLongestItemKey bytes readable)
+    // into p, case folded when fold, and fetches the entry where its search
+    // begins. Copies and hashes of a fixed size are made in line.
+    void Fetch(Probe& p, const char* text, std::size_t size, bool fold) const {
+        std::memcpy(p.entry.key, text, kLongestItemKey);
+        for (std::size_t i = size; i < kLongestItemKey; ++i)
+            p.entry.key[i] = '\0';
+        if (fold)
+            FoldCase(p.entry.key, size);
+        p.entry.size = static_cast<unsigned char>(size);
+        std::uint32_t hash = static_cast<std::uint32_t>(size);
+        for (std::size_t at = 0; at < kLongestItemKey; at += 4) {
+            std::uint32_t word;
+            std::memcpy(&word, p.entry.key + at, sizeof word);
+            hash = (hash ^ word) * 0x9E3779B1u;
+            hash ^= hash >> 15;
+        }
+        hash *= 0xC2B2AE35u;
+        p.hash = hash ^ (hash >> 16);
+        if (size > 0)
+            __builtin_prefetch(&slots_[p.hash & (slots_.size() - 1)]);
+    }
+
+    // The slot that holds p's key, or the free one where it would go.
+    std::size_t Slot(const Probe& p) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = p.hash & mask;; slot = (slot + 1) & mask)
+            if (slots_[slot].size == 0 || slots_[slot] == p.entry)
+                return slot;
+    }
+
+    std::vector<Entry> slots_;
+    std::vector<bool> marked_;            // by slot: small enough to stay in the cache
+    std::vector<std::uint32_t> slot_of_;  // by item
+    std::size_t unmarked_ = 0;
+    Probe batch_[kBatch];
+    std::size_t batched_ = 0;
+};
+
+// Marks the keys that a selected warehouse knows: a code of its goods or
+// one of its rows of the code table. Once every key is known no further
+// file is read.
+void MarkKnown(const GlavroControlApi& api, KnownKeys& keys) {
+    static_assert(sdk::k9::kCodeWidth >= kLongestItemKey && sdk::code_record::kCodeWidth >= kLongestItemKey);
+    const std::set<int> warehouses = SelectedWarehouses(api);
+    // By the warehouse number as a code row holds it (16 bits).
+    std::vector<bool> selected(1 << 16);
+    for (int w : warehouses)
+        if (w == static_cast<std::int16_t>(w))
+            selected[static_cast<std::uint16_t>(w)] = true;
+    const std::string dir = api.data_directory();
     // A file that cannot be read gives no codes: the import is refused on a
     // damaged one before it runs.
-    for (int w : selected)
+    for (int w : warehouses) {
+        if (!keys.Unmarked())
+            return;
         EachTableRecord(dir + "\\" + GoodsFileName(w), sdk::kTableGoods, sdk::k9::kSize,
-                        [&](const unsigned char* r) { mark(r + sdk::k9::kCode, sdk::k9::kCodeWidth); });
+                        [&](const unsigned char* r) { keys.Mark(r + sdk::k9::kCode, sdk::k9::kCodeWidth); });
+        keys.MarkBatch();
+    }
+    if (!keys.Unmarked())
+        return;
     EachTableRecord(dir + "\\" + kCodesFile, sdk::kTableCodes, sdk::code_record::kSize, [&](const unsigned char* r) {
-        if (selected.count(RecordShort(r, sdk::code_record::kWarehouse)))
-            mark(r + sdk::code_record::kCode, sdk::code_record::kCodeWidth);
+        if (selected[static_cast<std::uint16_t>(RecordShort(r, sdk::code_record::kWarehouse))])
+            keys.Mark(r + sdk::code_record::kCode, sdk::code_record::kCodeWidth);
     });
+    keys.MarkBatch();
 }
 
 std::string Journal(const GlavroControlApi& api) {
@@ -154,35 +278,42 @@ RunSummary::RunSummary(const GlavroControlApi& api, InputView input, int item)
         // knows of the files the command reads through, taken before the run
         // adds new goods. Read by the rules alone: the summary calls no
         // service, so a run's call counts are the plug-in's own.
-        std::vector<CheckedItem> items;
+        std::deque<std::string> files;  // what the codes are views into
+        std::vector<ScannedKey> items;
         for (const std::string& name : names_before_) {
-            std::string bytes;
-            if (!ReadWholeFile(Utf8Of(FsPath(input_.counted) / FsPath(name)), bytes).empty()) {
+            const fs::path path = FsPath(input_.counted) / FsPath(name);
+            std::string& bytes = files.emplace_back();
+            std::error_code size_unknown;
+            if (auto size = fs::file_size(path, size_unknown); !size_unknown)
+                bytes.reserve(static_cast<std::size_t>(size));
+            if (!ReadWholeFile(Utf8Of(path), bytes).empty()) {
                 stay_reasons_.push_back("unreadable");
+                files.pop_back();
                 continue;
             }
-            PriceFileReading reading = ScanPriceFile(bytes);
+            PriceFileKeys reading = ScanPriceFileKeys(bytes);
             stay_reasons_.push_back(StayReason(reading, item_));
-            if (reading.ImportedBy(item_))
-                for (CheckedItem& checked : reading.items)
-                    items.push_back(std::move(checked));
+            if (!reading.ImportedBy(item_))
+                files.pop_back();
+            else if (items.empty())
+                items = std::move(reading.items);
+            else
+                items.insert(items.end(), reading.items.begin(), reading.items.end());
         }
-        std::unordered_map<std::string, bool> known;
-        for (const CheckedItem& checked : items)
-            if (!checked.key.empty())
-                known.emplace(checked.key, false);
-        if (!known.empty())
+        KnownKeys known(items);
+        if (known.Unmarked())
             MarkKnown(api_, known);
-        std::set<std::string> named;
-        for (const CheckedItem& checked : items) {
-            if (!checked.key.empty() && known[checked.key])
+        std::vector<std::string_view> named;  // the codes named, at most kCodesShown
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            if (known.Known(i))
                 continue;
             ++unknown_items_;
-            if (named.count(checked.given_code))
+            const std::string_view code = items[i].given_code;
+            if (std::find(named.begin(), named.end(), code) != named.end())
                 continue;
             if (unknown_codes_.size() < kCodesShown) {
-                named.insert(checked.given_code);
-                unknown_codes_.push_back(Shown(checked.given_code));
+                named.push_back(code);
+                unknown_codes_.push_back(Shown(code));
             } else {
                 more_codes_ = true;
             }
@@ -195,7 +326,12 @@ RunSummary::RunSummary(const GlavroControlApi& api, InputView input, int item)
 
 void RunSummary::Finish(InputView after) {
     seconds_ = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
-    added_ = AddedJournalRecords(journal_before_, Journal(api_));
+    journal_after_ = Journal(api_);
+    // A price set to the value it had is no change: counted apart.
+    EachAddedJournalRecord(journal_before_, journal_after_, [&](std::string_view record) {
+        ++added_count_;
+        same_ += SamePrices(record) ? 1 : 0;
+    });
     messages_ = api_.seen(0) - messages_;
     refused_ = api_.seen(1) - refused_;
     after_ = std::move(after);
@@ -214,6 +350,8 @@ void RunSummary::Finish(InputView after) {
         if (std::binary_search(names_after_.begin(), names_after_.end(), names_before_[i]))
             stayed_.push_back({names_before_[i], stay_reasons_[i]});
 }
+
+std::vector<std::string> RunSummary::Added() const { return AddedJournalRecords(journal_before_, journal_after_); }
 
 int RunSummary::Status() const {
     if (!IsImport(item_))
@@ -280,13 +418,9 @@ std::string RunSummary::Line(bool dry_run) const {
         line += "input directory " + input_.shown + ": " + Files(before) + " before, " + Files(after) + " after";
     char time[32];
     std::snprintf(time, sizeof time, "%.2f s", seconds_);
-    // A price set to the value it had is no change: counted apart.
-    std::size_t same = 0;
-    for (const std::string& record : added_)
-        same += SamePrices(record) ? 1 : 0;
-    std::string changed = std::to_string(added_.size() - same) + " goods changed";
-    if (same > 0)
-        changed += ", " + std::to_string(same) + " already at " + (same == 1 ? "its price" : "their prices");
+    std::string changed = std::to_string(added_count_ - same_) + " goods changed";
+    if (same_ > 0)
+        changed += ", " + std::to_string(same_) + " already at " + (same_ == 1 ? "its price" : "their prices");
     return lines + line + "; " + changed + "; " + Counted(new_lists_.size(), "price list", "price lists") +
            " made with " + Counted(new_items_.size(), "item", "items") + "; " + time;
 }

@@ -40,8 +40,9 @@ public:
     /// Takes the clock, the journal and the files after the run; `after` is
     /// the input directory as the configuration names it then.
     void Finish(InputView after);
-    /// The journal's records the run added (known after Finish).
-    const std::vector<std::string>& Added() const { return added_; }
+    /// The journal's records the run added (known after Finish), each with
+    /// its line feed.
+    std::vector<std::string> Added() const;
     /// The price lists the run made, as rows of `dump price-lists`, and
     /// their items, as rows of `dump price-list N` (known after Finish).
     const std::vector<std::string>& NewLists() const { return new_lists_; }
@@ -70,7 +71,9 @@ private:
     long refused_ = 0;   // the price changes the host refused to write: the same
     double seconds_ = 0;
     std::string journal_before_;
-    std::vector<std::string> added_;
+    std::string journal_after_;
+    std::size_t added_count_ = 0;  // the journal's records the run added
+    std::size_t same_ = 0;         // of those, the prices set to the values they had
     std::vector<std::string> lists_before_;
     std::vector<std::string> new_lists_;
     std::vector<std::string> new_items_;

@@ -342,6 +342,11 @@ TEST(RunSummary, ReadsTheFilesAsThePlugInDoes) {
          GlavroRun::kPartly, "a.txt (mixed types)\n", "other type"},
         {"a letter the host spells", "TypDok:HZC_ZMIANA\r\nLinia:Kod{caf\xE9}VAT{5}CenaSp{b3.19}\r\n", "2", 0, "",
          "no selected warehouse knows"},
+        {"a code in lower case that the code table knows", "TypDok:HZC_ZMIANA\r\nLinia:Kod{inny-1}CenaSp{b3.19}\r\n",
+         "2", 0, "", "no selected warehouse knows"},
+        {"the last line without its line end",
+         "TypDok:HZC_ZMIANA\nLinia:Kod{inny-1}CenaSp{b3.19}\nLinia:Kod{brak-1}CenaSp{b3.19}", "2", 0,
+         "[host] run 2: 1 item that no selected warehouse knows (brak-1)\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -353,6 +358,9 @@ TEST(RunSummary, ReadsTheFilesAsThePlugInDoes) {
                                                "café;Kawa;szt;5;3.04;3.19\n")})
                       .exit_code,
                   0);
+        ASSERT_EQ(
+            RunGlavro(dir, {"load-codes", shop::Beside(dir, "c.csv", "code;warehouse;goods\nINNY-1;1;1\n")}).exit_code,
+            0);
         ASSERT_EQ(RunGlavro(dir, {"config", "set", "katalog=ceny", "magazyny=1"}).exit_code, 0);
         fs::create_directories(dir / "ceny");
         testpaths::WriteFile(dir / "ceny" / "a.txt", c.bytes);
