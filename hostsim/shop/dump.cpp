@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "hostsim/core/host.h"
 #include "hostsim/shop/columns.h"
@@ -73,13 +74,9 @@ std::string DumpJournal(std::string& csv) {
                                                 ? " is a directory, not the journal"
                                                 : " cannot be opened");
     std::string bytes;
-    char chunk[65536];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    bool failed = std::ferror(f) != 0;
+    bool read = ReadRest(f, bytes);
     std::fclose(f);
-    if (failed)
+    if (!read)
         return std::string(kJournalFile) + " cannot be read";
     // The dump travels as a zero-terminated text.
     if (bytes.find('\0') != std::string::npos)
@@ -99,7 +96,7 @@ std::string DumpJournal(std::string& csv) {
     if (bytes.back() != '\n')
         return std::string(kJournalFile) + " ends in a cut line (" +
                std::to_string(bytes.size() - bytes.rfind('\n') - 1) + " bytes after the last line end)";
-    csv = bytes;
+    csv = std::move(bytes);
     return {};
 }
 

@@ -99,14 +99,29 @@ std::string ReadWholeFile(const std::string& utf8_path, std::string& bytes) {
     FILE* f = OpenFile(utf8_path, "rb");
     if (!f)
         return "cannot be opened";
+    bool read = ReadRest(f, bytes);
+    std::fclose(f);
+    return read ? "" : "cannot be read";
+}
+
+bool ReadRest(FILE* f, std::string& bytes) {
+    bytes.clear();
+    // One read into room made for the whole file, then what it may have
+    // grown by since.
+    long long length = _filelengthi64(_fileno(f));
+    long long at = _ftelli64(f);
+    if (length > at && at >= 0 && static_cast<unsigned long long>(length - at) < bytes.max_size()) {
+        bytes.resize(static_cast<std::size_t>(length - at));
+        bytes.resize(std::fread(bytes.data(), 1, bytes.size(), f));
+    }
     char chunk[65536];
     for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0;)
         bytes.append(chunk, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed)
+    if (std::ferror(f) != 0) {
         bytes.clear();
-    return failed ? "cannot be read" : "";
+        return false;
+    }
+    return true;
 }
 
 void SetFlushFault(bool (*should_fail)()) { g_flush_fault = should_fail; }

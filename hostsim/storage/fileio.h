@@ -34,6 +34,9 @@ FILE* OpenSharedFile(const std::string& utf8_path, const char* mode, int share);
 /// Reads a whole file by its UTF-8 path into bytes: empty, or "cannot be
 /// opened" / "cannot be read".
 std::string ReadWholeFile(const std::string& utf8_path, std::string& bytes);
+/// Reads the rest of an open stream into bytes, room made for the file's
+/// length first; false (bytes empty) when it cannot be read.
+bool ReadRest(FILE* f, std::string& bytes);
 /// Opens a file for appending that stays open across many writes: created
 /// when missing, shared for reading, writing and deletion (so the file can
 /// still be read, removed or its directory cleared while the host holds it).
