@@ -114,12 +114,22 @@ bool AppendJournalLines(const std::string& path, const std::string& lines, long 
     return ok;
 }
 
+// The journal's path, made once per start (a change asks for it; the
+// change's hook forgets it).
+std::string g_journal_path;
+
+const std::string& JournalPath() {
+    if (g_journal_path.empty())
+        g_journal_path = DataPath(kJournalFile);
+    return g_journal_path;
+}
+
 // A journal whose last line was cut (a power cut in its write) would have the
 // next change joined to it: the cut bytes are set aside in journal.cut, said,
 // and the journal goes on from its last whole line. A journal that is not one
 // is left for its readers to refuse.
 void SetAsideCutLine() {
-    const std::string path = DataPath(kJournalFile);
+    const std::string path = JournalPath();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(FsPath(path), ec))
         return;
@@ -169,19 +179,10 @@ struct HeldChange {
 };
 HeldChange g_change;
 
-// The journal's path, made once per start (a change asks for it).
-std::string g_journal_path;
-
 OnStart g_forget_change([] {
     g_change = HeldChange{};
     g_journal_path.clear();
 });
-
-const std::string& JournalPath() {
-    if (g_journal_path.empty())
-        g_journal_path = DataPath(kJournalFile);
-    return g_journal_path;
-}
 
 void DropChange(HeldChange& c, const char* why) {
     if (c.held) {
@@ -344,7 +345,7 @@ void HoldJournalOpen(bool hold) {
     HoldTranscript(false);
     g_hold = false;
     if (!LetGoJournal())
-        Show("[host] " + DataPath(kJournalFile) + ": the lines of the price changes cannot be put on the disk");
+        Show("[host] " + JournalPath() + ": the lines of the price changes cannot be put on the disk");
 }
 
 }  // namespace glavro

@@ -79,16 +79,17 @@ struct KeptTableFile {
     std::vector<int> held_at;            ///< by record index: where its held record lies among those held, or -1
     int seen = -1;                       ///< a record index whose goods number was read since the last TableWrites
     unsigned long long seen_writes = 0;  ///< TableWrites() then
-    std::vector<unsigned char>
-        ahead;  ///< records read ahead from ahead_first on, good while TableWrites() is ahead_writes
+    /// Records read ahead from ahead_first on, good while TableWrites() is ahead_writes.
+    std::vector<unsigned char> ahead;
     int ahead_first = 0;
     int ahead_count = 0;
     int ahead_size = 0;  ///< their record size
     unsigned long long ahead_writes = 0;
     int last_read = -1;  ///< the record index read last
 };
-/// Counts the writes into table files other than the records held: a goods
-/// number seen in a kept file since the count last moved is still there.
+/// Counts the writes into table files other than the records held, and each
+/// start and end of holding: a goods number seen, or a record read ahead, in
+/// a kept file since the count last moved is still there.
 unsigned long long TableWrites();
 /// The header of a kept file, checked once through its handle and again
 /// after ForgetKeptHeader: empty, or why the file is not to be used.
