@@ -26,6 +26,8 @@
 //   import_bench.exe copy SRC DST         KopiujPlik of SRC to DST, timed,
 //                                         then the same pieces with ReadFile
 //                                         and WriteFile alone
+//   import_bench.exe hold                 waits until its input ends: keeps
+//                                         wine's server and services up
 //
 // phases runs the plug-in's own steps of one file in this process, in the
 // import's order, each timed: reading (open, WczytajTrescPliku, close),
@@ -76,7 +78,7 @@ namespace fs = std::filesystem;
 
 constexpr const char* kUzycie =
     "usage: import_bench.exe shop DIR | prices FILE N | config DIR INPUT [W] | tables DIR OUT | prices-of DIR\n"
-    "                        | phases DIR FILE [S [TIMES]] | copy SRC DST | small-shop DIR | files DIR F N\n";
+    "                        | phases DIR FILE [S [TIMES]] | copy SRC DST | small-shop DIR | files DIR F N | hold\n";
 
 // The small shop of the many-files comparison.
 constexpr int kMaleMagazyny = 4;
@@ -652,6 +654,11 @@ int main(int argc, char** argv) {
     }
     if (a.size() == 3 && a[0] == "copy")
         return Kopia(a[1], a[2]);
+    if (a.size() == 1 && a[0] == "hold") {
+        while (std::getchar() != EOF) {
+        }
+        return 0;
+    }
     std::fputs(kUzycie, stderr);
     return 2;
 }

@@ -31,7 +31,8 @@
 # Then F one-item files (default 200) against one file of F items on a
 # small shop (4 warehouses of 25,000 goods), the index build against the
 # bare cursor walk (recognition_bench.exe), the reader against bare
-# file_gets (price_reader_bench.exe). Each goal is reported with its bound,
+# file_gets (price_reader_bench.exe; the item list's memory alone beside
+# it). Each goal is reported with its bound,
 # "met" or "not met"; H (default 32) is the host's bound on held writes in
 # MiB, which the memory goal allows for.
 # Then KopiujPlik of an M MiB file (default 200) against cp, alternating, best
@@ -40,6 +41,8 @@
 # plain read-and-write copy (dd) with KopiujPlik's piece size and, under
 # Wine, the same pieces with ReadFile and WriteFile alone beside them.
 # --copy-only measures the copy alone.
+# Every Windows process of the bench runs under one wine server, held up
+# from the start to the end, so no run times the server's own start.
 set -euo pipefail
 
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -81,6 +84,22 @@ export WINEDEBUG=-all
 for tool in sqlite3 cc /usr/bin/time winepath; do
     command -v "$tool" >/dev/null || { echo "import_bench: $tool is missing (bash scripts/setup.sh)" >&2; exit 2; }
 done
+
+# Wine's server and its services start with the first Windows process and
+# stop three seconds after the last one ends, so a run after a longer pause
+# (a shop copied, SQLite's turn) would time their start-up as well: one
+# process holds them up from here to the end.
+coproc HOLD { exec wine "$bin/import_bench.exe" hold > /dev/null; }
+hold_in="${HOLD[1]}" hold_pid="$HOLD_PID"
+release_hold() {
+    exec {hold_in}>&-
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        kill -0 "$hold_pid" 2> /dev/null || return 0
+        sleep 0.5
+    done
+    kill "$hold_pid" 2> /dev/null || true
+}
+trap release_hold EXIT
 
 mkdir -p "$dir"
 dir="$(cd "$dir" && pwd)"
@@ -401,9 +420,11 @@ if [ -n "$items" ]; then
         { note "price_reader_bench.exe failed; see $dir/reader.out"; exit 1; }
     out ""
     out "the price-file reader against bare file_gets (price_reader_bench.exe, best of 3)"
-    while read -r count ratio_x; do
+    while read -r count ratio_x bare_ns list_ns; do
         out "  $count items: ${ratio_x%x}, goal <= 3: $(goal "reader / file_gets, $count items" "${ratio_x%x}" le 3)"
-    done < <(awk '$1 ~ /^[0-9]+$/ && $4 ~ /x$/ { print $1, $4 }' "$dir/reader.out")
+        out "    the item list's memory alone (grown by the reader's step, each record written once):"
+        out "    $list_ns ns an item, $(ratio "$list_ns" "$bare_ns")x bare file_gets"
+    done < <(awk '$1 ~ /^[0-9]+$/ && $4 ~ /x$/ { print $1, $4, $5, $7 }' "$dir/reader.out")
 fi
 
 note "== archive copy: KopiujPlik against cp, $copy_mb MiB, best of $copy_runs"

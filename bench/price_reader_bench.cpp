@@ -8,7 +8,10 @@
 // directory; it is read (a) with file_gets only and (b) as the import reads
 // it: file_gets, the line-end fix, and DodajPozycjeDoDokumentu for each item
 // line. Reported: items per second of both, the ratio (b)/(a) measured in the
-// same run, and the cost per item, which should stay flat as N grows.
+// same run, and the cost per item, which should stay flat as N grows. Beside
+// them (c): the item list alone, grown through mem_realloc by the reader's
+// step and each record written once, which is the share of (b) that fresh
+// memory costs whatever the parsing does.
 // --services adds the cost of one call of each host service the reader uses.
 //
 //===----------------------------------------------------------------------===//
@@ -83,6 +86,29 @@ double CzytajCennik(const char* nazwa, long& pozycje) {
     return Sekundy(t1 - t0);
 }
 
+// (c) the item list alone: grown as the reader grows it, each record written.
+double PamiecListy(long n) {
+    void* blok = nullptr;
+    long pojemnosc = 0;
+    PozycjaDokumentu pozycja;
+    std::memset(&pozycja, 0, sizeof pozycja);
+    auto t0 = Zegar::now();
+    for (long i = 0; i < n; ++i) {
+        if (i >= pojemnosc) {
+            pojemnosc += velmoran::kPrzyrostPozycji;
+            if (!mem_realloc(&blok, static_cast<unsigned>(pojemnosc) * static_cast<unsigned>(sizeof pozycja))) {
+                mem_free(blok);
+                return -1;
+            }
+        }
+        pozycja.NrTowaru = static_cast<std::int16_t>(i);
+        std::memcpy(static_cast<PozycjaDokumentu*>(blok) + i, &pozycja, sizeof pozycja);
+    }
+    auto t1 = Zegar::now();
+    mem_free(blok);
+    return Sekundy(t1 - t0);
+}
+
 // Cost of one call of each host service that the reader makes per item.
 void KosztUslug() {
     constexpr int kWywolan = 200000;
@@ -139,27 +165,29 @@ int main(int argc, char** argv) {
     if (uslugi)
         KosztUslug();
 
-    std::printf("%10s %14s %14s %8s %12s %12s\n", "items", "bare lines/s", "reader items/s", "ratio", "bare ns/line",
-                "reader ns/item");
+    std::printf("%10s %14s %14s %8s %12s %12s %12s\n", "items", "bare lines/s", "reader items/s", "ratio", "bare ns/line",
+                "reader ns/item", "list ns/item");
     int wynik = 0;
     for (long n : rozmiary) {
         const char* nazwa = "bench_cennik.txt";
         Generuj(katalog / nazwa, n);
-        double gole = 1e30, czytnik = 1e30;
+        double gole = 1e30, czytnik = 1e30, lista = 1e30;
         long linie = 0, pozycje = 0;
-        // Best of the runs, alternating so that both see the same cache.
+        // Best of the runs, alternating so that all see the same cache.
         for (int r = 0; r < powtorzenia; ++r) {
             gole = std::min(gole, CzytajGoleLinie(nazwa, linie));
             czytnik = std::min(czytnik, CzytajCennik(nazwa, pozycje));
+            lista = std::min(lista, PamiecListy(n));
         }
-        if (pozycje != n || gole < 0 || czytnik < 0) {
+        if (pozycje != n || gole < 0 || czytnik < 0 || lista < 0) {
             std::fprintf(stderr, "N=%ld: read %ld items of %ld\n", n, pozycje, n);
             wynik = 1;
             continue;
         }
         double stosunek = czytnik / gole;
-        std::printf("%10ld %14.0f %14.0f %7.2fx %12.1f %12.1f%s\n", n, linie / gole, pozycje / czytnik, stosunek,
-                    1e9 * gole / linie, 1e9 * czytnik / pozycje, stosunek > 3.0 ? "  (above the 3x goal)" : "");
+        std::printf("%10ld %14.0f %14.0f %7.2fx %12.1f %12.1f %12.1f%s\n", n, linie / gole, pozycje / czytnik, stosunek,
+                    1e9 * gole / linie, 1e9 * czytnik / pozycje, 1e9 * lista / n,
+                    stosunek > 3.0 ? "  (above the 3x goal)" : "");
         std::error_code ec;
         fs::remove(katalog / nazwa, ec);
     }
