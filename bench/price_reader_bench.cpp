@@ -165,8 +165,8 @@ int main(int argc, char** argv) {
     if (uslugi)
         KosztUslug();
 
-    std::printf("%10s %14s %14s %8s %12s %12s %12s\n", "items", "bare lines/s", "reader items/s", "ratio", "bare ns/line",
-                "reader ns/item", "list ns/item");
+    std::printf("%10s %14s %14s %8s %12s %12s %12s\n", "items", "bare lines/s", "reader items/s", "ratio",
+                "bare ns/line", "reader ns/item", "list ns/item");
     int wynik = 0;
     for (long n : rozmiary) {
         const char* nazwa = "bench_cennik.txt";
