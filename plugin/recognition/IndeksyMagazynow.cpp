@@ -9,10 +9,13 @@
 
 namespace {
 bool Wlasciwy(int magazyn) { return magazyn >= 0 && magazyn < velmoran::kLiczbaMagazynow; }
+const FiltrKodow kBezFiltru{nullptr, 0, 32};
 }  // namespace
 
 IndeksyMagazynow::IndeksyMagazynow() {
     std::memset(indeksy_, 0, sizeof indeksy_);
+    for (FiltrKodow& f : filtry_)
+        f = kBezFiltru;
     std::memset(kody_, 0, sizeof kody_);
     std::memset(zebrane_, 0, sizeof zebrane_);
     sortowanie_ = PamiecSortu{nullptr, 0};
@@ -37,8 +40,11 @@ IndeksMagazynu* IndeksyMagazynow::Indeks(int magazyn, const std::int16_t (&wybra
         for (int m = 0; m < velmoran::kLiczbaMagazynow; ++m)
             zebrane_[m] = zebrane_[m] || zbierane[m];
     }
+    ZwolnijFiltr(filtry_[magazyn]);
     if (!ZbudujIndeks(magazyn, kody_[magazyn], indeks, &sortowanie_))
         return nullptr;
+    // Without memory for it there is no filter, and every code is walked.
+    ZbudujFiltr(filtry_[magazyn], indeks);
     // The index holds its rows now; only one that may be built again needs
     // them apart.
     if (magazyn != zmienny) {
@@ -48,14 +54,21 @@ IndeksMagazynu* IndeksyMagazynow::Indeks(int magazyn, const std::int16_t (&wybra
     return &indeks;
 }
 
+const FiltrKodow& IndeksyMagazynow::Filtr(int magazyn) const {
+    return Wlasciwy(magazyn) && indeksy_[magazyn].Wpisy ? filtry_[magazyn] : kBezFiltru;
+}
+
 void IndeksyMagazynow::Uniewaznij(int magazyn) {
-    if (Wlasciwy(magazyn))
+    if (Wlasciwy(magazyn)) {
         ZwolnijIndeks(indeksy_[magazyn]);
+        ZwolnijFiltr(filtry_[magazyn]);
+    }
 }
 
 void IndeksyMagazynow::Zwolnij() {
     for (int m = 0; m < velmoran::kLiczbaMagazynow; ++m) {
         ZwolnijIndeks(indeksy_[m]);
+        ZwolnijFiltr(filtry_[m]);
         ZwolnijKody(kody_[m]);
         zebrane_[m] = false;
     }

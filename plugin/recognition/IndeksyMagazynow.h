@@ -2,13 +2,14 @@
 //
 // The goods indexes of one command, kept from file to file: a warehouse's
 // index is built when recognition first visits it, from one walk of the
-// code table for every selected warehouse, and dropped when new goods
-// change its goods file.
+// code table for every selected warehouse, with the filter of its texts,
+// and dropped when new goods change its goods file.
 //
 //===----------------------------------------------------------------------===//
 #pragma once
 #include <cstdint>
 
+#include "FiltrKodow.h"
 #include "IndeksMagazynu.h"
 #include "config/KonfiguracjaCennikow.h"
 
@@ -25,6 +26,9 @@ public:
     /// rows of zmienny (the warehouse new goods go to, or -1) are kept after
     /// its build, for its index may have to be built again.
     IndeksMagazynu* Indeks(int magazyn, const std::int16_t (&wybrane)[velmoran::kLiczbaMagazynow], int zmienny);
+    /// The filter of warehouse w's index as Indeks last built it; none
+    /// (every code may be held) without one.
+    const FiltrKodow& Filtr(int magazyn) const;
     /// Drops warehouse w's index: its goods file changed.
     void Uniewaznij(int magazyn);
     /// Returns every index and row to the host.
@@ -32,6 +36,7 @@ public:
 
 private:
     IndeksMagazynu indeksy_[velmoran::kLiczbaMagazynow];
+    FiltrKodow filtry_[velmoran::kLiczbaMagazynow];
     KodyMagazynu kody_[velmoran::kLiczbaMagazynow];
     // The warehouse's code rows are in kody_ (the walk found them, maybe none).
     bool zebrane_[velmoran::kLiczbaMagazynow];

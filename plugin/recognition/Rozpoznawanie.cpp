@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstring>
 
+#include "FiltrKodow.h"
 #include "IndeksMagazynu.h"
 #include "IndeksyMagazynow.h"
 #include "KodyTowarow.h"
@@ -70,10 +71,12 @@ int PorownajKody(const PozycjaDokumentu& a, const PozycjaDokumentu& b) {
 }
 
 // An item still sought: its place in the item list and its code as the
-// host spells it, with room for the word-wise comparison's last word.
+// host spells it, with room for the word-wise comparison's last word, and
+// the code's hash for the indexes' filters.
 struct Szukana {
     char Kod[20];
     std::int32_t Pozycja;
+    std::uint32_t Skrot;
 };
 static_assert(sizeof(Szukana::Kod) >= (velmoran::kDlugoscKodu / 4 + 1) * 4);
 
@@ -110,6 +113,7 @@ bool DoSzukania(PozycjaDokumentu& pozycja, std::int32_t i, Szukana& s) {
     std::memset(&s, 0, sizeof s);
     std::memcpy(s.Kod, kod, sizeof kod);
     s.Pozycja = i;
+    s.Skrot = SkrotKodu(s.Kod, sizeof s.Kod);
     return true;
 }
 
@@ -178,9 +182,14 @@ int CImpVelmoranCen::RozpoznajWMagazynach(bool& przeszukane) {
             }
         }
         // The first lookup clears the goods buffer; nothing fills it before
-        // the next, so those need no clear of their own.
+        // the next, so those need no clear of their own. After it, a code
+        // the index's filter rules out is not walked: the walk would find
+        // nothing and changes nothing.
         bool wyczyszczony = false;
+        const FiltrKodow& filtr = IndeksyKomendy.Filtr(magazyn);
         auto znaleziony = [&](const Szukana& s) {
+            if (wyczyszczony && !MozeBycW(filtr, s.Skrot))
+                return false;
             int miejsce = wyczyszczony ? SzukajSlowami(s.Kod, *indeks) : ZnajdzTowar(s.Kod, *indeks);
             if (miejsce == kNieSzukano)
                 przeszukane = false;

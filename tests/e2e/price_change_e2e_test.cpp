@@ -154,7 +154,7 @@ TEST(PriceChangeRun, InjectedFailuresLoseNoFileAndNoPrice) {
         {"goods_record:2", "", true}, {"goods_record:3", "", true}, {"goods_record:1:9", "", true},
         {"fopen_share:2", "", false}, {"fopen_share:4", "", false}, {"fopen_share:7", "", false},
         {"file_read:2", "", false},   {"file_write:1", "", false},  {"file_length:2", "", false},
-        {"file_close:3", "", false},  {"mem_alloc:6", "", false},   {"", "a.txt", false},
+        {"file_close:3", "", false},  {"mem_alloc:7", "", false},   {"", "a.txt", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.fail) + c.held);

@@ -259,8 +259,8 @@ TEST_F(KeptIndexTest, RefusedMemoryFindsWhatTheFilesSayOrSaysTheWarehouse) {
     Wzorzec wzorzec(data_dir, {1, 2, 3});
     int cale = 0;
     // Each allocation of the file's recognition refused in turn: the code
-    // rows, the indexes, the list of the items sought.
-    for (int k = 1; k <= 12; ++k) {
+    // rows, the indexes and their filters, the list of the items sought.
+    for (int k = 1; k <= 16; ++k) {
         SCOPED_TRACE("allocation " + std::to_string(k));
         NowyObiekt();
         for (int m : {1, 2, 3})
