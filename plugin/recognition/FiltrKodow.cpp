@@ -1,4 +1,4 @@
-//===- FiltrKodow.cpp - Which codes a warehouse's index cannot hold -------===//
+//===- FiltrKodow.cpp - The codes a warehouse index cannot hold -----------===//
 //
 // Two bits of one hash per text, sixteen bits an entry: fewer than two in a
 // hundred of the codes that no entry holds are walked all the same.

@@ -1,4 +1,4 @@
-//===- FiltrKodow.h - Which codes a warehouse's index cannot hold -*- C++ -*-===//
+//===- FiltrKodow.h - The codes a warehouse index cannot hold ---*- C++ -*-===//
 //
 // A bit filter over the texts of one warehouse's index: a code whose bits
 // are not all set is held by no entry, so the index's walk would find
