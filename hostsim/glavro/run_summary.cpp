@@ -283,9 +283,6 @@ RunSummary::RunSummary(const GlavroControlApi& api, InputView input, int item)
         for (const std::string& name : names_before_) {
             const fs::path path = FsPath(input_.counted) / FsPath(name);
             std::string& bytes = files.emplace_back();
-            std::error_code size_unknown;
-            if (auto size = fs::file_size(path, size_unknown); !size_unknown)
-                bytes.reserve(static_cast<std::size_t>(size));
             if (!ReadWholeFile(Utf8Of(path), bytes).empty()) {
                 stay_reasons_.push_back("unreadable");
                 files.pop_back();

@@ -21,12 +21,10 @@ std::uint32_t SkrotKodu(const char* tekst, std::size_t najwiecej) {
     // FNV-1a over the bytes as the comparison counts them.
     std::uint32_t h = 2166136261u;
     for (std::size_t i = 0; i < najwiecej; ++i) {
-        auto c = static_cast<unsigned char>(tekst[i]);
+        const auto c = static_cast<unsigned char>(tekst[i]);
         if (c == '\0')
             break;
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<unsigned char>(c + ('a' - 'A'));
-        h = (h ^ c) * 16777619u;
+        h = (h ^ ZlozonyBajt(c)) * 16777619u;
     }
     return h;
 }
@@ -48,11 +46,9 @@ bool ZbudujFiltr(FiltrKodow& filtr, const IndeksMagazynu& indeks) {
         --przesuniecie;
     filtr = FiltrKodow{bity, bitow - 1, przesuniecie};
     for (std::int32_t i = 0; i < indeks.IloscWpisow; ++i) {
-        const std::uint32_t skrot = SkrotKodu(indeks.Wpisy[i]->Tekst, sizeof(WpisIndeksu::Tekst));
-        const std::uint32_t a = skrot & filtr.Maska;
-        const std::uint32_t b = (skrot * 0x9E3779B1u) >> filtr.Przesuniecie;
-        bity[a >> 5] |= 1u << (a & 31);
-        bity[b >> 5] |= 1u << (b & 31);
+        const BityFiltru dwa(filtr, SkrotKodu(indeks.Wpisy[i]->Tekst, sizeof(WpisIndeksu::Tekst)));
+        bity[dwa.a >> 5] |= 1u << (dwa.a & 31);
+        bity[dwa.b >> 5] |= 1u << (dwa.b & 31);
     }
     return true;
 }
@@ -60,5 +56,5 @@ bool ZbudujFiltr(FiltrKodow& filtr, const IndeksMagazynu& indeks) {
 void ZwolnijFiltr(FiltrKodow& filtr) {
     if (filtr.Bity)
         mem_free(filtr.Bity);
-    filtr = FiltrKodow{nullptr, 0, 32};
+    filtr = kBezFiltru;
 }

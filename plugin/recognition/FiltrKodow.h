@@ -17,6 +17,15 @@ struct FiltrKodow {
     std::uint32_t Maska;         // bits - 1, a power of two less one
     std::uint32_t Przesuniecie;  // 32 - log2(bits): the second bit's shift
 };
+/// No filter: every code may be held.
+constexpr FiltrKodow kBezFiltru{nullptr, 0, 32};
+
+/// The two bits of a hash in a filter (its Bity set).
+struct BityFiltru {
+    std::uint32_t a, b;
+    BityFiltru(const FiltrKodow& filtr, std::uint32_t skrot)
+        : a(skrot & filtr.Maska), b((skrot * 0x9E3779B1u) >> filtr.Przesuniecie) {}
+};
 
 /// The text's hash as the index compares it: its bytes up to the NUL (at
 /// most najwiecej), A-Z as a-z, so texts the comparison finds equal hash
@@ -29,9 +38,8 @@ bool ZbudujFiltr(FiltrKodow& filtr, const IndeksMagazynu& indeks);
 inline bool MozeBycW(const FiltrKodow& filtr, std::uint32_t skrot) {
     if (!filtr.Bity)
         return true;
-    const std::uint32_t a = skrot & filtr.Maska;
-    const std::uint32_t b = (skrot * 0x9E3779B1u) >> filtr.Przesuniecie;
-    return (filtr.Bity[a >> 5] >> (a & 31) & 1u) != 0 && (filtr.Bity[b >> 5] >> (b & 31) & 1u) != 0;
+    const BityFiltru bity(filtr, skrot);
+    return (filtr.Bity[bity.a >> 5] >> (bity.a & 31) & 1u) != 0 && (filtr.Bity[bity.b >> 5] >> (bity.b & 31) & 1u) != 0;
 }
 /// Returns the filter's memory; the filter is none after.
 void ZwolnijFiltr(FiltrKodow& filtr);

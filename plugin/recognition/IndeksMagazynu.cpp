@@ -78,7 +78,7 @@ struct TablicaZlozen {
     unsigned char bajt[256];
     constexpr TablicaZlozen() : bajt() {
         for (int c = 0; c < 256; ++c)
-            bajt[c] = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+            bajt[c] = ZlozonyBajt(static_cast<unsigned char>(c));
     }
 };
 constexpr TablicaZlozen kZlozenia;

@@ -49,6 +49,10 @@ void PrzydzielWpisy(IndeksMagazynu& indeks, std::int64_t pojemnosc);
 void ZwolnijIndeks(IndeksMagazynu& indeks);
 void ZwolnijKody(KodyMagazynu& kody);
 
+/// A byte as the index's comparison counts it: A-Z as a-z, all else as it is.
+constexpr unsigned char ZlozonyBajt(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + ('a' - 'A')) : c;
+}
 // Byte comparison with only A-Z folded to a-z.
 int PorownajTeksty(const char* a, const char* b);
 /// Bytes PorownajSlowami may read of each text: an entry's text and the two

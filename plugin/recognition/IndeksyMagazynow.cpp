@@ -9,7 +9,6 @@
 
 namespace {
 bool Wlasciwy(int magazyn) { return magazyn >= 0 && magazyn < velmoran::kLiczbaMagazynow; }
-const FiltrKodow kBezFiltru{nullptr, 0, 32};
 }  // namespace
 
 IndeksyMagazynow::IndeksyMagazynow() {
@@ -40,7 +39,6 @@ IndeksMagazynu* IndeksyMagazynow::Indeks(int magazyn, const std::int16_t (&wybra
         for (int m = 0; m < velmoran::kLiczbaMagazynow; ++m)
             zebrane_[m] = zebrane_[m] || zbierane[m];
     }
-    ZwolnijFiltr(filtry_[magazyn]);
     if (!ZbudujIndeks(magazyn, kody_[magazyn], indeks, &sortowanie_))
         return nullptr;
     // Without memory for it there is no filter, and every code is walked.

@@ -71,7 +71,7 @@ TEST_F(CodeFilterTest, RulesOutOnlyCodesTheWalkCannotFindAndMostOfThose) {
         for (int i = 0; i < n; ++i)
             teksty.push_back(i % 50 == 0 ? std::string(velmoran::kDlugoscTekstuWpisu, 'Q') : LosowyTekst(los, 12));
         Indeks(teksty);
-        FiltrKodow filtr{nullptr, 0, 32};
+        FiltrKodow filtr = kBezFiltru;
         ASSERT_TRUE(ZbudujFiltr(filtr, indeks_));
         int nieobecnych = 0, odrzuconych = 0;
         for (int i = 0; i < 20000; ++i) {
@@ -119,7 +119,7 @@ TEST_F(CodeFilterTest, HashesTheTextAsTheComparisonReadsIt) {
 
 TEST_F(CodeFilterTest, WithoutMemoryThereIsNoFilterAndEveryCodeMayBeHeld) {
     Indeks({"JEDEN", "DWA"});
-    FiltrKodow filtr{nullptr, 0, 32};
+    FiltrKodow filtr = kBezFiltru;
     Fail("mem_alloc:1");
     EXPECT_FALSE(ZbudujFiltr(filtr, indeks_));
     testhost::Api().clear_failures();
